@@ -509,6 +509,22 @@ bool read_whole_number(std::string_view text, double& out) {
   return true;
 }
 
+// A CSS angle: a number with deg, rad, grad or turn, or a bare 0.
+bool read_css_angle(std::string_view text, double& deg) {
+  const std::string t = lower_ascii(trim(text));
+  double v;
+  size_t used = 0;
+  if (t.empty() || !read_double(t, v, &used) || !std::isfinite(v)) return false;
+  const std::string unit = t.substr(used);
+  if (unit == "deg") deg = v;
+  else if (unit == "rad") deg = v * 180 / M_PI;
+  else if (unit == "grad") deg = v * 0.9;
+  else if (unit == "turn") deg = v * 360;
+  else if (unit.empty() && v == 0) deg = 0;
+  else return false;
+  return true;
+}
+
 // The font size the keyword medium stands for, and the other absolute sizes
 // one step of 1.2 apart each (xx-small three steps below medium): the scale
 // SVG renderers share, with medium at the 12 user units drawings assume.
@@ -523,6 +539,22 @@ constexpr SizeKeyword kSizeKeywords[] = {
 };
 // larger and smaller scale the parent's size by this.
 constexpr double kRelativeSizeStep = 1.2;
+
+// A keyword of the font-variant shorthand other than the capitals.
+bool is_font_variant_word(std::string_view w) {
+  static const std::string_view words[] = {
+      "none",           "common-ligatures",     "no-common-ligatures", "discretionary-ligatures",
+      "no-discretionary-ligatures", "historical-ligatures", "no-historical-ligatures", "contextual",
+      "no-contextual",  "lining-nums",          "oldstyle-nums",       "proportional-nums",
+      "tabular-nums",   "diagonal-fractions",   "stacked-fractions",   "ordinal",
+      "slashed-zero",   "jis78",                "jis83",               "jis90",
+      "jis04",          "simplified",           "traditional",         "full-width",
+      "proportional-width", "ruby",             "sub",                 "super",
+      "historical-forms"};
+  for (std::string_view k : words)
+    if (w == k) return true;
+  return false;
+}
 
 bool is_stretch_keyword(const std::string& k) {
   for (const auto& r : kStretch)
@@ -557,6 +589,9 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     if (prefix < 4 && !haveStyle && (k == "italic" || k == "oblique")) {
       style = k == "italic" ? 1 : 2;
       haveStyle = true;
+      // An angle may follow oblique.
+      const size_t afterStyle = i;
+      if (k == "oblique" && !read_font_style("oblique " + next_token(), style)) i = afterStyle;
       continue;
     }
     if (prefix < 4 && !haveVariant && k == "small-caps") {
@@ -626,6 +661,20 @@ bool read_font_size(std::string_view value, double parentSize, double& out, cons
   }
   if (!(v >= 0) || !std::isfinite(v)) return false;
   out = v;
+  return true;
+}
+
+bool read_font_style(std::string_view value, int& out) {
+  const std::string k = lower_ascii(trim(value));
+  if (k == "normal" || k == "italic" || k == "oblique") {
+    out = k == "normal" ? 0 : k == "italic" ? 1 : 2;
+    return true;
+  }
+  if (k.rfind("oblique", 0) != 0 || k.size() == 7 || !is_space6(k[7])) return false;
+  double deg;
+  if (!read_css_angle(std::string_view(k).substr(8), deg) || deg < -90 || deg > 90) return false;
+  // An upright face is the nearest to a slant of none or one leaning back.
+  out = deg > 0 ? 2 : 0;
   return true;
 }
 
@@ -864,15 +913,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (!t.empty()) s.fontFamily = t;
   }
   if (auto v = fontProp("font-weight")) read_font_weight(*v, parent.fontWeight, s.fontWeight);
-  if (auto v = fontProp("font-style")) {
-    std::string k = kw(*v);
-    s.fontStyle = k == "italic" ? 1 : k == "oblique" ? 2 : 0;
-  }
+  if (auto v = fontProp("font-style")) read_font_style(*v, s.fontStyle);
   if (auto v = fontProp("font-stretch")) parse_font_stretch(*v, s.fontStretch, s.fontStretchPercent);
   if (auto v = fontProp("font-variation-settings")) s.fontVariations = parse_font_variation_settings(*v);
   if (auto v = prop("text-anchor")) {
-    std::string k = kw(*v);
-    s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
+    const std::string k = kw(*v);
+    if (k == "start" || k == "middle" || k == "end") s.textAnchor = k == "middle" ? 1 : k == "end" ? 2 : 0;
   }
   if (const Attr* a = el.find_attr("space"); a && a->hasValue) s.preserveSpace = kw(a->value) == "preserve";
   // The white-space property, which stands above xml:space: pre, pre-wrap
@@ -908,9 +954,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     }
     if (valid && !(none && bits)) ownDecorations = bits;
   }
+  // Case changes: upper and lower; the other values change none, and a
+  // value that is none of them leaves the inherited one.
   if (auto v = prop("text-transform")) {
-    std::string k = kw(*v);
-    s.textTransform = k == "uppercase" ? 1 : k == "lowercase" ? 2 : 0;
+    const std::string k = kw(*v);
+    if (k == "uppercase" || k == "lowercase") s.textTransform = k == "uppercase" ? 1 : 2;
+    else if (k == "none" || k == "capitalize" || k == "full-width" || k == "full-size-kana") s.textTransform = 0;
   }
   // Capitals: the font-variant shorthand's caps value, then the
   // font-variant-caps property; petite capitals stand in as small ones
@@ -918,14 +967,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   auto caps = [&](const std::string& value, bool shorthand) {
     const std::string k = kw(value);
     bool small = false, all = false, known = shorthand;
+    const bool functions = k.find('(') != std::string::npos;  // not split into words here
     for (size_t i = 0; i < k.size();) {
       while (i < k.size() && is_space6(k[i])) ++i;
       const size_t b = i;
       while (i < k.size() && !is_space6(k[i])) ++i;
       const std::string_view word(k.data() + b, i - b);
+      if (word.empty()) continue;
       if (word == "small-caps" || word == "petite-caps") small = known = true;
       else if (word == "all-small-caps" || word == "all-petite-caps") small = all = known = true;
       else if (word == "normal" || word == "unicase" || word == "titling-caps") known = true;
+      // A word the shorthand does not have voids the declaration.
+      else if (shorthand && !functions && !is_font_variant_word(word)) return;
     }
     if (!known) return;
     s.smallCaps = small;
@@ -934,15 +987,16 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   if (auto v = fontProp("font-variant")) caps(*v, true);
   if (auto v = fontProp("font-variant-caps")) caps(*v, false);
   // Text spacing: percentages of the viewport's width (none without one).
-  auto spacing = [&](const std::string& v) {
+  // A value that is no length leaves the inherited spacing.
+  auto spacing = [&](const std::string& v, double& out) {
     std::string k = kw(v);
-    if (k == "normal" || k.empty()) return 0.0;
     double n;
-    if (ends_with(k, "%")) return basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
-    return parse_length(k, s.fontSize);
+    if (k == "normal" || k.empty()) out = 0.0;
+    else if (ends_with(k, "%")) out = basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
+    else if (read_length(strip_lower(k), LengthAxis::X, LengthBasis{0, 0, s.fontSize}, n)) out = n;
   };
-  if (auto v = prop("letter-spacing")) s.letterSpacing = spacing(*v);
-  if (auto v = prop("word-spacing")) s.wordSpacing = spacing(*v);
+  if (auto v = prop("letter-spacing")) spacing(*v, s.letterSpacing);
+  if (auto v = prop("word-spacing")) spacing(*v, s.wordSpacing);
   // The older "kerning" property: auto, or a length, which turns the font's
   // kerning off.
   if (auto v = prop("kerning")) {

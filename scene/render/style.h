@@ -179,6 +179,10 @@ int hex_digit_value(char c);
 // basis's own font size is not used.
 bool read_font_size(std::string_view value, double parentSize, double& out, double rootSize = 16);
 bool read_font_size(std::string_view value, double parentSize, double& out, const LengthBasis& viewport);
+// A CSS font-style: normal, italic, or oblique with an optional angle from
+// -90deg to 90deg (0 for upright, 1 italic, 2 oblique). False (out
+// untouched) for anything else.
+bool read_font_style(std::string_view value, int& out);
 // A CSS font-weight: normal, bold, bolder and lighter (relative to the
 // parent's weight as CSS tabulates them) and numbers from 1 to 1000. False
 // (out untouched) for anything else.

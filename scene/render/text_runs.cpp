@@ -454,8 +454,14 @@ void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source,
     return;
   }
   track_space(tp, text, S.preserveSpace);
-  if (index < 0) open_chunk(chunks, index, x, y, S);
+  if (index < 0) {
+    open_chunk(chunks, index, x, y, S);
+    if (tp) tp->yOffset = 0;
+  }
   TextChunk& chunk = chunks[static_cast<size_t>(index)];
+  // A dy (a dx across a vertical line) of the span before stays in force:
+  // the text after it goes on from where the shifted text stands.
+  const double across = tp ? tp->yOffset : 0;
   // In a vertical line, upright characters and those on their sides make runs of their own.
   std::vector<std::pair<std::string, bool>> pieces;
   if (S.verticalText) {
@@ -472,6 +478,7 @@ void append_text(Ctx& ctx, const Style& S, std::string text, const Node& source,
   }
   for (auto& [piece, up] : pieces) {
     TextRun run = make_run(ctx, S, std::move(piece));
+    run.yOffset = across;
     if (up) {
       run.upright = true;
       run.baseline = kBaselineAlphabetic;
@@ -521,6 +528,47 @@ gfx::ShaderRef text_gradient_shader(Ctx& ctx, std::string_view id) {
   return nullptr;
 }
 
+namespace {
+
+// A textLength fits the element's runs from run firstRun of chunk
+// firstChunk on, a span inside with one of its own taken as one character.
+void fit_text_length(TextPositions& tp, const Node& el, const LengthBasis& basis, std::vector<TextChunk>& chunks,
+                     size_t firstChunk, size_t firstRun) {
+  double length = 0;
+  const Attr* a = el.find_attr("textLength");
+  if (!a || !a->hasValue || !read_length(trim(a->value), LengthAxis::X, basis, length) || !(length >= 0)) return;
+  const int32_t group = ++tp.lengthGroups;
+  const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
+  for (size_t c = firstChunk; c < chunks.size(); ++c)
+    for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
+      TextRun& run = chunks[c].runs[r];
+      if (run.lengthGroup) {
+        run.outerLengths.push_back({group, length, glyphs});
+        continue;
+      }
+      run.lengthGroup = group;
+      run.textLength = length;
+      run.lengthGlyphs = glyphs;
+    }
+}
+
+// The element's characters all lie in its one textPath child: every other
+// child is white space.
+bool only_a_text_path(const Node& el) {
+  int paths = 0;
+  for (const Node& c : el.children) {
+    if (c.is_element()) {
+      if (lower_ascii(local_name(c.name)) != "textpath") return false;
+      ++paths;
+    } else if (c.kind == NodeKind::Text && c.raw.find_first_not_of(" \t\r\n") != std::string::npos) {
+      return false;
+    }
+  }
+  return paths == 1;
+}
+
+}  // namespace
+
 void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<TextChunk>& chunks, int& index,
                          double& x, double& y, int depth) {
   // The outermost element collected keeps the lists in force for its content.
@@ -533,7 +581,13 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
   const LengthBasis basis = length_basis(ctx, S.fontSize);
   // A textPath places no character itself: its x, y, dx, dy and rotate are
   // no attributes of it (its content is placed along the path).
-  const bool positions = lower_ascii(local_name(el.name)) != "textpath";
+  bool positions = lower_ascii(local_name(el.name)) != "textpath";
+  // Positions belong to characters: an element holding none places nothing.
+  if (positions && el.tag == kTagTspan) {
+    std::string characters;
+    append_character_data(el, characters);
+    positions = !characters.empty();
+  }
   if (const Attr* a = el.find_attr("x"); positions && a && a->hasValue) {
     x = text_position(el, "x", LengthAxis::X, basis, x);
     due = hasX = true;
@@ -560,25 +614,7 @@ void collect_text_chunks(Ctx& ctx, const Node& el, const Style& S, std::vector<T
     collect_text_children(ctx, el, S, chunks, index, x, y, depth, 0, el.children.size());
   }
   if (pushed) tp.lists.pop_back();
-  // A textLength fits the element's runs, a span inside with one of its own
-  // taken as one character.
-  double length = 0;
-  if (const Attr* a = el.find_attr("textLength");
-      a && a->hasValue && read_length(trim(a->value), LengthAxis::X, basis, length) && length >= 0) {
-    const int32_t group = ++tp.lengthGroups;
-    const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
-    for (size_t c = firstChunk; c < chunks.size(); ++c)
-      for (size_t r = c == firstChunk ? firstRun : 0; r < chunks[c].runs.size(); ++r) {
-        TextRun& run = chunks[c].runs[r];
-        if (run.lengthGroup) {
-          run.outerLengths.push_back({group, length, glyphs});
-          continue;
-        }
-        run.lengthGroup = group;
-        run.textLength = length;
-        run.lengthGlyphs = glyphs;
-      }
-  }
+  fit_text_length(tp, el, basis, chunks, firstChunk, firstRun);
   if (outermost) {
     ctx.textPositions = nullptr;
     place_continuing_chunks(chunks, firstChunk);
@@ -724,6 +760,7 @@ bool only_space_after(const Node& el, size_t i, int depth = 0) {
 
 void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, double y, const StraightText& straight,
                           const TextOnPath& onPath) {
+  const double along0 = s.verticalText ? y : x;
   std::vector<TextChunk> chunks;
   int index = -1;
   size_t base = 0;  // the span source of the first straight run
@@ -733,11 +770,18 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
   auto first_source = [&] { return ctx.spanSources ? ctx.spanSources->size() : 0; };
   // The text element's own position lists (a dy, a rotate) address its
   // characters on the paths too, counted across the whole element.
+  // They also carry, from span to span, where a dy has moved the text.
   TextPositions own;
-  const bool lists = !ctx.textPositions && push_position_lists(own, el, length_basis(ctx, s.fontSize));
-  if (lists) ctx.textPositions = &own;
+  const bool outermost = !ctx.textPositions;
+  const bool lists = outermost && push_position_lists(own, el, length_basis(ctx, s.fontSize));
+  if (outermost) ctx.textPositions = &own;
+  // The text's own x (y in a vertical line) places its first character: on
+  // a path, a distance along it.
+  const Attr* ownX = el.find_attr(s.verticalText ? "y" : "x");
+  bool firstCharacter = ownX && ownX->hasValue;
   auto flush = [&](bool last) {
     if (last) trim_text_end(chunks);
+    if (!lists && outermost) place_continuing_chunks(chunks, 0);
     if (!chunks.empty()) {
       afterSpace = ends_in_space(chunks.back());
       straight(chunks, base);
@@ -781,6 +825,8 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
       if (ctx.textPositions) ctx.textPositions->prevSpace = false;
       continue;
     }
+    for (const TextChunk& c : chunks)
+      for (const TextRun& r : c.runs) firstCharacter = firstCharacter && !shows_characters(r);
     flush(false);
     Style tps = span_style(ctx, s, tp);
     // A baseline the textPath names itself is set by its path options.
@@ -792,6 +838,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     int pathIndex = -1;
     double px = 0, py = 0;
     collect_text_chunks(ctx, tp, tps, pieces, pathIndex, px, py);
+    if (!lists && outermost) place_continuing_chunks(pieces, 0);
+    // The text's own textLength, when its characters are all on this path.
+    if (ctx.textPositions && only_a_text_path(el))
+      fit_text_length(*ctx.textPositions, el, length_basis(ctx, s.fontSize), pieces, 0, 0);
     if (only_space_after(el, i + 1)) trim_text_end(pieces);
     ctx.paintBox = saved;
     TextChunk all;
@@ -802,8 +852,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     // distance along the path.
     for (size_t c = 0; c < pieces.size(); ++c) {
       if (c > 0 && !pieces[c].runs.empty()) pieces[c].runs.front().startAt = pieces[c].x;
+      else if (c == 0 && firstCharacter && !pieces[c].runs.empty()) pieces[c].runs.front().startAt = along0;
       for (TextRun& r : pieces[c].runs) all.runs.push_back(std::move(r));
     }
+    firstCharacter = false;
     if (!all.runs.empty()) {
       afterSpace = ends_in_space(all);
       std::vector<TextPathGlyph> glyphs;
@@ -820,7 +872,7 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     base = first_source();
   }
   flush(true);
-  if (lists) ctx.textPositions = nullptr;
+  if (outermost) ctx.textPositions = nullptr;
 }
 
 bool element_path_to(const Node& ancestor, const Node& descendant, std::vector<const Node*>& chain) {

@@ -367,6 +367,32 @@ TEST(StyleResolution, FontWeights) {
   }
 }
 
+// Oblique takes an angle; a value that is no font style leaves the
+// parent's (italic here), in the property and in the font shorthand.
+TEST(StyleResolution, FontStyles) {
+  struct Case {
+    const char* value;
+    int style;
+  } cases[] = {
+      {"normal", 0},          {"OBLIQUE", 2},         {"oblique 20deg", 2},  {"oblique  0.3rad", 2},
+      {"oblique 0", 0},       {"oblique -20deg", 0},  {"oblique 90deg", 2},  {"italic", 1},
+      {"oblique 100deg", 1},  {"oblique 20", 1},      {"slanted", 1},        {"obliquely", 1},
+      {"oblique 20deg x", 1},
+  };
+  Style p;
+  p.fontStyle = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(style_of(std::string(R"(<text font-style=")") + c.value + R"("/>)", p).fontStyle, c.style);
+    EXPECT_EQ(style_of(std::string(R"(<text style="font-style: )") + c.value + R"("/>)", p).fontStyle, c.style);
+  }
+  p.fontStyle = 0;
+  EXPECT_EQ(style_of(R"(<text style="font: oblique 20deg bold 20px serif"/>)", p).fontStyle, 2);
+  EXPECT_EQ(style_of(R"(<text style="font: bold oblique -5deg 20px serif"/>)", p).fontWeight, 700);
+  const Style wide = style_of(R"(<text style="font: oblique 100deg 20px serif"/>)", p);
+  EXPECT_EQ(wide.fontSize, Style{}.fontSize);
+}
+
 // The font shorthand sets every font property; a value not of its form
 // (a bare number is a weight, not a size) changes nothing. It is a property
 // only: an attribute of its name sets nothing.
@@ -466,6 +492,27 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
+  // A spacing or anchor that is none leaves the parent's.
+  Style spaced;
+  spaced.letterSpacing = 3;
+  spaced.wordSpacing = 4;
+  spaced.textAnchor = 1;
+  for (const char* bad : {"bogus", "5 apples", "px"}) {
+    SCOPED_TRACE(bad);
+    const Style t = style_of(std::string("<text letter-spacing='") + bad + "' word-spacing='" + bad +
+                                 "' text-anchor='" + bad + "'/>",
+                             spaced);
+    EXPECT_DOUBLE_EQ(t.letterSpacing, 3);
+    EXPECT_DOUBLE_EQ(t.wordSpacing, 4);
+    EXPECT_EQ(t.textAnchor, 1);
+  }
+  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="normal" text-anchor="start"/>)", spaced).letterSpacing, 0);
+  EXPECT_EQ(style_of(R"(<text style="text-anchor: END"/>)", spaced).textAnchor, 2);
+  Style upper;
+  upper.textTransform = 1;
+  EXPECT_EQ(style_of(R"(<text style="text-transform: upper"/>)", upper).textTransform, 1);
+  EXPECT_EQ(style_of(R"(<text style="text-transform: Lowercase"/>)", upper).textTransform, 2);
+  EXPECT_EQ(style_of(R"(<text style="text-transform: capitalize"/>)", upper).textTransform, 0);
   Style b = style_of(R"(<text font-size="24" baseline-shift="50%"/>)");
   EXPECT_EQ(b.baselineShiftKind, 3);
   EXPECT_DOUBLE_EQ(b.baselineShift, 12);
@@ -501,6 +548,16 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
     EXPECT_EQ(s.smallCaps, c.small);
     EXPECT_EQ(s.allSmallCaps, c.all);
   }
+  // A font-variant that is not of the shorthand's words leaves the parent's.
+  Style smallParent;
+  smallParent.smallCaps = true;
+  for (const char* value : {"smallcaps", "oldstyle-nums bogus", "small-caps 2"}) {
+    SCOPED_TRACE(value);
+    EXPECT_TRUE(style_of(std::string(R"(<text font-variant=")") + value + R"("/>)", smallParent).smallCaps);
+  }
+  EXPECT_FALSE(style_of(R"(<text font-variant="normal"/>)", smallParent).smallCaps);
+  EXPECT_FALSE(style_of(R"(<text font-variant="slashed-zero"/>)", smallParent).smallCaps);
+  EXPECT_TRUE(style_of(R"(<text style="font-variant: swash(fancy) small-caps"/>)").smallCaps);
   // The font shorthand sets the capitals back to its own.
   Style allCaps;
   allCaps.smallCaps = allCaps.allSmallCaps = true;

@@ -184,6 +184,15 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"y alone, dy adding up across a span", R"(<text id="t" x="1" y="5 7">A<tspan dy="2 3">BC</tspan>D</text>)",
        "1:A@0,0,0|+:B@0,2,0|C@0,5,0|D@0,5,0|"},
       {"dx moves the pen", R"(<text id="t" dx="3 0 4">ABC</text>)", "0:AB@3,0,0|C@4,0,0|"},
+      // Positions belong to characters: an empty span places nothing.
+      {"an empty span", R"(<text id="t" x="1">A<tspan x="100" y="9" dy="5"/>B<tspan x="50">C</tspan></text>)",
+       "1:A@0,0,0|B@0,0,0|50:C@0,0,0|"},
+      // The current position a span's dy moved stays for the text after it,
+      // as does one a dx moved across a vertical line.
+      {"a span's dy stays after it", R"(<text id="t" x="1" y="5">A<tspan dy="2 3">BC</tspan>D<tspan>E</tspan></text>)",
+       "1:A@0,0,0|B@0,2,0|C@0,5,0|D@0,5,0|E@0,5,0|"},
+      {"a span's dx across a vertical line stays after it",
+       R"(<text id="t" x="50" y="1" writing-mode="tb">A<tspan dx="4">B</tspan>C</text>)", "50:A@0,0,0|B@0,-4,0|C@0,-4,0|"},
       {"a nested list hides the outer one", R"(<text id="t" x="0 10 20 30"><tspan x="100">AB</tspan>CD</text>)",
        "0:100:A@0,0,0|10:B@0,0,0|20:C@0,0,0|30:D@0,0,0|"},
       {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
@@ -613,6 +622,25 @@ TEST(TextElements, AnAbsoluteXOnAPathIsADistanceAlongIt) {
   EXPECT_NEAR(g[2].x0, g[1].x1, 1e-6);
 }
 
+// So is the text element's own x when its first character lies on the path
+// (its y is no distance); after characters of its own it places those.
+TEST(TextElements, TheTextsOwnXStartsItsFirstCharacterOnThePath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto first = [](const std::string& text) {
+    auto scene = rtest::make_scene(R"svg(<svg font-family="Noto Sans" font-size="10"><path id="p" d="M 0 50 H 300"/>)svg" +
+                                   text + "</svg>");
+    std::vector<TextPathLaid> paths;
+    std::vector<TextChunk> straight;
+    EXPECT_TRUE(text_element_path_layout(shared_text_engine(), scene->root(), *find_by_id(scene->root(), "t"), paths,
+                                         straight));
+    return paths.size() == 1 && !paths[0].glyphs.empty() ? paths[0].glyphs[0].x0 : -1.0;
+  };
+  EXPECT_NEAR(first(R"(<text id="t" x="40" y="90"> <textPath href="#p">AB</textPath></text>)"), 40, 1e-6);
+  EXPECT_NEAR(first(R"(<text id="t" x="40 70"><textPath href="#p">AB</textPath></text>)"), 40, 1e-6);
+  EXPECT_NEAR(first(R"(<text id="t" y="90"><textPath href="#p">AB</textPath></text>)"), 0, 1e-6);
+  EXPECT_NEAR(first(R"(<text id="t" x="40">Z<textPath href="#p">AB</textPath></text>)"), 0, 1e-6);
+}
+
 TEST(TextElements, RoadsTalliesAndLayers) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   auto vertical = render_svg(R"svg(<svg font-family="Noto Sans"><text x="5" y="30" writing-mode="tb-rl">T</text></svg>)svg",
@@ -683,6 +711,47 @@ TEST(TextElements, TheTextsListsReachTheCharactersOnItsPaths) {
   const auto shifted = rows(R"(dy="12")");
   EXPECT_NEAR(shifted.first, plain.first + 12, 1);
   EXPECT_EQ(shifted.second, plain.second);
+}
+
+// Where a span's dy moved the text stays for the text after the span in a
+// text that also holds a path (the H after the span stood on the line).
+TEST(TextElements, ASpansDyStaysBesideATextPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 150 30 L 200 30"/>)svg"
+                      R"svg(<text x="10" y="30"><tspan dy="40">H</tspan>H<textPath href="#p">x</textPath></text></svg>)svg",
+                      200, 100);
+  int top = -1, right = -1;
+  for (int y = 0; y < 100 && top < 0; ++y)
+    for (int x = 0; x < 120; ++x)
+      if ((r.at(x, y) >> 24) > 128) top = y;
+  for (int x = 0; x < 120; ++x)
+    for (int y = 0; y < 100; ++y)
+      if ((r.at(x, y) >> 24) > 128) right = x;
+  EXPECT_GE(top, 50);    // both letters stand on the moved line, 40 below
+  EXPECT_GE(right, 30);  // and the second is drawn after the first
+}
+
+// A textLength on a text whose characters all lie on its textPath fits them
+// along the path as the textPath's own would (it was not read).
+TEST(TextElements, TheTextsLengthFitsTheTextOnItsPath) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto rightmost = [](const std::string& text) {
+    auto r = render_svg(R"svg(<svg font-family="Noto Sans" font-size="20"><path id="p" d="M 0 30 L 200 30"/>)svg" +
+                            text + "</svg>",
+                        200, 50);
+    int right = -1;
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 50; ++y)
+        if ((r.at(x, y) >> 24) > 128) right = x;
+    return right;
+  };
+  const int natural = rightmost(R"(<text><textPath href="#p">Tt</textPath></text>)");
+  const int own = rightmost(R"(<text><textPath href="#p" textLength="180">Tt</textPath></text>)");
+  ASSERT_GT(natural, 0);
+  EXPECT_GT(own, 150);
+  EXPECT_EQ(rightmost("<text textLength='180'>\n  <textPath href='#p'>Tt</textPath>\n</text>"), own);
+  // Characters beside the path keep the text's length off it.
+  EXPECT_LT(rightmost("<text textLength='180'><textPath href='#p'>Tt</textPath>!</text>"), own);
 }
 
 // Every textPath of a text is laid on its own path, and the text after one
