@@ -79,6 +79,32 @@ TEST(Masks, LuminanceWeightedByCoverage) {
   }
 }
 
+TEST(Masks, ContentInheritsFromTheMaskAndItsAncestors) {
+  // The content's properties come from the mask element and the elements
+  // around it, never from the element it masks: a fill, colour or opacity
+  // set on a group around the mask reaches its content.
+  struct Case {
+    const char* around;  // a group around the mask
+    const char* content;
+    int alpha;
+  } cases[] = {
+      {R"(fill="white")", "", 255},
+      {R"(color="white")", R"(fill="currentColor")", 255},
+      {R"(style="fill: #808080")", "", 128},
+      {R"(fill="white" fill-opacity="0.5")", "", 128},
+      // Not from the masked element's group: unset, the fill is black.
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.around) + " / " + c.content);
+    auto r = rtest::render_svg(
+        mask_pattern_mesh_doc(std::string("<g ") + c.around + "><mask id='m'><rect width='100' height='100' " + c.content +
+                              "/></mask></g><g fill='white'><rect width='100' height='100' mask='url(#m)'/></g>"),
+        100, 100);
+    EXPECT_NEAR(mask_pattern_mesh_alpha(r.at(50, 50)), c.alpha, 1);
+  }
+}
+
 TEST(Masks, AlphaTypeAndMasksOnMasks) {
   // "mask-type" alpha (attribute or style declaration) keeps the element by
   // the content's alpha: half-transparent black keeps half (by luminance it
