@@ -502,7 +502,8 @@ gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub
     const double tx = area.left, ty = area.top;
     canvas->clipRect(sub);
     canvas->translate(tx, ty);
-    draw_node(s, *target, Style{}, Mat3::translate(tx, ty), 0);
+    // It inherits from its own ancestors, as where it stands.
+    draw_node(s, *target, style_handed_down_to(ctx, *target), Mat3::translate(tx, ty), 0);
   } else {
     // A picture: drawn as an image element over the subregion would be.
     Node img;

@@ -147,13 +147,17 @@ double element_font_size(const Ctx& ctx, const Node& el) {
   return s.fontSize;
 }
 
-Style style_where_it_stands(const Ctx& ctx, const Node& el) {
+Style style_handed_down_to(const Ctx& ctx, const Node& el) {
   const LengthBasis basis = length_basis(ctx);
   std::vector<const Node*> chain;
   if (ctx.root && &el != ctx.root && element_path_to(*ctx.root, el, chain)) chain.insert(chain.begin(), ctx.root);
   Style s;
   for (const Node* n : chain) s = resolve_style(s, *n, basis);
-  return resolve_style(s, el, basis);
+  return s;
+}
+
+Style style_where_it_stands(const Ctx& ctx, const Node& el) {
+  return resolve_style(style_handed_down_to(ctx, el), el, length_basis(ctx));
 }
 
 FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {

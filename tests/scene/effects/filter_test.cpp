@@ -422,6 +422,14 @@ TEST(FilterPrimitives, ImageOfAnElementOrAPicture) {
   auto wide = rtest::render_svg(doc(region + "<feImage x='0' width='120' href='" + png + "'/></filter>" + rect), 100, 100);
   EXPECT_EQ(alpha(wide.at(25, 50)), 0);
   EXPECT_EQ(wide.at(35, 50), 0xFFFF0000u);
+  // The element takes what its own ancestors hand down (a fill attribute or
+  // declaration), never the filtered element's: unset, it would be black.
+  for (const char* defs : {"<defs fill='#0f0'><rect id='g' width='30' height='30'/></defs>",
+                           "<g style='fill: #0f0'><rect id='g' width='30' height='30'/></g>"}) {
+    SCOPED_TRACE(defs);
+    auto inherited = rtest::render_svg(doc(std::string(defs) + region + "<feImage href='#g'/></filter>" + rect), 100, 100);
+    EXPECT_EQ(inherited.at(35, 35), 0xFF00FF00u);
+  }
 }
 
 // A convolution kernel in error (order, matrix size or target) makes
@@ -676,7 +684,9 @@ TEST(FilterEffects, InheritTakesTheParentsFilterAndMask) {
     auto r = rtest::render_svg(doc(filter + c.open + rect + c.close), 100, 100);
     EXPECT_EQ(r.at(c.at + 5, c.at + 5), 0xFF0000FFu);
     for (int other : {30, 50, 70})
-      if (other != c.at) EXPECT_EQ(alpha(r.at(other + 5, other + 5)), 0);
+      if (other != c.at) {
+        EXPECT_EQ(alpha(r.at(other + 5, other + 5)), 0);
+      }
   }
   const std::string mask = "<mask id='m'><rect width='100' height='100' fill='white' fill-opacity='0.5'/></mask>";
   for (const char* inner : {"mask='inherit'", "mask='url(#m)'"}) {
