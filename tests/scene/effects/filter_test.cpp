@@ -842,8 +842,12 @@ TEST(FilterFunctions, ChainsAndInvalidLists) {
                                 100, 100);
   EXPECT_EQ(list.at(40, 20) & 0xFFFFFFu, 0x00FFFFu);
   EXPECT_EQ(list.result.unsupported.at("filter-unresolved"), 1);
-  // An unreadable list draws the element unfiltered and is reported.
-  for (const char* list : {"blur(-2)", "drop-shadow(red, 10, 15)", "drop-shadow(10px 10px rgb(0, 0, 255))x"}) {
+  // An unreadable list draws the element unfiltered and is reported: a
+  // colour between the lengths of a shadow, or a blank between a function's
+  // name and its parenthesis, makes it unreadable.
+  for (const char* list : {"blur(-2)", "drop-shadow(red, 10, 15)", "drop-shadow(10px 10px rgb(0, 0, 255))x",
+                           "drop-shadow(10px blue 10px)", "drop-shadow(10px 10px blue 0)", "drop-shadow (10px 10px)",
+                           "invert(0) drop-shadow\t(10px 10px)"}) {
     SCOPED_TRACE(list);
     auto bad = rtest::render_svg(
         doc(std::string(R"svg(<rect x="20" y="20" width="60" height="60" filter=")svg") + list + R"svg("/>)svg"), 100, 100);
