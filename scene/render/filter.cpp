@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "gfx/picture.h"
 #include "gfx/shader.h"
@@ -187,6 +189,20 @@ bool declared_filter_color_space(const Node& el, FilterColorSpace& out) {
 
 namespace {
 
+// Whether a child of a filter is one of the filter primitives. Names are as
+// written (XML names are case-sensitive); any other element, "fe" or not, is
+// no primitive and is passed over.
+bool is_filter_primitive(const Node& c) {
+  static constexpr std::string_view kPrimitives[] = {
+      "feBlend",         "feColorMatrix",     "feComponentTransfer", "feComposite",    "feConvolveMatrix",
+      "feDiffuseLighting", "feDisplacementMap", "feDropShadow",       "feFlood",        "feGaussianBlur",
+      "feImage",         "feMerge",           "feMorphology",        "feOffset",       "feSpecularLighting",
+      "feTile",          "feTurbulence"};
+  if (!c.is_element()) return false;
+  const std::string_view name = local_name(c.name);
+  return std::find(std::begin(kPrimitives), std::end(kPrimitives), name) != std::end(kPrimitives);
+}
+
 // "color-interpolation-filters" of the primitive, else of the filter, else
 // the value in force where the filter stands.
 FilterColorSpace primitive_color_space(const Node& prim, const Node& filter, FilterColorSpace inherited) {
@@ -318,9 +334,8 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
   b.source = gfx::ImageFilter::MakeOffset(0, 0, std::move(input), &b.region);
 
   for (const Node& c : filter.children) {
-    if (!c.is_element()) continue;
+    if (!is_filter_primitive(c)) continue;
     std::string name = lower_ascii(local_name(c.name));
-    if (name.rfind("fe", 0) != 0) continue;
     if (b.primitives >= kMaxFilterPrimitives) {
       unsupported = true;
       break;
@@ -375,9 +390,7 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
 namespace {
 
 bool has_primitives(const Node& filter) {
-  for (const Node& c : filter.children)
-    if (c.is_element() && lower_ascii(local_name(c.name)).rfind("fe", 0) == 0) return true;
-  return false;
+  return std::any_of(filter.children.begin(), filter.children.end(), is_filter_primitive);
 }
 
 }  // namespace

@@ -595,6 +595,31 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   EXPECT_EQ(rtest::render_svg(huge, 100, 100).result.unsupported.count("filter-primitive"), 1u);
 }
 
+// Only the filter primitives, named as written, are primitives: any other
+// child of a filter ("fe" or not, a light or transfer function out of its
+// primitive, a name in another case) is passed over. A filter left without
+// primitives draws nothing; otherwise the last primitive's result shows.
+TEST(FilterPrimitives, OtherChildrenAreNoPrimitives) {
+  struct Case {
+    const char* children;
+    uint32_t center;
+  } cases[] = {
+      {"<feFoo/>", 0},
+      {"<feflood flood-color='#0f0'/>", 0},
+      {"<fePointLight/><feFuncA type='table' tableValues='1'/>", 0},
+      {"<feFlood flood-color='#0f0'/><feFoo/>", 0xFF00FF00u},
+      {"<feFlood flood-color='#0f0'/><FEOFFSET dx='0'/><feMergeNode/>", 0xFF00FF00u},
+      {"<rect width='100' height='100' fill='red'/><feFlood flood-color='#0f0'/>", 0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.children);
+    auto r = rtest::render_svg(doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>") + c.children +
+                                   "</filter><rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>"),
+                               100, 100);
+    EXPECT_EQ(r.at(50, 50), c.center);
+  }
+}
+
 // currentColor in a lighting or flood colour is the "color" in force where
 // the filter element stands (inherited from its ancestors), unless the
 // primitive sets its own; a filter without primitives draws nothing.
