@@ -217,7 +217,7 @@ std::vector<FilterInput> primitive_inputs(const Node& prim, const std::string& n
   if (name == "fetile" || name == "feflood" || name == "feimage" || name == "feturbulence") return refs;
   if (name == "femerge") {
     for (const Node& c : prim.children)
-      if (c.is_element() && lower_ascii(local_name(c.name)) == "femergenode") refs.push_back(parse_filter_input(c.attr("in")));
+      if (c.is_element() && local_name(c.name) == "feMergeNode") refs.push_back(parse_filter_input(c.attr("in")));
     return refs;
   }
   refs.push_back(parse_filter_input(prim.attr("in")));

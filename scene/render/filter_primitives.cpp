@@ -143,8 +143,8 @@ gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpa
   const Node* light = nullptr;
   for (const Node& c : el.children) {
     if (!c.is_element()) continue;
-    std::string n = lower_ascii(local_name(c.name));
-    if (n == "fedistantlight" || n == "fepointlight" || n == "fespotlight") {
+    const std::string_view n = local_name(c.name);
+    if (n == "feDistantLight" || n == "fePointLight" || n == "feSpotLight") {
       light = &c;
       break;
     }
@@ -267,7 +267,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "femerge") {
     std::vector<gfx::ImageFilterRef> inputs;
     for (const Node& c : el.children)
-      if (c.is_element() && lower_ascii(local_name(c.name)) == "femergenode")
+      if (c.is_element() && local_name(c.name) == "feMergeNode")
         inputs.push_back(convert_filter_input(parse_filter_input(c.attr("in")), cs, b));
     return gfx::ImageFilter::MakeMerge(std::move(inputs), crop);
   }
@@ -275,8 +275,9 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     std::vector<uint8_t> t[4];  // a, r, g, b
     for (const Node& c : el.children) {
       if (!c.is_element()) continue;
-      std::string n = lower_ascii(local_name(c.name));
-      int k = n == "fefunca" ? 0 : n == "fefuncr" ? 1 : n == "fefuncg" ? 2 : n == "fefuncb" ? 3 : -1;
+      // Names as written: another element (another case) is no function.
+      const std::string_view n = local_name(c.name);
+      int k = n == "feFuncA" ? 0 : n == "feFuncR" ? 1 : n == "feFuncG" ? 2 : n == "feFuncB" ? 3 : -1;
       if (k >= 0) t[k] = transfer_table(c);
     }
     auto p = [](const std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); };

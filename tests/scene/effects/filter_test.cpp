@@ -610,6 +610,16 @@ TEST(FilterPrimitives, OtherChildrenAreNoPrimitives) {
       {"<feFlood flood-color='#0f0'/><feFoo/>", 0xFF00FF00u},
       {"<feFlood flood-color='#0f0'/><FEOFFSET dx='0'/><feMergeNode/>", 0xFF00FF00u},
       {"<rect width='100' height='100' fill='red'/><feFlood flood-color='#0f0'/>", 0xFF00FF00u},
+      // So it is inside a primitive: a merge node, a transfer function or a
+      // light in another case is none (and a lighting without a light is in
+      // error).
+      {"<feFlood flood-color='#0f0' result='g'/><feMerge><feMergeNode in='g'/><femergenode in='SourceGraphic'/>"
+       "</feMerge>",
+       0xFF00FF00u},
+      {"<feFlood flood-color='#0f0'/><feComponentTransfer><fefuncg type='table' tableValues='0 0'/>"
+       "</feComponentTransfer>",
+       0xFF00FF00u},
+      {"<feDiffuseLighting><fedistantlight elevation='90'/></feDiffuseLighting>", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.children);
