@@ -1198,9 +1198,13 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
   // x and y translate the use element itself: the clip path, mask and
   // filter of a use of an element lie in the translated space, as the
-  // element does. A symbol's or viewport's instance is placed at x and y
-  // inside the use's own space, where its effects stay.
-  if (!viewport) cv.translate(x, y);
+  // element does, and so do those of a use of a nested svg or of a symbol
+  // that does not clip its content. A clipping symbol's instance is placed
+  // at x and y inside the use's own space, where its effects stay.
+  const bool effectsMove =
+      !viewport || ref->tag == kTagSvg ||
+      lname_in(lower_ascii(trim(style_property(*ref, "overflow").value_or(""))), {"visible", "auto"});
+  if (effectsMove) cv.translate(x, y);
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
   // paint server among them is laid out on the instance's box.
@@ -1221,7 +1225,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     double w, h;
     instance_size(ctx, use, *ref, w, h);
     LengthBasis rb = length_basis(ctx);
-    Mat3 m = Mat3::translate(x + attr_length(*ref, "x", LengthAxis::X, rb, 0), y + attr_length(*ref, "y", LengthAxis::Y, rb, 0));
+    // (In the use's own space, or in the space moved by x and y.)
+    const double ox = effectsMove ? 0 : x, oy = effectsMove ? 0 : y;
+    Mat3 m = Mat3::translate(ox + attr_length(*ref, "x", LengthAxis::X, rb, 0), oy + attr_length(*ref, "y", LengthAxis::Y, rb, 0));
     double vb[4];
     if (w > 0 && h > 0 && read_viewbox(*ref, vb))
       m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
@@ -1247,7 +1253,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     gfx::Rect bounds;
     const bool bounded = drawing_bounds(ctx, use, parent, true, b);
     // The bounds are in the use element's parent's space, before x and y.
-    if (bounded && !viewport && !b.empty()) b = Rect{b.xmin - x, b.ymin - y, b.xmax - x, b.ymax - y};
+    if (bounded && effectsMove && !b.empty()) b = Rect{b.xmin - x, b.ymin - y, b.xmax - x, b.ymax - y};
     if (bounded) bounds = layer_rect(b);
     cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(uo * 255) / 255.0);
     ++ctx.result->layersSaved;
@@ -1256,7 +1262,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
-  if (viewport) cv.translate(x, y);
+  if (!effectsMove) cv.translate(x, y);
   bool cull = ctx.cullEnabled;
   ViewportScope vs{ctx};
   if (viewport) {
