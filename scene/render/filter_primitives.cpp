@@ -29,16 +29,20 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
 }
 
 // A colour property of a primitive: "inherit" takes the filter element's
-// value, and "currentColor" the "color" in force, the primitive's own or
-// else that of the filter element where it stands.
-std::string primitive_property(const Node& el, const Node* filter, std::string_view name) {
+// value (which may itself be inherited), and "currentColor" the "color" in
+// force, the primitive's own or else that of the filter element where it
+// stands.
+std::string primitive_property(const Node& el, const FilterBuild& b, std::string_view name) {
   std::string t = trim(style_property(el, name).value_or(""));
-  if (filter && lower_ascii(t) == "inherit") t = trim(style_property(*filter, name).value_or(""));
-  return t;
+  if (lower_ascii(t) != "inherit") return t;
+  if (name == "flood-color") return b.basis.floodColor;
+  if (name == "flood-opacity") return b.basis.floodOpacity;
+  if (name == "lighting-color") return b.basis.lightingColor;
+  return b.filter ? trim(style_property(*b.filter, name).value_or("")) : std::string();
 }
 
 bool read_primitive_color(const Node& el, const FilterBuild& b, std::string_view name, uint32_t& out) {
-  std::string t = primitive_property(el, b.filter, name);
+  std::string t = primitive_property(el, b, name);
   if (t.empty()) return false;
   if (lower_ascii(t) == "currentcolor") {
     t = trim(style_property(el, "color").value_or(""));
@@ -59,7 +63,7 @@ uint32_t in_primitive_space(uint32_t c, FilterColorSpace cs) {
 // Flood colour and opacity (also of drop shadows): the opacity scales the
 // colour's own alpha; "inherit" takes the value of the filter element.
 uint32_t flood_color(const Node& el, FilterColorSpace cs, const FilterBuild& b) {
-  auto value = [&](std::string_view name) { return primitive_property(el, b.filter, name); };
+  auto value = [&](std::string_view name) { return primitive_property(el, b, name); };
   uint32_t c = 0xFF000000u;
   read_primitive_color(el, b, "flood-color", c);
   const double o = parse_opacity(value("flood-opacity"), 1);

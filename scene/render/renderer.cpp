@@ -168,12 +168,26 @@ FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {
     chain.insert(chain.begin(), ctx.root);
   Style s;
   FilterColorSpace inherited = FilterColorSpace::LinearRGB;
+  FilterBasis fb;
+  // Properties that do not inherit: each element's value is its own, or
+  // its parent's where it says "inherit", or else the initial one.
+  auto own = [](const Node& n, std::string_view name, std::string& value) {
+    std::string v = trim(style_property(n, name).value_or(""));
+    if (lower_ascii(v) != "inherit") value = std::move(v);
+  };
+  chain.push_back(&filter);
   for (const Node* n : chain) {
     s = resolve_style(s, *n, basis);
-    declared_filter_color_space(*n, inherited);
+    if (n != &filter) declared_filter_color_space(*n, inherited);
+    own(*n, "flood-color", fb.floodColor);
+    own(*n, "flood-opacity", fb.floodOpacity);
+    own(*n, "lighting-color", fb.lightingColor);
   }
-  s = resolve_style(s, filter, basis);
-  return FilterBasis{element_font_size(ctx, filter), ctx.rootFontSize, s.color, inherited};
+  fb.size = element_font_size(ctx, filter);
+  fb.root = ctx.rootFontSize;
+  fb.color = s.color;
+  fb.colorSpace = inherited;
+  return fb;
 }
 
 double own_font_size(const Node& el, double parentSize, double rootSize) {

@@ -227,24 +227,36 @@ TEST(FilterPrimitives, ColourSpaces) {
   int lin = int(pixel(edge("linearRGB"), 50, 50) & 0xFF), srgb = int(pixel(edge("sRGB"), 50, 50) & 0xFF);
   EXPECT_GT(lin, srgb + 30);
   // The flood opacity scales the colour's own alpha; inherit takes the
-  // filter element's value.
+  // filter element's value, itself inherited from the filter's parent where
+  // the filter says "inherit". The properties do not inherit otherwise: a
+  // group's flood colour under a filter that declares none leaves black.
   struct Case {
     const char* filterAttrs;
     const char* flood;
     int alpha;
+    const char* around = "";
+    bool green = true;
   } floods[] = {
       {"", R"svg(flood-color="hsla(120, 100%, 25%, 0.5)")svg", 128},
       {"", R"svg(flood-color="rgba(0,128,0,0.5)" flood-opacity="0.5")svg", 64},
       {R"svg(flood-color="lime" flood-opacity="0.25")svg", R"svg(flood-color="inherit" flood-opacity="inherit")svg", 64},
+      {R"svg(flood-color="inherit" style="flood-opacity: inherit")svg",
+       R"svg(flood-color="inherit" flood-opacity="inherit")svg", 64, R"svg(flood-color="lime" flood-opacity="0.25")svg"},
+      {"", R"svg(flood-color="inherit" flood-opacity="inherit")svg", 255,
+       R"svg(flood-color="lime" flood-opacity="0.25")svg", false},
   };
   for (const Case& c : floods) {
-    SCOPED_TRACE(c.flood);
-    uint32_t px = pixel(doc(std::string("<filter id='f' color-interpolation-filters='sRGB' ") + c.filterAttrs +
-                            "><feFlood " + c.flood + "/></filter>"
+    SCOPED_TRACE(std::string(c.around) + " / " + c.filterAttrs + " / " + c.flood);
+    uint32_t px = pixel(doc(std::string("<g ") + c.around + "><filter id='f' color-interpolation-filters='sRGB' " +
+                            c.filterAttrs + "><feFlood " + c.flood + "/></filter></g>"
                             "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>"),
                         50, 50);
     EXPECT_NEAR(alpha(px), c.alpha, 1);
-    EXPECT_GT(int((px >> 8) & 0xFF), int((px >> 16) & 0xFF));  // green, not black
+    if (c.green) {
+      EXPECT_GT(int((px >> 8) & 0xFF), int((px >> 16) & 0xFF));  // green, not black
+    } else {
+      EXPECT_EQ(px & 0xFFFFFFu, 0u);
+    }
   }
 }
 
