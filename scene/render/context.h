@@ -267,6 +267,9 @@ double element_font_size(const Ctx& ctx, const Node& el);
 // what the content of a pattern or a marker inherits (never anything of the
 // element painted or marked).
 Style style_where_it_stands(const Ctx& ctx, const Node& el);
+// What its ancestors hand down to an element where it stands: the style an
+// element drawn for others (the element of an feImage) is resolved over.
+Style style_handed_down_to(const Ctx& ctx, const Node& el);
 // The font sizes and the "color" a filter element's values are read against.
 FilterBasis filter_basis(const Ctx& ctx, const Node& filter);
 // The font size the value of el's own "font-size" gives over the parent's

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "gfx/picture.h"
 #include "gfx/shader.h"
@@ -187,6 +189,20 @@ bool declared_filter_color_space(const Node& el, FilterColorSpace& out) {
 
 namespace {
 
+// Whether a child of a filter is one of the filter primitives. Names are as
+// written (XML names are case-sensitive); any other element, "fe" or not, is
+// no primitive and is passed over.
+bool is_filter_primitive(const Node& c) {
+  static constexpr std::string_view kPrimitives[] = {
+      "feBlend",         "feColorMatrix",     "feComponentTransfer", "feComposite",    "feConvolveMatrix",
+      "feDiffuseLighting", "feDisplacementMap", "feDropShadow",       "feFlood",        "feGaussianBlur",
+      "feImage",         "feMerge",           "feMorphology",        "feOffset",       "feSpecularLighting",
+      "feTile",          "feTurbulence"};
+  if (!c.is_element()) return false;
+  const std::string_view name = local_name(c.name);
+  return std::find(std::begin(kPrimitives), std::end(kPrimitives), name) != std::end(kPrimitives);
+}
+
 // "color-interpolation-filters" of the primitive, else of the filter, else
 // the value in force where the filter stands.
 FilterColorSpace primitive_color_space(const Node& prim, const Node& filter, FilterColorSpace inherited) {
@@ -201,7 +217,7 @@ std::vector<FilterInput> primitive_inputs(const Node& prim, const std::string& n
   if (name == "fetile" || name == "feflood" || name == "feimage" || name == "feturbulence") return refs;
   if (name == "femerge") {
     for (const Node& c : prim.children)
-      if (c.is_element() && lower_ascii(local_name(c.name)) == "femergenode") refs.push_back(parse_filter_input(c.attr("in")));
+      if (c.is_element() && local_name(c.name) == "feMergeNode") refs.push_back(parse_filter_input(c.attr("in")));
     return refs;
   }
   refs.push_back(parse_filter_input(prim.attr("in")));
@@ -318,9 +334,8 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
   b.source = gfx::ImageFilter::MakeOffset(0, 0, std::move(input), &b.region);
 
   for (const Node& c : filter.children) {
-    if (!c.is_element()) continue;
+    if (!is_filter_primitive(c)) continue;
     std::string name = lower_ascii(local_name(c.name));
-    if (name.rfind("fe", 0) != 0) continue;
     if (b.primitives >= kMaxFilterPrimitives) {
       unsupported = true;
       break;
@@ -375,9 +390,7 @@ gfx::ImageFilterRef build_filter_over(const Node& filter, const Rect& bbox, doub
 namespace {
 
 bool has_primitives(const Node& filter) {
-  for (const Node& c : filter.children)
-    if (c.is_element() && lower_ascii(local_name(c.name)).rfind("fe", 0) == 0) return true;
-  return false;
+  return std::any_of(filter.children.begin(), filter.children.end(), is_filter_primitive);
 }
 
 }  // namespace
@@ -502,7 +515,8 @@ gfx::ImageFilterRef draw_fe_image(Ctx& ctx, const Node& fe, const gfx::Rect& sub
     const double tx = area.left, ty = area.top;
     canvas->clipRect(sub);
     canvas->translate(tx, ty);
-    draw_node(s, *target, Style{}, Mat3::translate(tx, ty), 0);
+    // It inherits from its own ancestors, as where it stands.
+    draw_node(s, *target, style_handed_down_to(ctx, *target), Mat3::translate(tx, ty), 0);
   } else {
     // A picture: drawn as an image element over the subregion would be.
     Node img;

@@ -59,6 +59,11 @@ struct FilterBasis {
   // its ancestors: what primitives that declare none, under a filter that
   // declares none, work in.
   FilterColorSpace colorSpace = FilterColorSpace::LinearRGB;
+  // The filter element's own values of the properties a primitive may take
+  // by "inherit" (flood-color, flood-opacity, lighting-color): as declared,
+  // an "inherit" there resolved through its ancestors; empty for the
+  // initial value.
+  std::string floodColor, floodOpacity, lightingColor;
 };
 
 // The colour space an element's own "color-interpolation-filters" declares

@@ -31,7 +31,11 @@ bool split_functions(std::string_view v, std::vector<Function>& out) {
     size_t open = v.find('(', i), close = v.find(')', i);
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
     Function f;
-    f.name = lower_ascii(trim(v.substr(i, open - i)));
+    // A function is its name and "(" together: a blank between them (or
+    // no name at all) is no function.
+    std::string_view name = v.substr(i, open - i);
+    if (name.empty() || name.find_first_of(" \t\n\r\f") != std::string_view::npos) return false;
+    f.name = lower_ascii(name);
     std::string_view inner = v.substr(open + 1, close - open - 1);
     if (f.name == "url") {
       f.args.push_back(std::string(v.substr(i, close + 1 - i)));
@@ -163,14 +167,17 @@ gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string
       if (auto c = style_property(el, "color")) parse_color(*c, color);
       std::vector<double> lengths;
       bool colorSeen = false;
-      for (const std::string& arg : f.args) {
+      for (size_t k = 0; k < f.args.size(); ++k) {
+        const std::string& arg = f.args[k];
         double v;
         if (length_arg(arg, basis, v)) {
           lengths.push_back(v);
           continue;
         }
+        // The colour comes before the lengths or after them, never between.
         uint32_t c;
-        if (colorSeen || !(lower_ascii(trim(arg)) == "currentcolor" || parse_color(arg, c))) {
+        const bool atAnEnd = k == 0 || k + 1 == f.args.size();
+        if (colorSeen || !atAnEnd || !(lower_ascii(trim(arg)) == "currentcolor" || parse_color(arg, c))) {
           valid = false;
           return nullptr;
         }

@@ -29,16 +29,20 @@ std::pair<double, double> pair_attr(const Node& el, std::string_view name, doubl
 }
 
 // A colour property of a primitive: "inherit" takes the filter element's
-// value, and "currentColor" the "color" in force, the primitive's own or
-// else that of the filter element where it stands.
-std::string primitive_property(const Node& el, const Node* filter, std::string_view name) {
+// value (which may itself be inherited), and "currentColor" the "color" in
+// force, the primitive's own or else that of the filter element where it
+// stands.
+std::string primitive_property(const Node& el, const FilterBuild& b, std::string_view name) {
   std::string t = trim(style_property(el, name).value_or(""));
-  if (filter && lower_ascii(t) == "inherit") t = trim(style_property(*filter, name).value_or(""));
-  return t;
+  if (lower_ascii(t) != "inherit") return t;
+  if (name == "flood-color") return b.basis.floodColor;
+  if (name == "flood-opacity") return b.basis.floodOpacity;
+  if (name == "lighting-color") return b.basis.lightingColor;
+  return b.filter ? trim(style_property(*b.filter, name).value_or("")) : std::string();
 }
 
 bool read_primitive_color(const Node& el, const FilterBuild& b, std::string_view name, uint32_t& out) {
-  std::string t = primitive_property(el, b.filter, name);
+  std::string t = primitive_property(el, b, name);
   if (t.empty()) return false;
   if (lower_ascii(t) == "currentcolor") {
     t = trim(style_property(el, "color").value_or(""));
@@ -59,7 +63,7 @@ uint32_t in_primitive_space(uint32_t c, FilterColorSpace cs) {
 // Flood colour and opacity (also of drop shadows): the opacity scales the
 // colour's own alpha; "inherit" takes the value of the filter element.
 uint32_t flood_color(const Node& el, FilterColorSpace cs, const FilterBuild& b) {
-  auto value = [&](std::string_view name) { return primitive_property(el, b.filter, name); };
+  auto value = [&](std::string_view name) { return primitive_property(el, b, name); };
   uint32_t c = 0xFF000000u;
   read_primitive_color(el, b, "flood-color", c);
   const double o = parse_opacity(value("flood-opacity"), 1);
@@ -143,8 +147,8 @@ gfx::ImageFilterRef build_lighting(const Node& el, bool specular, FilterColorSpa
   const Node* light = nullptr;
   for (const Node& c : el.children) {
     if (!c.is_element()) continue;
-    std::string n = lower_ascii(local_name(c.name));
-    if (n == "fedistantlight" || n == "fepointlight" || n == "fespotlight") {
+    const std::string_view n = local_name(c.name);
+    if (n == "feDistantLight" || n == "fePointLight" || n == "feSpotLight") {
       light = &c;
       break;
     }
@@ -267,7 +271,7 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
   if (name == "femerge") {
     std::vector<gfx::ImageFilterRef> inputs;
     for (const Node& c : el.children)
-      if (c.is_element() && lower_ascii(local_name(c.name)) == "femergenode")
+      if (c.is_element() && local_name(c.name) == "feMergeNode")
         inputs.push_back(convert_filter_input(parse_filter_input(c.attr("in")), cs, b));
     return gfx::ImageFilter::MakeMerge(std::move(inputs), crop);
   }
@@ -275,8 +279,9 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     std::vector<uint8_t> t[4];  // a, r, g, b
     for (const Node& c : el.children) {
       if (!c.is_element()) continue;
-      std::string n = lower_ascii(local_name(c.name));
-      int k = n == "fefunca" ? 0 : n == "fefuncr" ? 1 : n == "fefuncg" ? 2 : n == "fefuncb" ? 3 : -1;
+      // Names as written: another element (another case) is no function.
+      const std::string_view n = local_name(c.name);
+      int k = n == "feFuncA" ? 0 : n == "feFuncR" ? 1 : n == "feFuncG" ? 2 : n == "feFuncB" ? 3 : -1;
       if (k >= 0) t[k] = transfer_table(c);
     }
     auto p = [](const std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); };

@@ -88,7 +88,9 @@ void end_mask(Ctx& ctx, int pushed) {
                               Mat3::scale(bw > 0 ? bw : 1, bh > 0 ? bh : 1));
     cv.concat(to_skmatrix(content));
   }
-  Style style = resolve_style(Style{}, *scope.mask, length_basis(ctx));
+  // The content inherits from the mask and its ancestors, not from the
+  // element it masks.
+  const Style style = style_where_it_stands(ctx, *scope.mask);
   auto* set = ctx.nodeSet;
   int mode = ctx.nodeMode;
   auto* iv = ctx.paintIntervals;

@@ -147,13 +147,17 @@ double element_font_size(const Ctx& ctx, const Node& el) {
   return s.fontSize;
 }
 
-Style style_where_it_stands(const Ctx& ctx, const Node& el) {
+Style style_handed_down_to(const Ctx& ctx, const Node& el) {
   const LengthBasis basis = length_basis(ctx);
   std::vector<const Node*> chain;
   if (ctx.root && &el != ctx.root && element_path_to(*ctx.root, el, chain)) chain.insert(chain.begin(), ctx.root);
   Style s;
   for (const Node* n : chain) s = resolve_style(s, *n, basis);
-  return resolve_style(s, el, basis);
+  return s;
+}
+
+Style style_where_it_stands(const Ctx& ctx, const Node& el) {
+  return resolve_style(style_handed_down_to(ctx, el), el, length_basis(ctx));
 }
 
 FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {
@@ -164,12 +168,26 @@ FilterBasis filter_basis(const Ctx& ctx, const Node& filter) {
     chain.insert(chain.begin(), ctx.root);
   Style s;
   FilterColorSpace inherited = FilterColorSpace::LinearRGB;
+  FilterBasis fb;
+  // Properties that do not inherit: each element's value is its own, or
+  // its parent's where it says "inherit", or else the initial one.
+  auto own = [](const Node& n, std::string_view name, std::string& value) {
+    std::string v = trim(style_property(n, name).value_or(""));
+    if (lower_ascii(v) != "inherit") value = std::move(v);
+  };
+  chain.push_back(&filter);
   for (const Node* n : chain) {
     s = resolve_style(s, *n, basis);
-    declared_filter_color_space(*n, inherited);
+    if (n != &filter) declared_filter_color_space(*n, inherited);
+    own(*n, "flood-color", fb.floodColor);
+    own(*n, "flood-opacity", fb.floodOpacity);
+    own(*n, "lighting-color", fb.lightingColor);
   }
-  s = resolve_style(s, filter, basis);
-  return FilterBasis{element_font_size(ctx, filter), ctx.rootFontSize, s.color, inherited};
+  fb.size = element_font_size(ctx, filter);
+  fb.root = ctx.rootFontSize;
+  fb.color = s.color;
+  fb.colorSpace = inherited;
+  return fb;
 }
 
 double own_font_size(const Node& el, double parentSize, double rootSize) {
@@ -1194,9 +1212,13 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   bool viewport = ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol";
   // x and y translate the use element itself: the clip path, mask and
   // filter of a use of an element lie in the translated space, as the
-  // element does. A symbol's or viewport's instance is placed at x and y
-  // inside the use's own space, where its effects stay.
-  if (!viewport) cv.translate(x, y);
+  // element does, and so do those of a use of a nested svg or of a symbol
+  // that does not clip its content. A clipping symbol's instance is placed
+  // at x and y inside the use's own space, where its effects stay.
+  const bool effectsMove =
+      !viewport || ref->tag == kTagSvg ||
+      lname_in(lower_ascii(trim(style_property(*ref, "overflow").value_or(""))), {"visible", "auto"});
+  if (effectsMove) cv.translate(x, y);
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
   // paint server among them is laid out on the instance's box.
@@ -1217,7 +1239,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     double w, h;
     instance_size(ctx, use, *ref, w, h);
     LengthBasis rb = length_basis(ctx);
-    Mat3 m = Mat3::translate(x + attr_length(*ref, "x", LengthAxis::X, rb, 0), y + attr_length(*ref, "y", LengthAxis::Y, rb, 0));
+    // (In the use's own space, or in the space moved by x and y.)
+    const double ox = effectsMove ? 0 : x, oy = effectsMove ? 0 : y;
+    Mat3 m = Mat3::translate(ox + attr_length(*ref, "x", LengthAxis::X, rb, 0), oy + attr_length(*ref, "y", LengthAxis::Y, rb, 0));
     double vb[4];
     if (w > 0 && h > 0 && read_viewbox(*ref, vb))
       m = affine_multiply(m, viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
@@ -1243,7 +1267,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     gfx::Rect bounds;
     const bool bounded = drawing_bounds(ctx, use, parent, true, b);
     // The bounds are in the use element's parent's space, before x and y.
-    if (bounded && !viewport && !b.empty()) b = Rect{b.xmin - x, b.ymin - y, b.xmax - x, b.ymax - y};
+    if (bounded && effectsMove && !b.empty()) b = Rect{b.xmin - x, b.ymin - y, b.xmax - x, b.ymax - y};
     if (bounded) bounds = layer_rect(b);
     cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(uo * 255) / 255.0);
     ++ctx.result->layersSaved;
@@ -1252,7 +1276,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
   int inner = cv.save();
-  if (viewport) cv.translate(x, y);
+  if (!effectsMove) cv.translate(x, y);
   bool cull = ctx.cullEnabled;
   ViewportScope vs{ctx};
   if (viewport) {

@@ -227,24 +227,36 @@ TEST(FilterPrimitives, ColourSpaces) {
   int lin = int(pixel(edge("linearRGB"), 50, 50) & 0xFF), srgb = int(pixel(edge("sRGB"), 50, 50) & 0xFF);
   EXPECT_GT(lin, srgb + 30);
   // The flood opacity scales the colour's own alpha; inherit takes the
-  // filter element's value.
+  // filter element's value, itself inherited from the filter's parent where
+  // the filter says "inherit". The properties do not inherit otherwise: a
+  // group's flood colour under a filter that declares none leaves black.
   struct Case {
     const char* filterAttrs;
     const char* flood;
     int alpha;
+    const char* around = "";
+    bool green = true;
   } floods[] = {
       {"", R"svg(flood-color="hsla(120, 100%, 25%, 0.5)")svg", 128},
       {"", R"svg(flood-color="rgba(0,128,0,0.5)" flood-opacity="0.5")svg", 64},
       {R"svg(flood-color="lime" flood-opacity="0.25")svg", R"svg(flood-color="inherit" flood-opacity="inherit")svg", 64},
+      {R"svg(flood-color="inherit" style="flood-opacity: inherit")svg",
+       R"svg(flood-color="inherit" flood-opacity="inherit")svg", 64, R"svg(flood-color="lime" flood-opacity="0.25")svg"},
+      {"", R"svg(flood-color="inherit" flood-opacity="inherit")svg", 255,
+       R"svg(flood-color="lime" flood-opacity="0.25")svg", false},
   };
   for (const Case& c : floods) {
-    SCOPED_TRACE(c.flood);
-    uint32_t px = pixel(doc(std::string("<filter id='f' color-interpolation-filters='sRGB' ") + c.filterAttrs +
-                            "><feFlood " + c.flood + "/></filter>"
+    SCOPED_TRACE(std::string(c.around) + " / " + c.filterAttrs + " / " + c.flood);
+    uint32_t px = pixel(doc(std::string("<g ") + c.around + "><filter id='f' color-interpolation-filters='sRGB' " +
+                            c.filterAttrs + "><feFlood " + c.flood + "/></filter></g>"
                             "<rect x='20' y='20' width='60' height='60' filter='url(#f)'/>"),
                         50, 50);
     EXPECT_NEAR(alpha(px), c.alpha, 1);
-    EXPECT_GT(int((px >> 8) & 0xFF), int((px >> 16) & 0xFF));  // green, not black
+    if (c.green) {
+      EXPECT_GT(int((px >> 8) & 0xFF), int((px >> 16) & 0xFF));  // green, not black
+    } else {
+      EXPECT_EQ(px & 0xFFFFFFu, 0u);
+    }
   }
 }
 
@@ -422,6 +434,14 @@ TEST(FilterPrimitives, ImageOfAnElementOrAPicture) {
   auto wide = rtest::render_svg(doc(region + "<feImage x='0' width='120' href='" + png + "'/></filter>" + rect), 100, 100);
   EXPECT_EQ(alpha(wide.at(25, 50)), 0);
   EXPECT_EQ(wide.at(35, 50), 0xFFFF0000u);
+  // The element takes what its own ancestors hand down (a fill attribute or
+  // declaration), never the filtered element's: unset, it would be black.
+  for (const char* defs : {"<defs fill='#0f0'><rect id='g' width='30' height='30'/></defs>",
+                           "<g style='fill: #0f0'><rect id='g' width='30' height='30'/></g>"}) {
+    SCOPED_TRACE(defs);
+    auto inherited = rtest::render_svg(doc(std::string(defs) + region + "<feImage href='#g'/></filter>" + rect), 100, 100);
+    EXPECT_EQ(inherited.at(35, 35), 0xFF00FF00u);
+  }
 }
 
 // A convolution kernel in error (order, matrix size or target) makes
@@ -587,6 +607,41 @@ TEST(FilterPrimitives, WhatCannotBeBuiltOrIsNotDrawn) {
   EXPECT_EQ(rtest::render_svg(huge, 100, 100).result.unsupported.count("filter-primitive"), 1u);
 }
 
+// Only the filter primitives, named as written, are primitives: any other
+// child of a filter ("fe" or not, a light or transfer function out of its
+// primitive, a name in another case) is passed over. A filter left without
+// primitives draws nothing; otherwise the last primitive's result shows.
+TEST(FilterPrimitives, OtherChildrenAreNoPrimitives) {
+  struct Case {
+    const char* children;
+    uint32_t center;
+  } cases[] = {
+      {"<feFoo/>", 0},
+      {"<feflood flood-color='#0f0'/>", 0},
+      {"<fePointLight/><feFuncA type='table' tableValues='1'/>", 0},
+      {"<feFlood flood-color='#0f0'/><feFoo/>", 0xFF00FF00u},
+      {"<feFlood flood-color='#0f0'/><FEOFFSET dx='0'/><feMergeNode/>", 0xFF00FF00u},
+      {"<rect width='100' height='100' fill='red'/><feFlood flood-color='#0f0'/>", 0xFF00FF00u},
+      // So it is inside a primitive: a merge node, a transfer function or a
+      // light in another case is none (and a lighting without a light is in
+      // error).
+      {"<feFlood flood-color='#0f0' result='g'/><feMerge><feMergeNode in='g'/><femergenode in='SourceGraphic'/>"
+       "</feMerge>",
+       0xFF00FF00u},
+      {"<feFlood flood-color='#0f0'/><feComponentTransfer><fefuncg type='table' tableValues='0 0'/>"
+       "</feComponentTransfer>",
+       0xFF00FF00u},
+      {"<feDiffuseLighting><fedistantlight elevation='90'/></feDiffuseLighting>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.children);
+    auto r = rtest::render_svg(doc(std::string("<filter id='f' color-interpolation-filters='sRGB'>") + c.children +
+                                   "</filter><rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>"),
+                               100, 100);
+    EXPECT_EQ(r.at(50, 50), c.center);
+  }
+}
+
 // currentColor in a lighting or flood colour is the "color" in force where
 // the filter element stands (inherited from its ancestors), unless the
 // primitive sets its own; a filter without primitives draws nothing.
@@ -676,7 +731,9 @@ TEST(FilterEffects, InheritTakesTheParentsFilterAndMask) {
     auto r = rtest::render_svg(doc(filter + c.open + rect + c.close), 100, 100);
     EXPECT_EQ(r.at(c.at + 5, c.at + 5), 0xFF0000FFu);
     for (int other : {30, 50, 70})
-      if (other != c.at) EXPECT_EQ(alpha(r.at(other + 5, other + 5)), 0);
+      if (other != c.at) {
+        EXPECT_EQ(alpha(r.at(other + 5, other + 5)), 0);
+      }
   }
   const std::string mask = "<mask id='m'><rect width='100' height='100' fill='white' fill-opacity='0.5'/></mask>";
   for (const char* inner : {"mask='inherit'", "mask='url(#m)'"}) {
@@ -832,8 +889,12 @@ TEST(FilterFunctions, ChainsAndInvalidLists) {
                                 100, 100);
   EXPECT_EQ(list.at(40, 20) & 0xFFFFFFu, 0x00FFFFu);
   EXPECT_EQ(list.result.unsupported.at("filter-unresolved"), 1);
-  // An unreadable list draws the element unfiltered and is reported.
-  for (const char* list : {"blur(-2)", "drop-shadow(red, 10, 15)", "drop-shadow(10px 10px rgb(0, 0, 255))x"}) {
+  // An unreadable list draws the element unfiltered and is reported: a
+  // colour between the lengths of a shadow, or a blank between a function's
+  // name and its parenthesis, makes it unreadable.
+  for (const char* list : {"blur(-2)", "drop-shadow(red, 10, 15)", "drop-shadow(10px 10px rgb(0, 0, 255))x",
+                           "drop-shadow(10px blue 10px)", "drop-shadow(10px 10px blue 0)", "drop-shadow (10px 10px)",
+                           "invert(0) drop-shadow\t(10px 10px)"}) {
     SCOPED_TRACE(list);
     auto bad = rtest::render_svg(
         doc(std::string(R"svg(<rect x="20" y="20" width="60" height="60" filter=")svg") + list + R"svg("/>)svg"), 100, 100);

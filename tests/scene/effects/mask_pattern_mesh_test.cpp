@@ -79,6 +79,32 @@ TEST(Masks, LuminanceWeightedByCoverage) {
   }
 }
 
+TEST(Masks, ContentInheritsFromTheMaskAndItsAncestors) {
+  // The content's properties come from the mask element and the elements
+  // around it, never from the element it masks: a fill, colour or opacity
+  // set on a group around the mask reaches its content.
+  struct Case {
+    const char* around;  // a group around the mask
+    const char* content;
+    int alpha;
+  } cases[] = {
+      {R"(fill="white")", "", 255},
+      {R"(color="white")", R"(fill="currentColor")", 255},
+      {R"(style="fill: #808080")", "", 128},
+      {R"(fill="white" fill-opacity="0.5")", "", 128},
+      // Not from the masked element's group: unset, the fill is black.
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.around) + " / " + c.content);
+    auto r = rtest::render_svg(
+        mask_pattern_mesh_doc(std::string("<g ") + c.around + "><mask id='m'><rect width='100' height='100' " + c.content +
+                              "/></mask></g><g fill='white'><rect width='100' height='100' mask='url(#m)'/></g>"),
+        100, 100);
+    EXPECT_NEAR(mask_pattern_mesh_alpha(r.at(50, 50)), c.alpha, 1);
+  }
+}
+
 TEST(Masks, AlphaTypeAndMasksOnMasks) {
   // "mask-type" alpha (attribute or style declaration) keeps the element by
   // the content's alpha: half-transparent black keeps half (by luminance it
@@ -126,22 +152,35 @@ TEST(Masks, AlphaTypeAndMasksOnMasks) {
 
 // A use element's x and y translate the use element itself: the mask and
 // clip path (in user space units) of a use of an element move with it, as
-// its filter does. A 40 unit square used at (40, 40) keeps the effect's
-// 20..30 square moved to 60..70; unmoved, it would meet nothing of it.
+// its filter does, and so do those of a use of a nested svg or of a symbol
+// that does not clip its content. A 40 unit square used at (40, 40) keeps
+// the effect's 20..30 square moved to 60..70; unmoved, it would meet nothing
+// of it. A clipping symbol's instance is placed inside the use's own space,
+// where its effects stay.
 TEST(Masks, AUsesXAndYMoveItsMaskAndClipPath) {
   const std::string defs =
-      "<defs><rect id='r' width='40' height='40' fill='blue'/></defs>"
+      "<defs><rect id='r' width='40' height='40' fill='blue'/>"
+      "<svg id='v' width='40' height='40'><rect width='40' height='40' fill='blue'/></svg></defs>"
+      "<symbol id='open' overflow='visible'><rect width='40' height='40' fill='blue'/></symbol>"
+      "<symbol id='shut'><rect width='40' height='40' fill='blue'/></symbol>"
       "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
       "<rect x='20' y='20' width='10' height='10' fill='white'/></mask>"
       "<clipPath id='c'><rect x='20' y='20' width='10' height='10'/></clipPath>";
-  for (const char* effect : {"mask='url(#m)'", "clip-path='url(#c)'", "mask='url(#m)' opacity='0.5'"}) {
-    SCOPED_TRACE(effect);
-    auto r = rtest::render_svg(mask_pattern_mesh_doc(defs + "<use href='#r' x='40' y='40' " + effect + "/>"), 100, 100);
-    EXPECT_NE(mask_pattern_mesh_alpha(r.at(65, 65)), 0);  // the effect's square, moved with the use
-    EXPECT_EQ(r.at(65, 65) & 0xFFFFFFu, mask_pattern_mesh_alpha(r.at(65, 65)) == 255 ? 0x0000FFu : 0x000080u);
-    EXPECT_EQ(mask_pattern_mesh_alpha(r.at(45, 45)), 0);
-    EXPECT_EQ(mask_pattern_mesh_alpha(r.at(25, 25)), 0);
-  }
+  for (const char* target : {"#r", "#v", "#open"})
+    for (const char* effect : {"mask='url(#m)'", "clip-path='url(#c)'", "mask='url(#m)' opacity='0.5'"}) {
+      SCOPED_TRACE(std::string(target) + " " + effect);
+      auto r = rtest::render_svg(
+          mask_pattern_mesh_doc(defs + "<use href='" + target + "' x='40' y='40' " + effect + "/>"), 100, 100);
+      EXPECT_NE(mask_pattern_mesh_alpha(r.at(65, 65)), 0);  // the effect's square, moved with the use
+      EXPECT_EQ(r.at(65, 65) & 0xFFFFFFu, mask_pattern_mesh_alpha(r.at(65, 65)) == 255 ? 0x0000FFu : 0x000080u);
+      EXPECT_EQ(mask_pattern_mesh_alpha(r.at(45, 45)), 0);
+      EXPECT_EQ(mask_pattern_mesh_alpha(r.at(25, 25)), 0);
+    }
+  // The clipping symbol: the effect's square stays at 20..30, where its
+  // instance (40..80) does not reach, so nothing shows.
+  auto shut = rtest::render_svg(mask_pattern_mesh_doc(defs + "<use href='#shut' x='40' y='40' mask='url(#m)'/>"), 100, 100);
+  EXPECT_EQ(mask_pattern_mesh_alpha(shut.at(65, 65)), 0);
+  EXPECT_EQ(mask_pattern_mesh_alpha(shut.at(25, 25)), 0);
 }
 
 TEST(Masks, UnresolvedRecursiveAndBounded) {

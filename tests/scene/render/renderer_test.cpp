@@ -527,7 +527,9 @@ TEST(UseInstances, FilterOfAUseOfASymbolOrViewportHolds) {
   // The filter works in the use element's user space on the instance as
   // placed: an offset of 10 moves the 20-wide instance 10 pixels, not 10
   // units of the symbol's viewBox; a flood covers the instance's box; the
-  // use's clip path cuts what the filter draws.
+  // use's clip path cuts what the filter draws. The clip path of a use of a
+  // (clipping) symbol stays in the use's own space; that of a use of a
+  // nested svg moves with x and y, as the use element itself does.
   const std::string defs = R"svg(<defs>
     <symbol id="s" viewBox="0 0 4 4"><rect width="4" height="4" fill="lime"/></symbol>
     <svg id="v" viewBox="0 0 4 4"><rect width="4" height="4" fill="lime"/></svg>
@@ -545,8 +547,10 @@ TEST(UseInstances, FilterOfAUseOfASymbolOrViewportHolds) {
     EXPECT_EQ(off.at(15, 20), 0u);
     EXPECT_EQ(off.at(35, 20), 0xFF00FF00u);
     auto flood = use("filter='url(#flood)' clip-path='url(#left)'");
+    const bool moved = std::string(ref) == "#v";
     EXPECT_EQ(flood.at(15, 20), 0xFFFF0000u);
-    EXPECT_EQ(flood.at(25, 20), 0u);
+    EXPECT_EQ(flood.at(25, 20), moved ? 0xFFFF0000u : 0u);
+    EXPECT_EQ(flood.at(35, 20), 0u);
     EXPECT_EQ(flood.result.filtersApplied, 1);
   }
 }
