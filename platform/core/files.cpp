@@ -235,22 +235,47 @@ std::optional<std::filesystem::path> move_aside(const std::filesystem::path& pat
 std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::path& folder, std::string_view stem,
                                                       std::string_view ext, std::string_view bytes,
                                                       std::error_code& ec) {
-  return claim_fresh_name(
-      folder, stem, ext,
-      [&](const std::filesystem::path& candidate) -> std::error_code {
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return last_error();
-        std::error_code wec = write_all(fd, bytes);
-        if (!wec && ::fdatasync(fd) != 0) wec = last_error();
-        if (::close(fd) != 0 && !wec) wec = last_error();
-        if (wec) {
-          ::unlink(candidate.c_str());
-          // Never let a failed write look like a taken name.
-          if (wec == std::errc::file_exists) wec = std::make_error_code(std::errc::io_error);
-        }
-        return wec;
-      },
-      ec);
+  // The bytes are stored under a temporary name first and only then take the
+  // fresh name, so that a writer killed mid-write never leaves part of a file
+  // where readers look for whole ones.
+  // One prefix for every fresh file, as their stems are often unique: any
+  // later fresh write into the folder clears what a killed one left.
+  const std::string temp_prefix = ".fresh.tmp-";
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  remove_dead_writers_files(dfd, temp_prefix);
+  ::close(dfd);
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+    temp = folder / (".fresh" + temp_suffix());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      ec = last_error();
+      return std::nullopt;
+    }
+  }
+  if (fd < 0) {
+    ec = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+  }
+  ec = write_all(fd, bytes);
+  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
+  if (::close(fd) != 0 && !ec) ec = last_error();
+  std::optional<std::filesystem::path> made;
+  if (!ec)
+    made = claim_fresh_name(
+        folder, stem, ext, [&](const std::filesystem::path& candidate) { return rename_noreplace(temp, candidate); },
+        ec);
+  if (!made) {
+    ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  sync_folder(folder);
+  return made;
 }
 
 }  // namespace platform

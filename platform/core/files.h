@@ -56,8 +56,12 @@ std::optional<std::filesystem::path> move_aside(const std::filesystem::path& pat
                                                 std::error_code& ec);
 
 // Creates folder/(stem + ext) (or a numbered fresh name, as claim_fresh_name)
-// exclusively with mode 0600 and writes bytes into it, synchronised. A partial
-// file is removed on failure. Answers the file's path, or nothing with ec set.
+// with mode 0600 holding bytes: they are written and synchronised under a
+// temporary name beside (".fresh.tmp-<pid>-…", cleared by the folder's next
+// fresh write as remove_dead_writers_files says), which then takes the fresh name without
+// replacing anything, so the name never holds part of the bytes, even when
+// the writer is killed. On failure nothing is left. Answers the file's path,
+// or nothing with ec set.
 std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::path& folder, std::string_view stem,
                                                       std::string_view ext, std::string_view bytes,
                                                       std::error_code& ec);

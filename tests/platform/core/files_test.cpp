@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <random>
 #include <set>
 
 #include "platform/core/files.h"
@@ -113,6 +117,71 @@ TEST(Files, AWriteRemovesWhatDeadWritersOfItsNameLeft) {
   EXPECT_EQ(slurp(file), "saved after it");
   const std::set<std::string> left = names_in(tmp.path());
   for (const Case& c : cases) EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
+}
+
+// The status of a child that runs write and is killed once it has written
+// mark bytes to a file (the file size limit, its SIGXFSZ left to end it).
+int files_test_killed_writing_at(rlim_t mark, const std::function<void()>& write) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{mark, mark};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    write();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// kill -9 at any byte, as the size limit stands in for it: the replaced file
+// keeps its old bytes, a fresh name never holds part of a file, and what the
+// killed writer left goes once the same file is written again.
+TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
+  const std::string bytes = [] {
+    std::string b;
+    for (int i = 0; b.size() < 200000; ++i) b += "line " + std::to_string(i) + "\n";
+    return b;
+  }();
+  struct Road {
+    const char* name;
+    std::function<std::error_code(const std::filesystem::path& folder)> write;
+    const char* target;  // the file there before, kept byte for byte
+  };
+  const std::vector<Road> roads = {
+      {"replace", [&](const std::filesystem::path& f) { return write_file_atomic(f / "report.json", bytes); },
+       "report.json"},
+      {"fresh",
+       [&](const std::filesystem::path& f) {
+         std::error_code ec;
+         write_fresh_file(f, "report", ".json", bytes, ec);
+         return ec;
+       },
+       "report.json"},
+  };
+  std::mt19937 rng(20270104);
+  for (const Road& road : roads) {
+    for (int k = 0; k < 6; ++k) {
+      const rlim_t mark = std::uniform_int_distribution<rlim_t>(bytes.size() * k / 6, bytes.size() * (k + 1) / 6 - 1)(rng);
+      SCOPED_TRACE(std::string(road.name) + ", killed at byte " + std::to_string(mark));
+      TempFolder tmp;
+      spit(tmp.path() / road.target, "the earlier report");
+      const int status = files_test_killed_writing_at(mark, [&] { (void)road.write(tmp.path()); });
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+      EXPECT_EQ(slurp(tmp.path() / road.target), "the earlier report");
+      for (const std::string& name : names_in(tmp.path())) {
+        if (name == road.target) continue;
+        EXPECT_EQ(name[0], '.') << name << " holds part of a file under a name readers look at";
+        age(tmp.path() / name, 600);
+      }
+      ASSERT_FALSE(road.write(tmp.path()));
+      EXPECT_EQ(names_in(tmp.path()).size(), std::string(road.name) == "fresh" ? 2u : 1u)
+          << "what the killed writer left is gone";
+    }
+  }
 }
 
 TEST(Files, RenameNeverReplaces) {
