@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@ namespace {
 
 using test::slurp;
 using test::spit;
+using test::age;
 using test::TempFolder;
 
 std::size_t entries_in(const std::filesystem::path& folder) {
@@ -68,14 +67,6 @@ pid_t ended_pid() {
   return child;
 }
 
-void age(const std::filesystem::path& p, int seconds) {
-  struct timespec times[2];
-  ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 std::set<std::string> names_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -119,24 +110,6 @@ TEST(Files, AWriteRemovesWhatDeadWritersOfItsNameLeft) {
   for (const Case& c : cases) EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
 }
 
-// The status of a child that runs write and is killed once it has written
-// mark bytes to a file (the file size limit, its SIGXFSZ left to end it).
-int files_test_killed_writing_at(rlim_t mark, const std::function<void()>& write) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    ::signal(SIGXFSZ, SIG_DFL);
-    const rlimit limit{mark, mark};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    write();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
-}
-
 // kill -9 at any byte, as the size limit stands in for it: the replaced file
 // keeps its old bytes, a fresh name never holds part of a file, and what the
 // killed writer left goes once the same file is written again.
@@ -169,8 +142,8 @@ TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
       SCOPED_TRACE(std::string(road.name) + ", killed at byte " + std::to_string(mark));
       TempFolder tmp;
       spit(tmp.path() / road.target, "the earlier report");
-      const int status = files_test_killed_writing_at(mark, [&] { (void)road.write(tmp.path()); });
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+      const int status = test::killed_writing_at(mark, [&] { (void)road.write(tmp.path()); });
+      ASSERT_TRUE(test::killed_by_size_limit(status)) << status;
       EXPECT_EQ(slurp(tmp.path() / road.target), "the earlier report");
       for (const std::string& name : names_in(tmp.path())) {
         if (name == road.target) continue;
