@@ -8,7 +8,8 @@
 //            renamed into place)
 //   enospc   the bytes up to the mark are written, then this and every later
 //            write answers ENOSPC (a disk that filled up)
-//   count    nothing strikes; at exit the count is written to VXM_FAULT_COUNT
+//   count    nothing strikes; the count so far is kept in the file named by
+//            VXM_FAULT_COUNT (outside the folder) after every write
 // Writes elsewhere (pipes, the log, other folders) are never touched.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -44,13 +45,18 @@ __attribute__((constructor)) static void fault_start(void) {
   else if (!strcmp(kind, "count")) fault_kind = fault_count;
 }
 
-__attribute__((destructor)) static void fault_end(void) {
+// The count so far into VXM_FAULT_COUNT, written whole each time.
+static void fault_keep_count(void) {
+  static write_fn real;
+  if (!real) real = (write_fn)dlsym(RTLD_NEXT, "write");
   const char* out = getenv("VXM_FAULT_COUNT");
-  if (fault_kind != fault_count || !out) return;
-  FILE* f = fopen(out, "w");
-  if (!f) return;
-  fprintf(f, "%llu\n", fault_written);
-  fclose(f);
+  if (!out) return;
+  char text[32];
+  const int n = snprintf(text, sizeof text, "%llu\n", fault_written);
+  const int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (real(fd, text, (size_t)n) != n) unlink(out);
+  close(fd);
 }
 
 // Whether fd is a file under the folder.
@@ -75,6 +81,7 @@ static ssize_t fault_write(int fd, size_t count, ssize_t (*real_write)(size_t n,
   if (fault_kind == fault_count || fault_written + count < fault_at) {
     const ssize_t done = real_write(count, ctx);
     if (done > 0) fault_written += (unsigned long long)done;
+    if (fault_kind == fault_count) fault_keep_count();
     return done;
   }
   const size_t allowed = (size_t)(fault_at - fault_written);
