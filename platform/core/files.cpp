@@ -196,6 +196,52 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
   return {};
 }
 
+std::error_code copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (to.empty() || !to.has_filename()) return std::make_error_code(std::errc::invalid_argument);
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return last_error();
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::error_code ec = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                                   : std::make_error_code(std::errc::no_such_device);
+    ::close(in);
+    return ec;
+  }
+  const std::filesystem::path folder = to.parent_path();
+  const std::string temp_prefix = "." + to.filename().string() + ".tmp-";
+  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    remove_dead_writers_files(dfd, temp_prefix);
+    ::close(dfd);
+  }
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+    temp = to;
+    temp.replace_filename("." + to.filename().string() + temp_suffix());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
+    if (fd < 0 && errno != EEXIST) {
+      const std::error_code ec = last_error();
+      ::close(in);
+      return ec;
+    }
+  }
+  if (fd < 0) {
+    ::close(in);
+    return std::make_error_code(std::errc::file_exists);
+  }
+  std::error_code ec = read_all(in, [fd](std::string_view chunk) { return write_all(fd, chunk); });
+  ::close(in);
+  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
+  if (::close(fd) != 0 && !ec) ec = last_error();
+  if (!ec) ec = rename_noreplace(temp, to);
+  if (ec) {
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  sync_folder(folder);
+  return {};
+}
+
 std::error_code rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_error();

@@ -36,6 +36,14 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
 // Answers how many files went.
 int remove_dead_writers_files(int dir_fd, std::string_view prefix);
 
+// Copies the regular file at from to the new file to (EEXIST when something
+// is there; never replaces): the copy is written and synchronised under a
+// temporary name beside to, of the form write_file_atomic uses and clears,
+// and takes the name to only once whole, keeping from's permission bits. On
+// failure nothing is left at to or beside it. What is not a regular file
+// fails at once (ENODEV, EISDIR for a folder).
+std::error_code copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Renames from to to unless something exists at to (EEXIST then); never
 // replaces. Symbolic links are renamed, not followed.
 std::error_code rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -111,29 +111,35 @@ TEST(Files, AWriteRemovesWhatDeadWritersOfItsNameLeft) {
 }
 
 // kill -9 at any byte, as the size limit stands in for it: the replaced file
-// keeps its old bytes, a fresh name never holds part of a file, and what the
-// killed writer left goes once the same file is written again.
+// keeps its old bytes, a fresh name or a copy's never holds part of a file,
+// and what the killed writer left goes once the same file is written again.
 TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
   const std::string bytes = [] {
     std::string b;
     for (int i = 0; b.size() < 200000; ++i) b += "line " + std::to_string(i) + "\n";
     return b;
   }();
+  TempFolder elsewhere;
+  const auto source = elsewhere.path() / "source.json";
+  spit(source, bytes);
   struct Road {
     const char* name;
     std::function<std::error_code(const std::filesystem::path& folder)> write;
     const char* target;  // the file there before, kept byte for byte
+    std::size_t files_after;  // in the folder once written whole
   };
   const std::vector<Road> roads = {
       {"replace", [&](const std::filesystem::path& f) { return write_file_atomic(f / "report.json", bytes); },
-       "report.json"},
+       "report.json", 1},
       {"fresh",
        [&](const std::filesystem::path& f) {
          std::error_code ec;
          write_fresh_file(f, "report", ".json", bytes, ec);
          return ec;
        },
-       "report.json"},
+       "report.json", 2},
+      {"copy", [&](const std::filesystem::path& f) { return copy_file_atomic(source, f / "copy.json"); },
+       "report.json", 2},
   };
   std::mt19937 rng(20270104);
   for (const Road& road : roads) {
@@ -151,8 +157,7 @@ TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
         age(tmp.path() / name, 600);
       }
       ASSERT_FALSE(road.write(tmp.path()));
-      EXPECT_EQ(names_in(tmp.path()).size(), std::string(road.name) == "fresh" ? 2u : 1u)
-          << "what the killed writer left is gone";
+      EXPECT_EQ(names_in(tmp.path()).size(), road.files_after) << "what the killed writer left is gone";
     }
   }
 }
@@ -165,6 +170,13 @@ TEST(Files, RenameNeverReplaces) {
   EXPECT_EQ(slurp(tmp.path() / "b"), "B");
   EXPECT_FALSE(rename_noreplace(tmp.path() / "a", tmp.path() / "c"));
   EXPECT_EQ(slurp(tmp.path() / "c"), "A");
+  // A copy neither: it lands whole beside, or not at all.
+  EXPECT_EQ(copy_file_atomic(tmp.path() / "c", tmp.path() / "b"), std::errc::file_exists);
+  EXPECT_EQ(slurp(tmp.path() / "b"), "B");
+  EXPECT_EQ(copy_file_atomic(tmp.path(), tmp.path() / "d"), std::errc::is_a_directory);
+  EXPECT_FALSE(copy_file_atomic(tmp.path() / "c", tmp.path() / "d"));
+  EXPECT_EQ(slurp(tmp.path() / "d"), "A");
+  EXPECT_EQ(names_in(tmp.path()), (std::set<std::string>{"b", "c", "d"}));
 }
 
 TEST(Files, FreshNamesAreNumberedAndNeverReused) {
