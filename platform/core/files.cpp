@@ -50,6 +50,28 @@ pid_t pid_after(std::string_view name, std::string_view prefix) {
   return pid > 0 && pid < (1L << 22) ? static_cast<pid_t>(pid) : 0;
 }
 
+// A new file beside the files of folder, named "." + name + ".tmp-<pid>-…",
+// made exclusively with mode once what dead writers left under that prefix
+// went. Answers its descriptor (its path in temp), or -1 with ec set.
+int open_temp_beside(const std::filesystem::path& folder, const std::string& name, mode_t mode,
+                     std::filesystem::path& temp, std::error_code& ec) {
+  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    remove_dead_writers_files(dfd, "." + name + ".tmp-");
+    ::close(dfd);
+  }
+  for (int tries = 0; tries < 16; ++tries) {
+    temp = folder / ("." + name + temp_suffix());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      ec = last_error();
+      return -1;
+    }
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return -1;
+}
+
 }  // namespace
 
 int remove_dead_writers_files(int dir_fd, std::string_view prefix) {
@@ -165,23 +187,11 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
   const std::filesystem::path folder = path.parent_path();
   struct stat old {};
   const bool had_old = ::stat(path.c_str(), &old) == 0;
-  const std::string temp_prefix = "." + path.filename().string() + ".tmp-";
-  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    remove_dead_writers_files(dfd, temp_prefix);
-    ::close(dfd);
-  }
-
   std::filesystem::path temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    temp = path;
-    temp.replace_filename("." + path.filename().string() + temp_suffix());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return last_error();
-  }
-  if (fd < 0) return std::make_error_code(std::errc::file_exists);
-
   std::error_code ec;
+  const int fd = open_temp_beside(folder, path.filename().string(), 0666, temp, ec);
+  if (fd < 0) return ec;
+
   if (had_old && ::fchmod(fd, old.st_mode & 07777) != 0) ec = last_error();
   for (std::string_view piece : pieces)
     if (!ec) ec = write_all(fd, piece);
@@ -208,28 +218,14 @@ std::error_code copy_file_atomic(const std::filesystem::path& from, const std::f
     return ec;
   }
   const std::filesystem::path folder = to.parent_path();
-  const std::string temp_prefix = "." + to.filename().string() + ".tmp-";
-  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    remove_dead_writers_files(dfd, temp_prefix);
-    ::close(dfd);
-  }
   std::filesystem::path temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    temp = to;
-    temp.replace_filename("." + to.filename().string() + temp_suffix());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777);
-    if (fd < 0 && errno != EEXIST) {
-      const std::error_code ec = last_error();
-      ::close(in);
-      return ec;
-    }
-  }
+  std::error_code ec;
+  const int fd = open_temp_beside(folder, to.filename().string(), st.st_mode & 07777, temp, ec);
   if (fd < 0) {
     ::close(in);
-    return std::make_error_code(std::errc::file_exists);
+    return ec;
   }
-  std::error_code ec = read_all(in, [fd](std::string_view chunk) { return write_all(fd, chunk); });
+  ec = read_all(in, [fd](std::string_view chunk) { return write_all(fd, chunk); });
   ::close(in);
   if (!ec && ::fdatasync(fd) != 0) ec = last_error();
   if (::close(fd) != 0 && !ec) ec = last_error();
@@ -284,30 +280,12 @@ std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::pat
   // The bytes are stored under a temporary name first and only then take the
   // fresh name, so that a writer killed mid-write never leaves part of a file
   // where readers look for whole ones.
-  // One prefix for every fresh file, as their stems are often unique: any
-  // later fresh write into the folder clears what a killed one left.
-  const std::string temp_prefix = ".fresh.tmp-";
-  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) {
-    ec = last_error();
-    return std::nullopt;
-  }
-  remove_dead_writers_files(dfd, temp_prefix);
-  ::close(dfd);
+  // One name for every fresh file's temporary one, as their stems are often
+  // unique: any later fresh write into the folder clears what a killed one left.
   std::filesystem::path temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    temp = folder / (".fresh" + temp_suffix());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) {
-      ec = last_error();
-      return std::nullopt;
-    }
-  }
-  if (fd < 0) {
-    ec = std::make_error_code(std::errc::file_exists);
-    return std::nullopt;
-  }
+  ec.clear();
+  const int fd = open_temp_beside(folder, "fresh", 0600, temp, ec);
+  if (fd < 0) return std::nullopt;
   ec = write_all(fd, bytes);
   if (!ec && ::fdatasync(fd) != 0) ec = last_error();
   if (::close(fd) != 0 && !ec) ec = last_error();
