@@ -8,7 +8,9 @@
 #   killed save is left in the folder;
 # - a full disk (ENOSPC from a random byte on) and a read-only folder
 #   (chattr +i): vxm keeps running and says so in a window of its own, the
-#   drawing keeps its old bytes and nothing is left beside it.
+#   drawing keeps its old bytes and nothing is left beside it;
+# - a print to a PDF file killed while it draws: no file or a whole one, and
+#   nothing left once it has printed to the file again.
 # Usage: drawing_save_crash_x.sh VXM WRITE_FAULT_SO [OUTDIR] [--many]
 # (VXM_CRASH_KILLS=N or --many for a long run, VXM_CRASH_SEED for the seed).
 # Skips (77) without xdotool, import, xmllint or rsvg-convert.
@@ -163,6 +165,56 @@ if mkdir -p "$base/readonly" && chattr +i "$base/readonly" 2>/dev/null; then
   chattr -i "$dir"
 else
   echo "chattr cannot make a read-only folder here: that case is skipped"
+fi
+
+# Printing to a PDF file (Ctrl+P, the desktop's print dialog, the file's
+# name typed in), killed while the sheets are drawn into the file beside:
+# no printed file, or a whole one, and nothing of the killed print is left
+# once vxm has printed to the same file again.
+# print_to FILE: the print dialog answered with printing to FILE.
+print_to() {
+  x_wait_dialog() { x_wait_visible "^Print"; }
+  for attempt in 1 2 3; do
+    focus_keys "$win" ctrl+p
+    wait_for 20 x_wait_dialog && break
+  done
+  dialog=$(wait_window "^Print" 30) || { fail "Ctrl+P showed no print dialog"; return 1; }
+  timeout 20 xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  wait_drawn "$dialog" 30 || true
+  xdotool key --clearmodifiers alt+f
+  x_wait_field() { [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$dialog" ]; }
+  wait_for 10 x_wait_field || true
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type "$1"
+  xdotool key Return
+}
+printed_whole() { [ -s "$1" ] && qpdf --check "$1" >/dev/null 2>&1; }
+if command -v qpdf >/dev/null; then
+  rm -f "$base/count"
+  start print-clean count
+  print_to "$dir/printed.pdf"
+  wait_for 120 printed_whole "$dir/printed.pdf" || fail "printing wrote no sound file"
+  stop
+  printed_total=$(cat "$base/count" 2>/dev/null || echo 0)
+  echo "a print to a file writes $printed_total bytes"
+  # The first half of what it writes is the sheet drawn into the file beside.
+  at=$(rand 1 $((printed_total / 2)))
+  what="kill -9 at byte $at of a print's $printed_total"
+  start print-kill kill "$at"
+  print_to "$dir/printed.pdf" || true
+  wait_for 120 gone || fail "$what: vxm was not killed by its print"
+  wait $pid 2>/dev/null || true
+  pid=
+  [ ! -e "$dir/printed.pdf" ] || printed_whole "$dir/printed.pdf" || fail "$what: the printed file is cut"
+  for f in $(left "$dir" | grep -vx printed.pdf); do touch -d '-2 minutes' "$dir/$f"; done
+  start print-kill "" "" keep
+  print_to "$dir/printed.pdf"
+  wait_for 120 printed_whole "$dir/printed.pdf" || fail "$what: printing again wrote no sound file"
+  x_wait_print_ended() { [ -z "$(left "$dir" | grep -vx printed.pdf)" ]; }
+  wait_for 60 x_wait_print_ended || fail "$what: left beside once printed again: $(left "$dir" | grep -vx printed.pdf)"
+  stop
+else
+  echo "qpdf missing: the print case is skipped"
 fi
 
 echo "$kills kill(s), 1 full disk, $failures fault(s)"
