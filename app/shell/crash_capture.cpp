@@ -36,8 +36,10 @@ constexpr int kMaxSignalFrames = 64;
 // report calls back from deep inside its own).
 constexpr int kHandlerFrames = 48;
 
-// Written once at installation, before any handler can run.
+// Written once at installation, before any handler can run: the pending
+// file, and the name its report is written under until it is whole.
 char g_path[4096];
+char g_part_path[4096 + 8];
 void* g_frames[kMaxSignalFrames + kHandlerFrames];
 struct sigaction g_previous[kSignalCount];  // the actions found at installation
 // The main thread's alternate stack, so that a stack overflow is reported
@@ -69,11 +71,18 @@ VXMCrashCaptureHooks hooks_copy() {
 
 // ---- async-signal-safe writing ----------------------------------------------
 
+// Set when a write of the report failed (a full disk): the report is then
+// dropped rather than left cut.
+std::atomic<bool> g_put_failed{false};
+
 void put(int fd, const char* s, std::size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, s, n);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
+    if (w <= 0) {
+      g_put_failed.store(true);
+      return;
+    }
     s += w;
     n -= static_cast<std::size_t>(w);
   }
@@ -111,6 +120,19 @@ std::vector<std::string> current_stack() {
   return lines;
 }
 
+// The report is written beside the pending file and takes its name only
+// once whole, so a process killed while it writes (or a full disk) never
+// leaves a cut report for the next launch.
+int open_report() {
+  g_put_failed.store(false);
+  return g_path[0] ? ::open(g_part_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+}
+
+void finish_report(int fd) {
+  const bool whole = !g_put_failed.load() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !whole || ::rename(g_part_path, g_path) != 0) ::unlink(g_part_path);
+}
+
 // handleUncaughtException: the terminate handler.
 [[noreturn]] void handle_uncaught_exception() {
   if (g_terminating.exchange(true)) std::abort();
@@ -129,12 +151,9 @@ std::vector<std::string> current_stack() {
       }
     }
     const std::string report = vxmUncaughtExceptionReport(name, reason, current_stack());
-    if (g_path[0]) {
-      const int fd = ::open(g_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd >= 0) {
-        put(fd, report.data(), report.size());
-        ::close(fd);
-      }
+    if (const int fd = open_report(); fd >= 0) {
+      put(fd, report.data(), report.size());
+      finish_report(fd);
     }
     const VXMCrashCaptureHooks hooks = hooks_copy();
     if (hooks.logFile) hooks.logFile("CRASH", report);
@@ -238,7 +257,7 @@ void write_report(int sig, const siginfo_t* info, const void* context) {
   const int64_t secs = vxm_crash_seconds_since_last();
   const char* summary = vxm_crash_last_summary();
   const char* detail = vxm_crash_last_detail();
-  const int fd = g_path[0] ? ::open(g_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+  const int fd = open_report();
   if (fd < 0) return;
   put(fd, "NATIVE SIGNAL ");
   put_num(fd, sig);
@@ -257,7 +276,7 @@ void write_report(int sig, const siginfo_t* info, const void* context) {
   }
   put(fd, "\nsignal backtrace:\n");
   put_signal_frames(fd, info, context);
-  ::close(fd);
+  finish_report(fd);
 }
 
 // A sanitizer's report ends the process from here, once it is written.
@@ -315,6 +334,8 @@ bool installCrashCapture(const std::filesystem::path& path, VXMCrashCaptureHooks
   const std::string p = path.string();
   if (p.empty() || p.size() >= sizeof g_path) return false;
   std::memcpy(g_path, p.c_str(), p.size() + 1);
+  std::memcpy(g_part_path, p.c_str(), p.size());
+  std::memcpy(g_part_path + p.size(), ".part", sizeof ".part");
 
   // The first backtrace may load the unwinder: never inside the handler.
   (void)::backtrace(g_frames, kMaxSignalFrames);
@@ -365,6 +386,7 @@ bool reportPreviousLaunchCrash(const std::optional<std::filesystem::path>& given
   const std::optional<std::filesystem::path> path = given ? given : vxmPendingCrashPath();
   if (!path) return false;
   std::error_code ec;
+  std::filesystem::remove(path->string() + ".part", ec);  // a report cut short by its process's end
   const std::optional<std::string> text = platform::read_regular_file(*path, 64u << 20, ec);
   if (!text || !tolvendi::utf8::valid(*text) || text->empty()) return false;
   std::filesystem::remove(*path, ec);  // a failure is ignored: reported again next launch

@@ -1,8 +1,10 @@
 // Crash capture: in GUI mode the application keeps a one-file record of how
 // its last run died. Fatal signals and uncaught exceptions are written as
-// plain text into "pending_crash.txt" while the process dies; the next GUI
-// launch reads it, deletes it, logs it, shows it in the error window and
-// hands it to the remote reporter.
+// plain text into "pending_crash.txt" while the process dies (written as
+// "pending_crash.txt.part" and renamed once whole, so that a report cut by
+// the process's end or a full disk is never read); the next GUI launch reads
+// it, deletes it (and any cut report), logs it, shows it in the error window
+// and hands it to the remote reporter.
 //
 // Reports (\n is a line feed):
 //   uncaught exception: "NATIVE EXCEPTION\nname: " name "\nreason: " reason

@@ -1262,46 +1262,14 @@ void Document::moveToURL(const std::string& path, Completion completion) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
     const int err = errno;
     if (err != EXDEV) return fail(err, "could not move the file");
-    // Another file system: a copy made exclusively, synced, then the original removed.
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(errno, "could not read the file");
-    struct stat st {};
-    ::fstat(in, &st);
-    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) {
+    // Another file system: a copy that takes the name only once whole (never
+    // over a file there), then the original removed.
+    if (const std::error_code ec = platform::copy_file_atomic(from, path))
+      return fail(ec.value(), ec == std::errc::file_exists ? "could not move the file" : "could not copy the file");
+    if (::unlink(from.c_str()) != 0) {
       const int e = errno;
-      ::close(in);
-      return fail(e, "could not create the file");
-    }
-    bool ok = true;
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      for (ssize_t off = 0; off < n;) {
-        const ssize_t w = ::write(out, buffer + off, size_t(n - off));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          ok = false;
-          break;
-        }
-        off += w;
-      }
-      if (!ok) break;
-    }
-    const int copyErr = errno;
-    if (ok && ::fsync(out) != 0) ok = false;
-    ::close(out);
-    ::close(in);
-    if (!ok || ::unlink(from.c_str()) != 0) {
-      const int e = ok ? errno : copyErr;
       ::unlink(path.c_str());
-      return fail(e ? e : EIO, "could not move the file");
+      return fail(e, "could not move the file");
     }
   }
   setFileURL(path);

@@ -270,10 +270,15 @@ std::string print_write_error(const std::string& path, const std::string& why) {
          "\u201d: " + why + ".";
 }
 
-// A new empty file beside path, made exclusively, for the printer to draw into.
+// A new empty file beside path, made exclusively, for the printer to draw
+// into. Its name is of the form the file's own write clears when its writer
+// died (".<name>.tmp-<pid>-…"), so a print killed mid-way leaves nothing once
+// the file is written again.
 std::string print_make_beside(const std::string& path, std::error_code& ec) {
   const std::filesystem::path p(path);
-  std::string name = (p.parent_path() / ("." + p.filename().string() + ".print-XXXXXX")).string();
+  std::string name =
+      (p.parent_path() / ("." + p.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-print-XXXXXX"))
+          .string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     ec = std::error_code(errno, std::generic_category());

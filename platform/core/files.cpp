@@ -50,6 +50,28 @@ pid_t pid_after(std::string_view name, std::string_view prefix) {
   return pid > 0 && pid < (1L << 22) ? static_cast<pid_t>(pid) : 0;
 }
 
+// A new file beside the files of folder, named "." + name + ".tmp-<pid>-…",
+// made exclusively with mode once what dead writers left under that prefix
+// went. Answers its descriptor (its path in temp), or -1 with ec set.
+int open_temp_beside(const std::filesystem::path& folder, const std::string& name, mode_t mode,
+                     std::filesystem::path& temp, std::error_code& ec) {
+  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    remove_dead_writers_files(dfd, "." + name + ".tmp-");
+    ::close(dfd);
+  }
+  for (int tries = 0; tries < 16; ++tries) {
+    temp = folder / ("." + name + temp_suffix());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      ec = last_error();
+      return -1;
+    }
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return -1;
+}
+
 }  // namespace
 
 int remove_dead_writers_files(int dir_fd, std::string_view prefix) {
@@ -165,29 +187,49 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
   const std::filesystem::path folder = path.parent_path();
   struct stat old {};
   const bool had_old = ::stat(path.c_str(), &old) == 0;
-  const std::string temp_prefix = "." + path.filename().string() + ".tmp-";
-  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    remove_dead_writers_files(dfd, temp_prefix);
-    ::close(dfd);
-  }
-
   std::filesystem::path temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 16; ++tries) {
-    temp = path;
-    temp.replace_filename("." + path.filename().string() + temp_suffix());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return last_error();
-  }
-  if (fd < 0) return std::make_error_code(std::errc::file_exists);
-
   std::error_code ec;
+  const int fd = open_temp_beside(folder, path.filename().string(), 0666, temp, ec);
+  if (fd < 0) return ec;
+
   if (had_old && ::fchmod(fd, old.st_mode & 07777) != 0) ec = last_error();
   for (std::string_view piece : pieces)
     if (!ec) ec = write_all(fd, piece);
   if (!ec && ::fdatasync(fd) != 0) ec = last_error();
   if (::close(fd) != 0 && !ec) ec = last_error();
   if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = last_error();
+  if (ec) {
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  sync_folder(folder);
+  return {};
+}
+
+std::error_code copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (to.empty() || !to.has_filename()) return std::make_error_code(std::errc::invalid_argument);
+  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return last_error();
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::error_code ec = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                                   : std::make_error_code(std::errc::no_such_device);
+    ::close(in);
+    return ec;
+  }
+  const std::filesystem::path folder = to.parent_path();
+  std::filesystem::path temp;
+  std::error_code ec;
+  const int fd = open_temp_beside(folder, to.filename().string(), st.st_mode & 07777, temp, ec);
+  if (fd < 0) {
+    ::close(in);
+    return ec;
+  }
+  ec = read_all(in, [fd](std::string_view chunk) { return write_all(fd, chunk); });
+  ::close(in);
+  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
+  if (::close(fd) != 0 && !ec) ec = last_error();
+  if (!ec) ec = rename_noreplace(temp, to);
   if (ec) {
     ::unlink(temp.c_str());
     return ec;
@@ -235,22 +277,29 @@ std::optional<std::filesystem::path> move_aside(const std::filesystem::path& pat
 std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::path& folder, std::string_view stem,
                                                       std::string_view ext, std::string_view bytes,
                                                       std::error_code& ec) {
-  return claim_fresh_name(
-      folder, stem, ext,
-      [&](const std::filesystem::path& candidate) -> std::error_code {
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return last_error();
-        std::error_code wec = write_all(fd, bytes);
-        if (!wec && ::fdatasync(fd) != 0) wec = last_error();
-        if (::close(fd) != 0 && !wec) wec = last_error();
-        if (wec) {
-          ::unlink(candidate.c_str());
-          // Never let a failed write look like a taken name.
-          if (wec == std::errc::file_exists) wec = std::make_error_code(std::errc::io_error);
-        }
-        return wec;
-      },
-      ec);
+  // The bytes are stored under a temporary name first and only then take the
+  // fresh name, so that a writer killed mid-write never leaves part of a file
+  // where readers look for whole ones.
+  // One name for every fresh file's temporary one, as their stems are often
+  // unique: any later fresh write into the folder clears what a killed one left.
+  std::filesystem::path temp;
+  ec.clear();
+  const int fd = open_temp_beside(folder, "fresh", 0600, temp, ec);
+  if (fd < 0) return std::nullopt;
+  ec = write_all(fd, bytes);
+  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
+  if (::close(fd) != 0 && !ec) ec = last_error();
+  std::optional<std::filesystem::path> made;
+  if (!ec)
+    made = claim_fresh_name(
+        folder, stem, ext, [&](const std::filesystem::path& candidate) { return rename_noreplace(temp, candidate); },
+        ec);
+  if (!made) {
+    ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  sync_folder(folder);
+  return made;
 }
 
 }  // namespace platform

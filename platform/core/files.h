@@ -36,6 +36,14 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
 // Answers how many files went.
 int remove_dead_writers_files(int dir_fd, std::string_view prefix);
 
+// Copies the regular file at from to the new file to (EEXIST when something
+// is there; never replaces): the copy is written and synchronised under a
+// temporary name beside to, of the form write_file_atomic uses and clears,
+// and takes the name to only once whole, keeping from's permission bits. On
+// failure nothing is left at to or beside it. What is not a regular file
+// fails at once (ENODEV, EISDIR for a folder).
+std::error_code copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Renames from to to unless something exists at to (EEXIST then); never
 // replaces. Symbolic links are renamed, not followed.
 std::error_code rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -56,8 +64,12 @@ std::optional<std::filesystem::path> move_aside(const std::filesystem::path& pat
                                                 std::error_code& ec);
 
 // Creates folder/(stem + ext) (or a numbered fresh name, as claim_fresh_name)
-// exclusively with mode 0600 and writes bytes into it, synchronised. A partial
-// file is removed on failure. Answers the file's path, or nothing with ec set.
+// with mode 0600 holding bytes: they are written and synchronised under a
+// temporary name beside (".fresh.tmp-<pid>-…", cleared by the folder's next
+// fresh write as remove_dead_writers_files says), which then takes the fresh name without
+// replacing anything, so the name never holds part of the bytes, even when
+// the writer is killed. On failure nothing is left. Answers the file's path,
+// or nothing with ec set.
 std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::path& folder, std::string_view stem,
                                                       std::string_view ext, std::string_view bytes,
                                                       std::error_code& ec);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,10 @@ const char* status_text(QSettings::Status s) {
   return s == QSettings::AccessError ? "it cannot be accessed" : "it is not a readable settings file";
 }
 
-// How long a store waits after its last change before it writes its file:
-// a drag or a run of clicks that changes a value many times writes once.
+// A change is written at once when the file was last written at least this
+// long ago, so that a process killed right after it keeps it; the changes
+// that follow closer than this (a drag, a run of clicks, a launch) wait
+// until none came for as long and are then written once.
 constexpr double kUserDefaultsWriteDelay = 0.5;
 
 // QSettings asks itself to write its file on the event loop's next turn after
@@ -67,6 +70,7 @@ struct UserDefaults::Impl {
   // main queue's clock).
   bool unwritten = false;
   double last_change = 0;
+  std::optional<double> last_write;  // when the file was last written (the main queue's clock)
   bool write_waiting = false;  // a delayed write is posted
   bool last_write_failed = false;
 
@@ -108,6 +112,7 @@ struct UserDefaults::Impl {
   bool store() {
     if (!settings) return true;
     if (!unwritten) return !last_write_failed;
+    last_write = MainQueue::shared().clock();
     settings->sync();
     last_write_failed = settings->status() != QSettings::NoError;
     unwritten = last_write_failed;  // tried again by the next write, at close and at quit
@@ -188,7 +193,11 @@ void UserDefaults::Impl::changed() {
   unwritten = true;
   last_change = MainQueue::shared().clock();
   userDefaultsHookQuit();
-  if (!write_waiting) post_write(kUserDefaultsWriteDelay);
+  if (write_waiting) return;
+  if (!last_write || last_change - *last_write >= kUserDefaultsWriteDelay)
+    store();
+  else
+    post_write(kUserDefaultsWriteDelay);
 }
 
 void UserDefaults::Impl::post_write(double after) {

@@ -221,7 +221,10 @@ std::string VXMAIKeyItems::read(std::string_view item) {
   const std::optional<std::string> old = defaults_.string(item);
   if (!old) return {};
   if (!old->empty() && !keys_.set(kVXMAIKeyService, item, item, *old).ok()) return *old;
+  // Out of the settings file at once: a secret never waits there for the
+  // next write.
   defaults_.remove(item);
+  defaults_.synchronize();
   return *old;
 }
 

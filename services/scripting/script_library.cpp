@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/core/files.h"
 
 namespace fs = std::filesystem;
 
@@ -62,21 +65,10 @@ size_t user_chars(std::string_view s) {
 
 fs::path normal_path(const fs::path& p) { return p.lexically_normal(); }
 
-// Written next to the destination, then renamed over it.
+// Replaces dest whole: the earlier file stays until the new one is stored.
 void write_atomically(const fs::path& dest, std::string_view text) {
-  fs::path tmp = dest;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      throw std::runtime_error("could not write " + dest.filename().string());
-    }
-  }
-  fs::rename(tmp, dest);
+  if (const std::error_code ec = platform::write_file_atomic(dest, text))
+    throw std::runtime_error("could not write " + dest.filename().string() + ": " + ec.message());
 }
 
 }  // namespace
@@ -216,8 +208,11 @@ void VXMScriptLibrary::importFiles(const std::vector<fs::path>& chosen) {
     // A file picked from the user folder is its own destination: removing
     // the destination first would destroy it.
     if (fs::exists(dest, ec) && fs::equivalent(src, dest, ec)) continue;
-    fs::remove(dest, ec);
-    fs::copy_file(src, dest, ec);
+    // A same-named script is replaced whole, never removed first.
+    const std::optional<std::string> bytes =
+        platform::read_regular_file(src, std::numeric_limits<std::uint64_t>::max(), ec);
+    if (bytes) ec = platform::write_file_atomic(dest, *bytes);
+    if (ec) output = "❌ Could not import " + src.filename().string() + ": " + ec.message();
   }
   reload();
 }
@@ -281,7 +276,10 @@ fs::path VXMScriptLibrary::rename(const VXMScript& script, std::string_view new_
   std::error_code ec;
   if (lower(from) != lower(to) && fs::exists(dest, ec))
     throw VXMScriptLibraryError(VXMScriptLibraryError::nameTaken, dest.filename().string());
-  fs::rename(script.url, dest, ec);
+  // Never over another file, even one whose name differs only in case.
+  ec = platform::rename_noreplace(script.url, dest);
+  if (ec == std::errc::file_exists)
+    throw VXMScriptLibraryError(VXMScriptLibraryError::nameTaken, dest.filename().string());
   if (ec)
     throw VXMScriptLibraryError(VXMScriptLibraryError::io,
                                 "Could not rename " + script.url.filename().string() + ": " + ec.message());

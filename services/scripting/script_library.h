@@ -67,7 +67,9 @@ class VXMScriptLibrary {
   // (reported in `output`).
   std::optional<VXMScript> newScript();
   // Copies the chosen files into the user folder, replacing same-named user
-  // scripts; a file that already is its destination is left as it is.
+  // scripts whole; a file that already is its destination is left as it is.
+  // A file that cannot be read or written is reported in `output` and leaves
+  // the script of its name as it was.
   void importFiles(const std::vector<std::filesystem::path>& chosen);
   std::filesystem::path saveScript(std::string_view name, std::string_view source, bool overwrite);
   std::optional<VXMScript> findScript(std::string_view name);

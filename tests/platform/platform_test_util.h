@@ -4,12 +4,16 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -101,6 +105,37 @@ class FileSizeLimit {
   rlimit old_{};
   sighandler_t old_handler_;
 };
+
+// The status of a child process that runs write and is killed once it has
+// written mark bytes to one file, as kill -9 would at that byte: the file
+// size limit stops it there and its SIGXFSZ ends the child (without a core).
+inline int killed_writing_at(rlim_t mark, const std::function<void()>& write) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{mark, mark};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    write();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+inline bool killed_by_size_limit(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ; }
+
+// Moves p's times seconds into the past (what a writer killed that long ago
+// left behind).
+inline void age(const std::filesystem::path& p, int seconds) {
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
 
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

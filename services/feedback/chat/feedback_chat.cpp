@@ -15,6 +15,7 @@
 
 #include "app/feedback/diagnostic_context.h"
 #include "app/paste/link_download.h"
+#include "platform/core/files.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
@@ -461,11 +462,10 @@ void VXMFeedbackChatVM::addDroppedData(const std::string& givenName, const std::
   const auto folder = feedbackTempFolder();
   if (!folder) return;
   const std::filesystem::path file = *folder / (feedbackUUID() + "-" + name);
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) return;
+  // Stored whole or not at all: a cut attachment is never sent.
+  if (const std::error_code ec = platform::write_file_atomic(file, bytes)) {
+    setAttachNotice(chatQuoted(name) + ": it could not be stored (" + ec.message() + ").");
+    return;
   }
   addFiles({file});
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -64,6 +65,31 @@ TEST(CrashCapture, ASegfaultingChildLeavesItsSignalReport) {
   ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
   EXPECT_EQ(text.find("LAST OBJC EXCEPTION"), std::string::npos);
   EXPECT_GE(crash_capture_frames(text).size(), 3u) << text;  // the write, main, the start
+}
+
+// A report the child cannot write whole (its files may grow only so far, as
+// on a full disk, or it is ended mid-write) never takes the pending name:
+// the pending report there before stays as it was, and the next launch
+// reports that one and removes the cut one.
+TEST(CrashCapture, AReportThatCannotBeWrittenWholeLeavesThePendingFileAsItWas) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "pending_crash.txt";
+  const std::string earlier = "NATIVE SIGNAL 6\n\nsignal backtrace:\nframe\n";
+  for (const std::uint64_t limit : {0, 20, 200}) {
+    SCOPED_TRACE("files up to " + std::to_string(limit) + " bytes");
+    test::spit(path, earlier);
+    platform::RunOptions o;
+    o.argv = {VXM_CRASH_CHILD, "segv", path.string()};
+    o.max_file_bytes = limit;
+    const platform::RunResult r = platform::run_program(o);
+    ASSERT_TRUE(r.started);
+    EXPECT_NE(r.signal, 0);
+    EXPECT_EQ(test::slurp(path), earlier);
+  }
+  Recorded r;
+  ASSERT_TRUE(reportPreviousLaunchCrash(path, recording(r)));
+  EXPECT_EQ(r.remote, std::vector<std::vector<std::string>>{{earlier}});
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".part"));
 }
 
 // The report's frames start where the fault is, whichever stack the handler

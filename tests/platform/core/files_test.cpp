@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <random>
 #include <set>
 
 #include "platform/core/files.h"
@@ -15,6 +17,7 @@ namespace {
 
 using test::slurp;
 using test::spit;
+using test::age;
 using test::TempFolder;
 
 std::size_t entries_in(const std::filesystem::path& folder) {
@@ -64,14 +67,6 @@ pid_t ended_pid() {
   return child;
 }
 
-void age(const std::filesystem::path& p, int seconds) {
-  struct timespec times[2];
-  ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= seconds;
-  times[1] = times[0];
-  ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 std::set<std::string> names_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
@@ -115,6 +110,58 @@ TEST(Files, AWriteRemovesWhatDeadWritersOfItsNameLeft) {
   for (const Case& c : cases) EXPECT_EQ(left.count(c.name), c.removed ? 0u : 1u) << c.name;
 }
 
+// kill -9 at any byte, as the size limit stands in for it: the replaced file
+// keeps its old bytes, a fresh name or a copy's never holds part of a file,
+// and what the killed writer left goes once the same file is written again.
+TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
+  const std::string bytes = [] {
+    std::string b;
+    for (int i = 0; b.size() < 200000; ++i) b += "line " + std::to_string(i) + "\n";
+    return b;
+  }();
+  TempFolder elsewhere;
+  const auto source = elsewhere.path() / "source.json";
+  spit(source, bytes);
+  struct Road {
+    const char* name;
+    std::function<std::error_code(const std::filesystem::path& folder)> write;
+    const char* target;  // the file there before, kept byte for byte
+    std::size_t files_after;  // in the folder once written whole
+  };
+  const std::vector<Road> roads = {
+      {"replace", [&](const std::filesystem::path& f) { return write_file_atomic(f / "report.json", bytes); },
+       "report.json", 1},
+      {"fresh",
+       [&](const std::filesystem::path& f) {
+         std::error_code ec;
+         write_fresh_file(f, "report", ".json", bytes, ec);
+         return ec;
+       },
+       "report.json", 2},
+      {"copy", [&](const std::filesystem::path& f) { return copy_file_atomic(source, f / "copy.json"); },
+       "report.json", 2},
+  };
+  std::mt19937 rng(20270104);
+  for (const Road& road : roads) {
+    for (int k = 0; k < 6; ++k) {
+      const rlim_t mark = std::uniform_int_distribution<rlim_t>(bytes.size() * k / 6, bytes.size() * (k + 1) / 6 - 1)(rng);
+      SCOPED_TRACE(std::string(road.name) + ", killed at byte " + std::to_string(mark));
+      TempFolder tmp;
+      spit(tmp.path() / road.target, "the earlier report");
+      const int status = test::killed_writing_at(mark, [&] { (void)road.write(tmp.path()); });
+      ASSERT_TRUE(test::killed_by_size_limit(status)) << status;
+      EXPECT_EQ(slurp(tmp.path() / road.target), "the earlier report");
+      for (const std::string& name : names_in(tmp.path())) {
+        if (name == road.target) continue;
+        EXPECT_EQ(name[0], '.') << name << " holds part of a file under a name readers look at";
+        age(tmp.path() / name, 600);
+      }
+      ASSERT_FALSE(road.write(tmp.path()));
+      EXPECT_EQ(names_in(tmp.path()).size(), road.files_after) << "what the killed writer left is gone";
+    }
+  }
+}
+
 TEST(Files, RenameNeverReplaces) {
   TempFolder tmp;
   spit(tmp.path() / "a", "A");
@@ -123,6 +170,13 @@ TEST(Files, RenameNeverReplaces) {
   EXPECT_EQ(slurp(tmp.path() / "b"), "B");
   EXPECT_FALSE(rename_noreplace(tmp.path() / "a", tmp.path() / "c"));
   EXPECT_EQ(slurp(tmp.path() / "c"), "A");
+  // A copy neither: it lands whole beside, or not at all.
+  EXPECT_EQ(copy_file_atomic(tmp.path() / "c", tmp.path() / "b"), std::errc::file_exists);
+  EXPECT_EQ(slurp(tmp.path() / "b"), "B");
+  EXPECT_EQ(copy_file_atomic(tmp.path(), tmp.path() / "d"), std::errc::is_a_directory);
+  EXPECT_FALSE(copy_file_atomic(tmp.path() / "c", tmp.path() / "d"));
+  EXPECT_EQ(slurp(tmp.path() / "d"), "A");
+  EXPECT_EQ(names_in(tmp.path()), (std::set<std::string>{"b", "c", "d"}));
 }
 
 TEST(Files, FreshNamesAreNumberedAndNeverReused) {

@@ -134,7 +134,7 @@ TEST(UserDefaults, AWriteThatFailsIsReported) {
 // The store file as text ("" while there is none).
 std::string user_defaults_file(const fs::path& path) { return fs::exists(path) ? test::slurp(path) : std::string(); }
 
-TEST(UserDefaults, ARunOfChangesWritesTheFileOnceAfterTheLastSettled) {
+TEST(UserDefaults, ARunOfChangesWritesTheFileAtOnceAndThenOnceAfterTheLastSettled) {
   MainQueue& queue = MainQueue::shared();
   queue.drain();
   test::TempFolder tmp;
@@ -146,13 +146,15 @@ TEST(UserDefaults, ARunOfChangesWritesTheFileOnceAfterTheLastSettled) {
   };
   d.set_integer("VXMHatchSize", 10);
   EXPECT_EQ(d.integer("VXMHatchSize"), 10) << "readers see the change at once";
+  const std::string first = user_defaults_file(path);
+  EXPECT_NE(first.find("VXMHatchSize=10"), std::string::npos) << "a change after a quiet spell is written at once";
   wait(0.3);
   d.set_integer("VXMHatchSize", 20);
   d.set_string("VXMHatchColor", "#ff0000");
   wait(0.3);
-  EXPECT_EQ(user_defaults_file(path), "") << "0.6 s after the first change, 0.3 s after the last";
+  EXPECT_EQ(user_defaults_file(path), first) << "0.6 s after the first change, 0.3 s after the last";
   wait(0.19);
-  EXPECT_EQ(user_defaults_file(path), "");
+  EXPECT_EQ(user_defaults_file(path), first);
   wait(0.02);
   const std::string written = user_defaults_file(path);
   EXPECT_NE(written.find("VXMHatchSize=20"), std::string::npos) << written;
@@ -163,8 +165,9 @@ TEST(UserDefaults, ARunOfChangesWritesTheFileOnceAfterTheLastSettled) {
   EXPECT_EQ(user_defaults_file(path).find("VXMHatchColor"), std::string::npos) << "a removal is written the same way";
 }
 
-// Under an event loop too the file waits for the half second: the turns
-// after a change (a launch's first window is drawn in one) write nothing.
+// Under an event loop too a change that follows another waits for the half
+// second: the turns after it (a launch's first window is drawn in one) write
+// nothing.
 TEST(UserDefaults, TheEventLoopsTurnsAfterAChangeLeaveTheFileToTheWait) {
   int argc = 1;
   char name[] = "user_defaults_test";
@@ -175,12 +178,13 @@ TEST(UserDefaults, TheEventLoopsTurnsAfterAChangeLeaveTheFileToTheWait) {
   test::TempFolder tmp;
   const fs::path path = tmp.path() / "defaults.ini";
   UserDefaults d(path.string());
+  d.set_string("k", "u");  // written at once
   d.set_string("k", "v");
   for (int turn = 0; turn < 3; ++turn) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
-  EXPECT_EQ(user_defaults_file(path), "");
+  EXPECT_NE(user_defaults_file(path).find("k=u"), std::string::npos);
   queue.advance(0.5);
   queue.drain();
   EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos);
@@ -221,6 +225,7 @@ TEST(UserDefaults, ChangesNotYetWrittenReachTheFileOnEveryWayOut) {
     test::TempFolder tmp;
     const fs::path path = tmp.path() / "defaults.ini";
     auto d = std::make_unique<UserDefaults>(path.string());
+    d->set_string("k", "u");  // written at once: the next change waits
     d->set_string("k", "v");
     c.out(d, path);
     EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos) << "no wait passed on the queue's clock";
@@ -287,6 +292,7 @@ struct EndingFile {
   QCoreApplication app(argc, argv);
   installTerminationFlush();
   UserDefaults d(path.string());
+  d.set_string("k", "u");  // written at once: the next change waits
   d.set_string("k", "v");
   ::kill(::getpid(), sig);
   if (stuck)
@@ -304,6 +310,30 @@ TEST(UserDefaultsDeathTest, AnEndingSignalWritesTheStoresFirstAndEndsAsItAsks) {
     SCOPED_TRACE(strsignal(sig));
     EndingFile file("SIGNAL_" + std::to_string(sig));
     EXPECT_EXIT(ending_child(file.path, sig, false), testing::KilledBySignal(sig), "");
+    EXPECT_NE(user_defaults_file(file.path).find("k=v"), std::string::npos);
+  }
+}
+
+// kill -9 right after a change, the first or one long after the last: the
+// file already holds it.
+TEST(UserDefaultsDeathTest, AProcessKilledRightAfterAChangeKeepsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "a change long after the last" : "the first change");
+    EndingFile file(later ? "KILLED_LATER" : "KILLED_FIRST");
+    EXPECT_EXIT(
+        {
+          MainQueue& queue = MainQueue::shared();
+          UserDefaults d(file.path.string());
+          if (later) {
+            d.set_string("k", "u");
+            queue.advance(5);
+            queue.drain();
+          }
+          d.set_string("k", "v");
+          ::kill(::getpid(), SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
     EXPECT_NE(user_defaults_file(file.path).find("k=v"), std::string::npos);
   }
 }

@@ -4,6 +4,8 @@
 // the stored history and the attachment roads' slot rules.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QBuffer>
 #include <QImage>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_test_util.h"
 #include "platform/qt/user_defaults.h"
 #include "services/feedback/chat/feedback_chat.h"
 #include "services/feedback/chat/feedback_temp.h"
@@ -325,6 +328,22 @@ TEST_F(ChatModel, SendingWaitsForAVideoAndDroppedNamesStayNames) {
   EXPECT_EQ(name.substr(36), "-there.png");
   EXPECT_TRUE(fs::exists(*feedbackTempFolder() / name));
   EXPECT_EQ(fs::status(*feedbackTempFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // Onto a full disk: nothing is attached, the notice says why and no part
+  // of the file is left.
+  const auto files = [] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(*feedbackTempFolder())) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = files();
+  {
+    test::FileSizeLimit full(16);
+    chat->addDroppedData("full.png", "image/png", bytes.toStdString());
+  }
+  EXPECT_EQ(chat->pending().size(), 1u);
+  EXPECT_EQ(chat->attachNotice().value_or(""), "\u201cfull.png\u201d: it could not be stored (File too large).");
+  EXPECT_EQ(files(), before);
 }
 
 TEST_F(ChatModel, AFinishedVideoOverTheLimitOrPastSixSlotsIsDropped) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
+
+#include "platform/platform_test_util.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +186,12 @@ TEST(ScriptLibrary, Renames) {
             "Demo scripts are built into the app and cannot be renamed. Only imported scripts can.");
   EXPECT_EQ(message([&] { lib.rename({f.user / "Grid.jsx", false}, "a.b"); }), kBadName);
   EXPECT_TRUE(fs::exists(f.demo / "demo.jsx"));
+  // A name that differs only in case names another file here: never replaced.
+  Folders::write(f.user / "grid.jsx", "another grid");
+  EXPECT_EQ(message([&] { lib.rename({f.user / "Grid.jsx", false}, "grid"); }),
+            "A script named “grid.jsx” already exists in your Scripts folder. Choose a different name.");
+  EXPECT_EQ(Folders::read(f.user / "grid.jsx"), "another grid");
+  EXPECT_EQ(Folders::read(f.user / "Grid.jsx"), "grid");
 }
 
 TEST(ScriptLibrary, ImportNeverDestroysItsSource) {
@@ -195,6 +205,40 @@ TEST(ScriptLibrary, ImportNeverDestroysItsSource) {
   EXPECT_EQ(Folders::read(f.user / "mine.jsx"), "mine");
   EXPECT_EQ(Folders::read(f.user / "same.jsx"), "new");
   EXPECT_EQ(lib.scripts.size(), 2u);
+}
+
+// Saving and importing onto a full disk, and a save killed at any byte:
+// the earlier script stays whole, the failure is said, and what a killed
+// save left goes at the next save.
+TEST(ScriptLibrary, AFailedOrKilledWriteKeepsTheEarlierScript) {
+  Folders f;
+  VXMScriptLibrary lib = f.lib();
+  lib.userScriptsFolder();
+  const std::string earlier = "// the earlier grid\n", longer = "// grid\n" + std::string(64 * 1024, 'x') + "\n";
+  Folders::write(f.user / "Grid.jsx", earlier);
+  Folders::write(f.root / "Grid.jsx", longer);
+  {
+    test::FileSizeLimit full(1024);
+    EXPECT_NE(message([&] { lib.saveScript("Grid", longer, true); }).find("File too large"), std::string::npos);
+    lib.importFiles({f.root / "Grid.jsx"});
+  }
+  EXPECT_NE(lib.output.find("Could not import Grid.jsx"), std::string::npos) << lib.output;
+  EXPECT_EQ(Folders::read(f.user / "Grid.jsx"), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.user), fs::directory_iterator()), 1);
+
+  for (const rlim_t mark : {rlim_t(0), rlim_t(4000), rlim_t(40000), rlim_t(longer.size() - 1)}) {
+    SCOPED_TRACE("killed at byte " + std::to_string(mark));
+    const int status = test::killed_writing_at(mark, [&] { lib.saveScript("Grid", longer, true); });
+    ASSERT_TRUE(test::killed_by_size_limit(status)) << status;
+    EXPECT_EQ(Folders::read(f.user / "Grid.jsx"), earlier);
+    for (const auto& e : fs::directory_iterator(f.user)) test::age(e.path(), 600);
+    lib.saveScript("Other", "// other\n", true);
+    lib.saveScript("Grid", earlier, true);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(f.user)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Grid.jsx", "Other.jsx"})) << "nothing of the killed save is left";
+  }
 }
 
 }  // namespace

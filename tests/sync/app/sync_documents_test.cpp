@@ -18,6 +18,7 @@
 #include "sync/app/quendrix_sync.h"
 #include "sync/documents/file_ops.h"
 #include "tests/app/document/document_window_util.h"
+#include "tests/platform/platform_test_util.h"
 #include "tests/sync/app/sync_app_test_util.h"
 
 namespace {
@@ -796,6 +797,16 @@ TEST(SyncAppMoveToCloud, ADocumentsMoveNeverReplacesAFileAndCrossesFileSystems) 
   char tmpl[] = "/dev/shm/vxm-syncapp-XXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
   const fs::path other = fs::path(tmpl) / "Moved.pdf";
+  // Killed while it copies (at a byte of the copy, as kill -9 would be): the
+  // name it moves to never holds part of the document, which stays put.
+  for (const rlim_t mark : {rlim_t(0), rlim_t(pdf.size() / 2)}) {
+    SCOPED_TRACE("killed at byte " + std::to_string(mark));
+    const int status = test::killed_writing_at(mark, [&] { open.doc->moveToURL(other.string(), {}); });
+    ASSERT_TRUE(test::killed_by_size_limit(status)) << status;
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(syncapp::readFile(file), pdf);
+    for (const auto& e : fs::directory_iterator(tmpl)) test::age(e.path(), 600);
+  }
   done = false;
   open.doc->moveToURL(other.string(), [&](std::exception_ptr e) {
     error = e;
@@ -805,6 +816,7 @@ TEST(SyncAppMoveToCloud, ADocumentsMoveNeverReplacesAFileAndCrossesFileSystems) 
   EXPECT_FALSE(error) << ctltest::describe(error);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(syncapp::readFile(other), pdf);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmpl), fs::directory_iterator()), 1) << "nothing of the killed moves is left";
   EXPECT_EQ(open.doc->fileURL().value_or(""), other.string());
   std::error_code ec;
   fs::remove_all(tmpl, ec);
