@@ -24,6 +24,9 @@ import sys
 import tempfile
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pdf_bytes import pdf_bytes  # noqa: E402
+
 VXM, SHIM = sys.argv[1], sys.argv[2]
 MANY = "--many" in sys.argv[3:]
 KILLS = int(os.environ.get("VXM_CRASH_KILLS", "60" if MANY else "3"))
@@ -42,15 +45,7 @@ def fixture_pdf(pages, word):
                     f"/Resources << /Font << /F1 3 0 R >> >> >>")
         kids.append(f"{len(objs)} 0 R")
     objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
-    out, offsets = "%PDF-1.7\n", []
-    for n, body in enumerate(objs, 1):
-        offsets.append(len(out))
-        out += f"{n} 0 obj\n{body}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{o:010d} 00000 n \n" for o in offsets)
-    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    return out.encode("latin-1")
+    return pdf_bytes(objs)
 
 
 def call(id_, name, arguments):

@@ -22,6 +22,9 @@ import tempfile
 import hashlib
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from pdf_bytes import pdf_bytes  # noqa: E402
+
 VXM = sys.argv[1]
 HERE = os.path.dirname(os.path.abspath(__file__))
 PRIVATE_KEYRING = os.path.join(HERE, "..", "..", "platform", "keystore", "private_keyring.sh")
@@ -43,16 +46,7 @@ def fixture_pdf():
                     f"/Contents {len(objs) + 2} 0 R >>")
         objs.append(f"<< /Length {len(content)} >>\nstream\n{content}\nendstream")
     objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count 3 >>"
-    out = "%PDF-1.7\n"
-    offsets = []
-    for i, o in enumerate(objs):
-        offsets.append(len(out))
-        out += f"{i + 1} 0 obj\n{o}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{off:010d} 00000 n \n" for off in offsets)
-    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    return out.encode("latin-1")
+    return pdf_bytes(objs)
 
 
 def server_env(folder):
