@@ -121,6 +121,11 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   std::vector<std::pair<uint64_t, std::string>> filled;
   // Many elements apart from one another are planned on threads, each
   // element's edits then made here in the order of its move.
+  const svgscene::LinkedUses linked = svgscene::find_linked_uses(std::as_const(scene).root(), nids);
+  if (!linked.left_out.empty())
+    std::erase_if(nids, [&](uint64_t nid) {
+      return std::find(linked.left_out.begin(), linked.left_out.end(), nid) != linked.left_out.end();
+    });
   std::vector<svgscene::PlannedMove> plans;
   const bool planned = svgscene::plan_translates(std::as_const(scene).root(), tx, nids, dx, dy, plans);
   {
@@ -145,6 +150,8 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
     }
   }
   svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
+  // A use of a target that moved with it follows the target only.
+  svgscene::settle_linked_uses(std::as_const(scene).root(), tx, linked, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,

@@ -37,8 +37,9 @@ TEST(ModelEdit, NudgeRewritesGeometryOrFallsBackToATransformInParentUnits) {
   ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "plain"), nid_of(*m, "u"), nid_of(*m, "inner")}, 10, 0));
   EXPECT_EQ(m->undoLabel(), "position");
   EXPECT_EQ(by_id(*m, "plain")->attr("x"), "20");
-  // In the group's units; a use without coordinates gets them.
-  EXPECT_EQ(by_id(*m, "u")->attr("x"), "5");
+  // In the group's units; a use without coordinates gets them. Its copy of
+  // the moved rect moves by 20 in the group scaled by 2: the use takes 10 back.
+  EXPECT_EQ(by_id(*m, "u")->attr("x"), "-5");
   EXPECT_FALSE(by_id(*m, "u")->has_attr("y"));
   EXPECT_EQ(by_id(*m, "inner")->attr("transform"), "translate(5,0)");
   EXPECT_EQ(by_id(*m, "inner")->attr("width"), "1");
