@@ -119,6 +119,33 @@ TEST(ModelEdit, DuplicateLeavesCopiesOnTopAndMovesTheSources) {
   expect_undo_all_restores(*m, kEdit);
 }
 
+// Duplicate, then delete the originals: the copies draw what the originals
+// drew, each drawing from the copies of what it drew from (a use from its
+// target's copy, a shape from its group's own gradient), and what they
+// share with elements left alone (a gradient in the drawing's defs) stays.
+TEST(ModelEdit, DuplicatesDrawFromOneAnotherOnceTheOriginalsAreGone) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 99 99">)x"
+      R"x(<defs><linearGradient id="shared"><stop offset="0"/></linearGradient></defs><g><title>L</title>)x"
+      R"x(<rect id="r" width="9" height="9" fill="url(#shared)"/><use id="u" xlink:href="#r" x="20"/>)x"
+      R"x(<g id="g"><defs><radialGradient id="own"><stop offset="0"/></radialGradient></defs>)x"
+      R"x(<circle id="c" r="5" style="fill: url(#own)"/></g></g></svg>)x";
+  auto m = loaded(drawing);
+  const VXMStrings all{nid_of(*m, "r"), nid_of(*m, "u"), nid_of(*m, "g")};
+  ASSERT_EQ(m->masterDuplicateSelection(all), all);
+  ASSERT_TRUE(m->masterDeleteSelection(all));
+  const svgscene::Node& layer = m->masterScene()->svg_root()->children[1];
+  ASSERT_EQ(layer.children.size(), 4u);
+  const svgscene::Node &rcopy = layer.children[1], &ucopy = layer.children[2], &gcopy = layer.children[3];
+  EXPECT_EQ(rcopy.attr("fill"), "url(#shared)");
+  EXPECT_EQ(ucopy.attr("href"), "#" + rcopy.attr("id"));
+  ASSERT_EQ(gcopy.children.size(), 2u);
+  const std::string own = gcopy.children[0].children[0].attr("id");
+  EXPECT_NE(own, "own");
+  EXPECT_EQ(gcopy.children[1].attr("style"), "fill: url(#" + own + ")");
+  expect_undo_all_restores(*m, drawing);
+}
+
 TEST(ModelClipboard, CopyCarriesDefsAndPastesIntoAnotherDrawing) {
   auto m = loaded(kEdit);
   const auto text = m->masterCopySelectionSVG({nid_of(*m, "r")});
