@@ -193,11 +193,12 @@ bool renewal_changes(const PlainAttr& a) {
 bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
   out.reserve(t.size() + t.size() / 4 + 8);
   char text[2 * kNumTextRoom + 2];
-  size_t i = 0;
+  size_t i = 0, pairs_end = 0;
   bool any = false;
   while (true) {
     double x = 0, y = 0;
     if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
+    pairs_end = i;
     char* at = text;
     at += write_num(at, sum_without_noise(x, lx));
     *at++ = ',';
@@ -206,6 +207,10 @@ bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
     out.append(text, size_t(at - text));
     any = true;
   }
+  // What follows the last whole pair (an odd number, a word) stays as
+  // written: readers draw up to it, or nothing, as they did.
+  const std::string_view tail = t.substr(pairs_end);
+  if (tail.find_first_not_of(" \t\r\n,") != std::string_view::npos) out.append(tail);
   return any;
 }
 

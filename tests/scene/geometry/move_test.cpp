@@ -79,7 +79,11 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><rect id="e" x=",5" y=" 2 " width="5," height="4 ,"/></svg>)SVG", 1, 1,
        {{"x", "1"}, {"y", "3"}, {"width", "5"}, {"height", "4"}}},
       {R"SVG(<svg><circle id="e" cx="+.5" cy="1e1" r="&#9;3"/></svg>)SVG", 1, 1, {{"cx", "1.5"}, {"cy", "11"}, {"r", "3"}}},
-      {R"SVG(<svg><polygon id="e" points="1,2 3"/></svg>)SVG", 1, 1, {{"points", "2,3 "}}},
+      // What follows the last whole pair stays as written: readers that drop
+      // it, or the whole list, still do.
+      {R"SVG(<svg><polygon id="e" points="1,2 3"/></svg>)SVG", 1, 1, {{"points", "2,3  3"}}},
+      {R"SVG(<svg><polyline id="e" points="0 0 5,5 text 7 7"/></svg>)SVG", 1, 1, {{"points", "1,1 6,6  text 7 7"}}},
+      {R"SVG(<svg><polygon id="e" points="1,2 3,4 "/></svg>)SVG", 1, 1, {{"points", "2,3 4,5 "}}},
   };
   for (const bool batched : {false, true})
     for (const Case& c : cases) {
