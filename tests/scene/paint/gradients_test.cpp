@@ -318,8 +318,10 @@ TEST(Gradients, ReadingEdgeCases) {
   stest::Doc d(gradients_svg(defs + "<rect id='e' fill='url(#g1)' stroke='url(#c)'/><rect id='w' fill='url(#s)'/>"));
   const GradientInfo g = get_gradient(d.scene, d.nid("e"), PaintTarget::Fill);
   ASSERT_EQ(g.stops.size(), 2u);
-  EXPECT_EQ(g.stops[0], (GradientStop{50, "red", 1}));
-  EXPECT_EQ(g.stops[1], (GradientStop{0, "#000000", 1}));
+  // As drawn: 50% is half way, and a stop without an offset stands where
+  // the one before it does.
+  EXPECT_EQ(g.stops[0], (GradientStop{0.5, "red", 1}));
+  EXPECT_EQ(g.stops[1], (GradientStop{0.5, "#000000", 1}));
   EXPECT_EQ(g.angle, -90);
   const GradientInfo c = get_gradient(d.scene, d.nid("e"), PaintTarget::Stroke);
   EXPECT_EQ(c.fx, 0.4);
