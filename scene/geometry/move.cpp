@@ -792,19 +792,6 @@ std::string url_ref_id(std::string_view v) {
   return std::string(id);
 }
 
-void collect_fill_users(const Node& root, std::string_view id, std::vector<uint64_t>& out) {
-  std::vector<const Node*> stack{&root};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element()) {
-      const Attr* f = n->find_attr("fill");
-      if (f && url_ref_id(f->value) == id) out.push_back(n->nid);
-    }
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-  }
-}
-
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy) {
   if (moved.empty() || (dx == 0 && dy == 0)) return;
@@ -815,24 +802,54 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
     std::string id = url_ref_id(el->attr("fill"));
     if (!id.empty()) filled.emplace_back(nid, std::move(id));
   }
-  translate_paint_servers(root, tx, filled, dx, dy);
+  translate_paint_servers(root, tx, filled, moved, dx, dy);
+}
+
+void collect_paint_users(const Node& root, std::string_view id, std::vector<uint64_t>& out) {
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element())
+      for (const char* property : {"fill", "stroke"})
+        if (const Attr* a = n->find_attr(property); a && url_ref_id(a->value) == id) {
+          out.push_back(n->nid);
+          break;
+        }
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+  }
 }
 
 void translate_paint_servers(const Node& root, Transaction& tx,
-                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy) {
-  if (filled.empty() || (dx == 0 && dy == 0)) return;
+                             const std::vector<std::pair<uint64_t, std::string>>& filled,
+                             const std::vector<uint64_t>& stroked, double dx, double dy) {
+  if ((filled.empty() && stroked.empty()) || (dx == 0 && dy == 0)) return;
+  // Each moved element's paint that names a server: its fill, its stroke.
+  struct Use {
+    uint64_t nid;
+    std::string id;
+    const char* property;
+  };
+  std::vector<Use> uses;
+  uses.reserve(filled.size());
+  for (const auto& [nid, id] : filled) uses.push_back({nid, id, "fill"});
+  for (uint64_t nid : stroked) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    if (std::string id = url_ref_id(el->attr("stroke")); !id.empty()) uses.push_back({nid, std::move(id), "stroke"});
+  }
   struct Server {
     uint64_t nid;
     std::string id;
     bool gradient;
-    std::vector<uint64_t> users;  // moved elements filling with it
+    std::vector<const Use*> users;  // the moved elements' paints with it
   };
   std::vector<Server> servers;
-  // Many moved elements fill with the same few servers: each id is looked up once.
+  // Many moved elements paint with the same few servers: each id is looked up once.
   std::unordered_map<std::string, const Node*> targets;
-  for (const auto& [nid, id] : filled) {
-    const auto [known, fresh] = targets.try_emplace(id, nullptr);
-    if (fresh) known->second = find_by_id(root, id);
+  for (const Use& use : uses) {
+    const auto [known, fresh] = targets.try_emplace(use.id, nullptr);
+    if (fresh) known->second = find_by_id(root, use.id);
     const Node* target = known->second;
     if (!target) continue;
     bool gradient = false;
@@ -845,25 +862,23 @@ void translate_paint_servers(const Node& root, Transaction& tx,
       continue;
     }
     auto it = std::find_if(servers.begin(), servers.end(), [&](const Server& s) { return s.nid == target->nid; });
-    if (it == servers.end()) servers.push_back({target->nid, id, gradient, {nid}});
-    else it->users.push_back(nid);
+    if (it == servers.end()) servers.push_back({target->nid, use.id, gradient, {&use}});
+    else it->users.push_back(&use);
   }
   if (servers.empty()) return;
-  // Every other user of a server fills with it too, so only these can be
-  // among the moved users.
   std::unordered_set<uint64_t> moved_set;
-  for (const auto& [nid, id] : filled) moved_set.insert(nid);
+  for (const Use& use : uses) moved_set.insert(use.nid);
   IdAllocator ids(root);
   for (const Server& s : servers) {
     double lx, ly;
-    local_delta(world_of(root, tx, s.users.front()), dx, dy, lx, ly);
+    local_delta(world_of(root, tx, s.users.front()->nid), dx, dy, lx, ly);
     if (lx == 0 && ly == 0) continue;
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
     const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * parse_transform(server->attr(attr)));
     std::vector<uint64_t> all_users;
-    collect_fill_users(root, s.id, all_users);
+    collect_paint_users(root, s.id, all_users);
     const bool all_moved =
         std::all_of(all_users.begin(), all_users.end(), [&](uint64_t u) { return moved_set.count(u) != 0; });
     if (all_moved) {
@@ -879,7 +894,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     put_attr(copy, "id", fresh);
     put_attr(copy, attr, value);
     if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
-    for (uint64_t u : s.users) tx.set_attr(u, "fill", "url(#" + fresh + ")");
+    for (const Use* u : s.users) tx.set_attr(u->nid, u->property, "url(#" + fresh + ")");
   }
 }
 

@@ -111,8 +111,8 @@ void translate_by_transform(const Node& root, AttrBatch& batch, uint64_t nid, do
 // The id of a "url(#id)" paint, or "".
 std::string url_ref_id(std::string_view paint);
 
-// Appends, depth-first, every element whose fill refers to the id.
-void collect_fill_users(const Node& root, std::string_view id, std::vector<uint64_t>& out);
+// Appends, depth-first, every element whose fill or stroke refers to the id.
+void collect_paint_users(const Node& root, std::string_view id, std::vector<uint64_t>& out);
 
 // The uses at or below the elements of a move whose targets move whole with
 // them (the target or an ancestor of it is listed). A use draws a copy of
@@ -146,14 +146,16 @@ LinkedUses find_linked_uses(const Node& root, const std::vector<uint64_t>& nids)
 void settle_linked_uses(const Node& root, Transaction& tx, const LinkedUses& links, double dx, double dy);
 
 // Shifts the user-space gradients and patterns that the moved elements fill
-// with by the same local delta; a server shared with elements that stay is
-// copied first.
+// or stroke with by the same local delta; a server shared with elements that
+// stay is copied first.
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy);
 // The same for moved elements given with the ids their fills name (the
-// `filled` of their moves), without looking each up again.
+// `filled` of their moves), without looking each up again, and the moved
+// elements whose strokes are looked up.
 void translate_paint_servers(const Node& root, Transaction& tx,
-                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy);
+                             const std::vector<std::pair<uint64_t, std::string>>& filled,
+                             const std::vector<uint64_t>& stroked, double dx, double dy);
 
 // Scale about (px, py), baked into elements that live directly in world
 // coordinates (not into huge geometry, which falls back as for a move).

@@ -171,6 +171,10 @@ TEST(ModelMoves, AUseWhoseTargetMovesFollowsItOnce) {
        R"x(<use id="u" xlink:href="#r" x="3%"/>)x"},
       {R"x(<rect id="r" x="5%" width="9" height="9"/><use id="u" xlink:href="#r" x="3%" transform="scale(2)"/>)x",
        R"x(<use id="u" xlink:href="#r" x="3%" transform="translate(-20,-20) translate(1e+01,1e+01) scale(2)"/>)x"},
+      // (Not a use: a stroke's user-space pattern follows a move of everything.)
+      {R"x(<pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)x"
+       R"x(<rect id="r" width="9" height="9" stroke="url(#p)"/>)x",
+       R"x(<pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20" patternTransform="matrix(1,0,0,1,10,10)"/>)x"},
       {R"x(<svg id="n" x="50" y="50" width="100" height="100"><circle r="80%"/></svg>)x"
        R"x(<use id="u" xlink:href="#n" x="100"/>)x",
        R"x(<svg id="n" x="60" y="60" width="100" height="100"><circle r="80%" id="svg_1"/></svg>)x"

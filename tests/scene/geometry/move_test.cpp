@@ -271,6 +271,24 @@ TEST(PaintServers, FollowMoves) {
   EXPECT_FALSE(doc.has("bb", "gradientTransform"));
 }
 
+// A stroke's server follows as a fill's does; one that an element left in
+// place paints with (by its fill or its stroke) is copied for the moved one.
+TEST(PaintServers, StrokesFollowToo) {
+  const char* svg =
+      R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)SVG"
+      R"SVG(<linearGradient id="g" gradientUnits="userSpaceOnUse"/>)SVG"
+      R"SVG(<rect id="a" width="9" height="9" fill="none" stroke="url(#p)"/>)SVG"
+      R"SVG(<rect id="b" width="9" height="9" stroke="url(#g)"/><rect id="c" width="9" height="9" fill="url(#g)"/></svg>)SVG";
+  SceneDoc doc(svg);
+  move_with_servers(doc, {"a", "b"}, 10, 0);
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(1,0,0,1,10,0)");
+  EXPECT_FALSE(doc.has("g", "gradientTransform"));
+  const std::string moved = doc.attr("b", "stroke");
+  ASSERT_NE(moved, "url(#g)");
+  EXPECT_EQ(doc.el(moved.substr(5, moved.size() - 6)).attr("gradientTransform"), "matrix(1,0,0,1,10,0)");
+  EXPECT_EQ(doc.attr("c", "fill"), "url(#g)");
+}
+
 TEST(PaintServers, SharedServerIsCopiedForTheMovedElements) {
   const char* svg =
       R"SVG(<svg><defs><linearGradient id="g" gradientUnits="userSpaceOnUse"><stop offset="0"/></linearGradient>)SVG"
