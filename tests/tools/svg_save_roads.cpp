@@ -174,10 +174,9 @@ const std::vector<std::pair<std::string, Road>>& roads() {
        [](Run& r) {
          VXMSkiaModel& m = r.source;
          // Each object a step up and a step down again: the same order.
-         for (const std::string& n : all_objects(m)) {
-           m.masterZOrder({n}, "up");
-           m.masterZOrder({n}, "down");
-         }
+         // (The topmost one cannot go up: it does not go down either.)
+         for (const std::string& n : all_objects(m))
+           if (m.masterZOrder({n}, "up")) m.masterZOrder({n}, "down");
          return Shift{};
        }},
       {"lock-unlock",
