@@ -73,8 +73,10 @@ std::vector<const Node*> gradient_chain(const Scene& scene, const Node* g) {
   std::vector<const Node*> chain;
   while (g && std::find(chain.begin(), chain.end(), g) == chain.end() && chain.size() < 64) {
     chain.push_back(g);
-    std::string_view ref = g->attr("href");
-    if (ref.empty()) ref = g->attr("xlink:href");
+    // A plain href wins over xlink:href, wherever each stands.
+    std::string_view ref;
+    for (const Attr& a : g->attrs)
+      if (a.name == "href" || (ref.empty() && local_name(a.name) == "href")) ref = a.value;
     if (ref.empty() || ref.front() != '#') break;
     g = gradient_by_id(scene, ref.substr(1));
   }
