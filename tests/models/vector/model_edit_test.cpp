@@ -146,6 +146,20 @@ TEST(ModelEdit, DuplicatesDrawFromOneAnotherOnceTheOriginalsAreGone) {
   expect_undo_all_restores(*m, drawing);
 }
 
+// A use of a nested svg kept in definitions takes that svg along when
+// copied (the drawing's own svg element never comes along).
+TEST(ModelClipboard, CopyCarriesTheNestedSvgAUseDraws) {
+  const std::string drawing =
+      R"x(<svg id="top" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)x"
+      R"x(<defs><svg id="port" viewBox="0 0 9 9"><circle r="4"/></svg></defs><g><title>L</title>)x"
+      R"x(<use id="u" xlink:href="#port" width="20" height="20"/><use id="v" xlink:href="#top"/></g></svg>)x";
+  auto m = loaded(drawing);
+  const VXMOptString text = m->masterCopySelectionSVG({nid_of(*m, "u"), nid_of(*m, "v")});
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(R"x(<defs><svg id="port" viewBox="0 0 9 9"><circle r="4")x"), std::string::npos) << *text;
+  EXPECT_EQ(text->find(R"x(id="top")x"), std::string::npos) << *text;
+}
+
 TEST(ModelClipboard, CopyCarriesDefsAndPastesIntoAnotherDrawing) {
   auto m = loaded(kEdit);
   const auto text = m->masterCopySelectionSVG({nid_of(*m, "r")});
