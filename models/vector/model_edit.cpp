@@ -221,7 +221,10 @@ VXMStrings VXMSkiaModel::masterDuplicateSelection(const VXMStrings& nids, double
     }
     for (Copy& c : copies) {
       vxm_remap_area_links(c.node, map);
-      vxm_remap_text_path_refs(c.node, map);
+      // What the copies draw from one another (a use and its target, a text
+      // and its path, a shape and a gradient of its group) they draw from
+      // the copies: deleting the originals leaves them whole.
+      vxm_remap_id_refs(c.node, map);
       vxm_clone_external_clip_defs(tx, std::as_const(*_master).root(), ids, c.node, map);
       const Node* parent = std::as_const(*_master).find(c.parent);
       tx.insert_node(c.parent, parent ? parent->children.size() : 0, std::move(c.node));

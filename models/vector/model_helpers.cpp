@@ -272,20 +272,6 @@ void vxm_remap_area_links(Node& node, const VXMIdMap& map) {
   });
 }
 
-void vxm_remap_text_path_refs(Node& node, const VXMIdMap& map) {
-  if (map.empty()) return;
-  svgscene::walk_preorder(node, [&](Node& el) {
-    if (!el.is_element()) return Walk::Continue;
-    if (svgscene::local_name(el.name) != "textPath") return Walk::Continue;
-    for (svgscene::Attr& a : el.attrs)
-      if (a.hasValue && svgscene::local_name(a.name) == "href" && a.value.size() > 1 && a.value[0] == '#') {
-        auto it = map.find(a.value.substr(1));
-        if (it != map.end()) set_value_direct(a, "#" + it->second);
-      }
-    return Walk::Continue;
-  });
-}
-
 bool vxm_inside_definitions(const svgscene::Scene& scene, uint64_t nid) {
   std::vector<const Node*> chain;
   if (!svgscene::node_chain(scene, nid, chain)) return false;

@@ -113,9 +113,6 @@ void vxm_remap_area_links(svgscene::Node& node, const VXMIdMap& map);
 
 // "#id" hrefs and "url(#id)" references of the subtree through the map (direct).
 void vxm_remap_id_refs(svgscene::Node& node, const VXMIdMap& map);
-// The same for the hrefs of its textPath elements alone (a text cloned with
-// its path follows the path's clone).
-void vxm_remap_text_path_refs(svgscene::Node& node, const VXMIdMap& map);
 // Whether the element lies inside a defs element (drawn only where it is referred to).
 bool vxm_inside_definitions(const svgscene::Scene& scene, uint64_t nid);
 

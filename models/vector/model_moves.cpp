@@ -119,8 +119,15 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   // element. Each element's fill is read while it is still at hand from its
   // move.
   std::vector<std::pair<uint64_t, std::string>> filled;
+  // The rewritten elements, whose strokes' servers shift as well.
+  std::vector<uint64_t> rewritten;
   // Many elements apart from one another are planned on threads, each
   // element's edits then made here in the order of its move.
+  const svgscene::LinkedUses linked = svgscene::find_linked_uses(std::as_const(scene).root(), nids);
+  if (!linked.left_out.empty())
+    std::erase_if(nids, [&](uint64_t nid) {
+      return std::find(linked.left_out.begin(), linked.left_out.end(), nid) != linked.left_out.end();
+    });
   std::vector<svgscene::PlannedMove> plans;
   const bool planned = svgscene::plan_translates(std::as_const(scene).root(), tx, nids, dx, dy, plans);
   {
@@ -134,17 +141,23 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
       batch.reserve(edits);
       for (size_t i = 0; i < nids.size(); ++i) {
         for (svgscene::PlannedEdit& e : plans[i].edits) batch.set_attr(e.nid, e.name, std::move(e.value));
-        finish_move(scene, batch, nids[i], dx, dy, std::move(plans[i].result), &filled);
+        std::vector<uint64_t> moved = finish_move(scene, batch, nids[i], dx, dy, std::move(plans[i].result), &filled);
+        rewritten.insert(rewritten.end(), moved.begin(), moved.end());
       }
     } else {
       size_t bound = 0;
       for (uint64_t nid : nids)
         if (const Node* el = std::as_const(scene).find(nid)) bound += svgscene::translate_edit_bound(*el);
       batch.reserve(bound);
-      for (uint64_t nid : nids) move_element(scene, batch, nid, dx, dy, &filled);
+      for (uint64_t nid : nids) {
+        std::vector<uint64_t> moved = move_element(scene, batch, nid, dx, dy, &filled);
+        rewritten.insert(rewritten.end(), moved.begin(), moved.end());
+      }
     }
   }
-  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, dx, dy);
+  svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, rewritten, dx, dy);
+  // A use of a target that moved with it follows the target only.
+  svgscene::settle_linked_uses(std::as_const(scene).root(), tx, linked, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,

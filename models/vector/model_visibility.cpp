@@ -1,4 +1,5 @@
 // Hide, show, lock and unlock; element-id lookups.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -78,8 +79,18 @@ bool VXMSkiaModel::masterShowAll() {
     std::unordered_set<uint64_t> layers;
     for (const svgscene::LayerInfo& l : svgscene::list_layers(*_master)) layers.insert(l.nid);
     std::vector<uint64_t> hidden;
+    // Definitions draw only through the elements that use them: what they
+    // hide is part of what those draw (a mask's hidden child, a pattern's),
+    // not an object shown or hidden, so Show All leaves them as they are.
+    static constexpr std::string_view kDefinitions[] = {
+        "defs",           "clipPath",       "mask",   "symbol", "marker",   "pattern",
+        "linearGradient", "radialGradient", "filter", "font",   "font-face"};
     svgscene::walk_preorder(std::as_const(*_master).root(), [&](const Node& n) {
-      if (!n.is_element() || layers.count(n.nid)) return Walk::Continue;
+      if (!n.is_element()) return Walk::Continue;
+      if (std::find(std::begin(kDefinitions), std::end(kDefinitions), svgscene::local_name(n.name)) !=
+          std::end(kDefinitions))
+        return Walk::SkipChildren;
+      if (layers.count(n.nid)) return Walk::Continue;
       const std::string& visibility = n.attr("visibility");
       if (visibility == "hidden" || visibility == "collapse" || n.attr("display") == "none" ||
           vxm_strip_visibility_style(n.attr("style")) != n.attr("style"))

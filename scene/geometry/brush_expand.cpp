@@ -356,14 +356,19 @@ std::string referenced_defs_markup(const Node& root, std::string_view markup, si
     if (close == std::string_view::npos) break;
     handled.insert(std::string(markup.substr(open + 1, close - open - 1)));
   }
+  // The drawing's own svg element is never a definition; a nested one a
+  // use draws is.
+  const Node* drawing = root.is_element() ? &root : nullptr;
+  for (size_t i = 0; !drawing && i < root.children.size(); ++i)
+    if (root.children[i].is_element()) drawing = &root.children[i];
   for (size_t w = 0; w < work.size(); ++w) {
     const std::vector<std::string> ids = referenced_ids(work[w]);
     for (const std::string& id : ids) {
       if (!handled.insert(id).second) continue;
       const Node* el = index.find(id);
-      if (!el) continue;
+      if (!el || el == drawing) continue;
       const std::string_view local = local_name(el->name);
-      if (local == "svg" || local == "defs") continue;
+      if (local == "defs") continue;
       std::string text = serialize(copy_for_defs(*el));
       if (text.empty() || result.size() + text.size() > budget) continue;
       result += text;

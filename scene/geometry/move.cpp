@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
 #include "scene/core/thread_crew.h"
+#include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
@@ -191,11 +193,12 @@ bool renewal_changes(const PlainAttr& a) {
 bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
   out.reserve(t.size() + t.size() / 4 + 8);
   char text[2 * kNumTextRoom + 2];
-  size_t i = 0;
+  size_t i = 0, pairs_end = 0;
   bool any = false;
   while (true) {
     double x = 0, y = 0;
     if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
+    pairs_end = i;
     char* at = text;
     at += write_num(at, sum_without_noise(x, lx));
     *at++ = ',';
@@ -204,6 +207,10 @@ bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
     out.append(text, size_t(at - text));
     any = true;
   }
+  // What follows the last whole pair (an odd number, a word) stays as
+  // written: readers draw up to it, or nothing, as they did.
+  const std::string_view tail = t.substr(pairs_end);
+  if (tail.find_first_not_of(" \t\r\n,") != std::string_view::npos) out.append(tail);
   return any;
 }
 
@@ -437,13 +444,16 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
     case kTagText:
     case kTagTspan:
     case kTagUse:
+    case kTagSvg:
+      // A nested viewport moves by its x and y, as a use does: readers that
+      // take no transform on it would leave it where it stood.
       // Text on a path is placed by its path, which moves in its stead
       // (translate_partners): its x and y would shift it along the path in
       // other readers, and past the path's end.
       if (el->tag == kTagText && holds_text_path(*el)) break;
       if (!plain_number_lists(*el, {"x", "y"})) return false;
       for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
-        // A use or text without the coordinate stands at 0: it gets one. A
+        // A use, text or viewport without the coordinate stands at 0: it gets one. A
         // tspan without one follows the text before it and keeps doing so.
         if (!el->find_attr(name) && el->tag != kTagTspan) {
           if (delta != 0) set_num(tx, nid, name, delta);
@@ -782,19 +792,6 @@ std::string url_ref_id(std::string_view v) {
   return std::string(id);
 }
 
-void collect_fill_users(const Node& root, std::string_view id, std::vector<uint64_t>& out) {
-  std::vector<const Node*> stack{&root};
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n->is_element()) {
-      const Attr* f = n->find_attr("fill");
-      if (f && url_ref_id(f->value) == id) out.push_back(n->nid);
-    }
-    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
-  }
-}
-
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy) {
   if (moved.empty() || (dx == 0 && dy == 0)) return;
@@ -805,24 +802,54 @@ void translate_paint_servers(const Node& root, Transaction& tx, const std::vecto
     std::string id = url_ref_id(el->attr("fill"));
     if (!id.empty()) filled.emplace_back(nid, std::move(id));
   }
-  translate_paint_servers(root, tx, filled, dx, dy);
+  translate_paint_servers(root, tx, filled, moved, dx, dy);
+}
+
+void collect_paint_users(const Node& root, std::string_view id, std::vector<uint64_t>& out) {
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n->is_element())
+      for (const char* property : {"fill", "stroke"})
+        if (const Attr* a = n->find_attr(property); a && url_ref_id(a->value) == id) {
+          out.push_back(n->nid);
+          break;
+        }
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+  }
 }
 
 void translate_paint_servers(const Node& root, Transaction& tx,
-                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy) {
-  if (filled.empty() || (dx == 0 && dy == 0)) return;
+                             const std::vector<std::pair<uint64_t, std::string>>& filled,
+                             const std::vector<uint64_t>& stroked, double dx, double dy) {
+  if ((filled.empty() && stroked.empty()) || (dx == 0 && dy == 0)) return;
+  // Each moved element's paint that names a server: its fill, its stroke.
+  struct Use {
+    uint64_t nid;
+    std::string id;
+    const char* property;
+  };
+  std::vector<Use> uses;
+  uses.reserve(filled.size());
+  for (const auto& [nid, id] : filled) uses.push_back({nid, id, "fill"});
+  for (uint64_t nid : stroked) {
+    const Node* el = lookup(root, tx, nid);
+    if (!el || !el->is_element()) continue;
+    if (std::string id = url_ref_id(el->attr("stroke")); !id.empty()) uses.push_back({nid, std::move(id), "stroke"});
+  }
   struct Server {
     uint64_t nid;
     std::string id;
     bool gradient;
-    std::vector<uint64_t> users;  // moved elements filling with it
+    std::vector<const Use*> users;  // the moved elements' paints with it
   };
   std::vector<Server> servers;
-  // Many moved elements fill with the same few servers: each id is looked up once.
+  // Many moved elements paint with the same few servers: each id is looked up once.
   std::unordered_map<std::string, const Node*> targets;
-  for (const auto& [nid, id] : filled) {
-    const auto [known, fresh] = targets.try_emplace(id, nullptr);
-    if (fresh) known->second = find_by_id(root, id);
+  for (const Use& use : uses) {
+    const auto [known, fresh] = targets.try_emplace(use.id, nullptr);
+    if (fresh) known->second = find_by_id(root, use.id);
     const Node* target = known->second;
     if (!target) continue;
     bool gradient = false;
@@ -835,25 +862,23 @@ void translate_paint_servers(const Node& root, Transaction& tx,
       continue;
     }
     auto it = std::find_if(servers.begin(), servers.end(), [&](const Server& s) { return s.nid == target->nid; });
-    if (it == servers.end()) servers.push_back({target->nid, id, gradient, {nid}});
-    else it->users.push_back(nid);
+    if (it == servers.end()) servers.push_back({target->nid, use.id, gradient, {&use}});
+    else it->users.push_back(&use);
   }
   if (servers.empty()) return;
-  // Every other user of a server fills with it too, so only these can be
-  // among the moved users.
   std::unordered_set<uint64_t> moved_set;
-  for (const auto& [nid, id] : filled) moved_set.insert(nid);
+  for (const Use& use : uses) moved_set.insert(use.nid);
   IdAllocator ids(root);
   for (const Server& s : servers) {
     double lx, ly;
-    local_delta(world_of(root, tx, s.users.front()), dx, dy, lx, ly);
+    local_delta(world_of(root, tx, s.users.front()->nid), dx, dy, lx, ly);
     if (lx == 0 && ly == 0) continue;
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
     const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * parse_transform(server->attr(attr)));
     std::vector<uint64_t> all_users;
-    collect_fill_users(root, s.id, all_users);
+    collect_paint_users(root, s.id, all_users);
     const bool all_moved =
         std::all_of(all_users.begin(), all_users.end(), [&](uint64_t u) { return moved_set.count(u) != 0; });
     if (all_moved) {
@@ -869,7 +894,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     put_attr(copy, "id", fresh);
     put_attr(copy, attr, value);
     if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
-    for (uint64_t u : s.users) tx.set_attr(u, "fill", "url(#" + fresh + ")");
+    for (const Use* u : s.users) tx.set_attr(u->nid, u->property, "url(#" + fresh + ")");
   }
 }
 
@@ -992,6 +1017,172 @@ void transform_fill_patterns(const Node& root, Transaction& tx, const std::vecto
     if (!done.insert(pattern->nid).second) continue;
     tx.set_attr(pattern->nid, "patternTransform",
                 matrix_to_attr(m * parse_transform(pattern->attr("patternTransform"))));
+  }
+}
+
+}  // namespace svgscene
+
+namespace svgscene {
+
+namespace {
+
+// The element a use draws ("#id" in its href), or null.
+const Node* use_target(const std::unordered_map<std::string_view, const Node*>& ids, const Node& use) {
+  std::string_view ref = use.href();
+  if (ref.size() < 2 || ref.front() != '#') return nullptr;
+  auto it = ids.find(ref.substr(1));
+  return it == ids.end() ? nullptr : it->second;
+}
+
+std::string written(const Node& n) {
+  std::string out;
+  write_node(n, out);
+  return out;
+}
+
+std::optional<std::string> attr_text(const Node& el, std::string_view name) {
+  const Attr* a = el.find_attr(name);
+  if (!a) return std::nullopt;
+  return a->value;
+}
+
+}  // namespace
+
+LinkedUses find_linked_uses(const Node& root, const std::vector<uint64_t>& nids) {
+  LinkedUses out;
+  // The ids (the first element of each, in document order) and every
+  // element's parent, from one walk.
+  std::unordered_map<std::string_view, const Node*> ids;
+  std::unordered_map<const Node*, const Node*> parents;
+  std::vector<const Node*> tops;
+  const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
+  {
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (const Attr* id = n->find_attr("id"); id && !id->value.empty()) ids.emplace(id->value, n);
+      if (n->nid != 0 && listed.count(n->nid)) tops.push_back(n);
+      for (size_t i = n->children.size(); i-- > 0;) {
+        const Node& c = n->children[i];
+        if (!c.is_element()) continue;
+        parents.emplace(&c, n);
+        stack.push_back(&c);
+      }
+    }
+  }
+  auto moves_whole = [&](const Node* n) {
+    for (; n; n = parents.count(n) ? parents.at(n) : nullptr)
+      if (n->nid != 0 && listed.count(n->nid)) return true;
+    return false;
+  };
+  // A listed use of a listed target under the same linear transform follows
+  // its target by itself: it is left out of the move (its bytes stay).
+  const auto linear = [&](uint64_t nid) {
+    Mat3 w = world_transform(root, nid);
+    w.e = w.f = 0;
+    return w;
+  };
+  const auto same = [](const Mat3& a, const Mat3& b) {
+    return std::fabs(a.a - b.a) + std::fabs(a.b - b.b) + std::fabs(a.c - b.c) + std::fabs(a.d - b.d) <= 1e-12;
+  };
+  std::unordered_set<uint64_t> left_out;
+  for (const Node* top : tops) {
+    if (top->tag != kTagUse) continue;
+    const Node* target = use_target(ids, *top);
+    const Node* parent = target && parents.count(target) ? parents.at(target) : nullptr;
+    if (target && target != top && target->nid != 0 && listed.count(target->nid) && parent &&
+        same(linear(top->nid), linear(parent->nid)))
+      left_out.insert(top->nid);
+  }
+  for (uint64_t nid : nids)
+    if (left_out.count(nid)) out.left_out.push_back(nid);
+  for (const Node* top : tops) {
+    if (left_out.count(top->nid)) continue;
+    std::vector<const Node*> stack{top};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      for (const Node& c : n->children)
+        if (c.is_element()) stack.push_back(&c);
+      if (n->tag != kTagUse || n->nid == 0) continue;
+      const Node* target = use_target(ids, *n);
+      if (!target || target->nid == 0 || !moves_whole(target)) continue;
+      const Node* parent = parents.count(target) ? parents.at(target) : nullptr;
+      out.uses.push_back({n->nid, target->nid, parent ? parent->nid : 0, attr_text(*n, "x"), attr_text(*n, "y"),
+                          attr_text(*n, "transform")});
+      // The target as it stands, and along a chain of uses each one's target.
+      const Node* t = target;
+      for (int32_t depth = 0; t && t->nid != 0 && depth < 64; ++depth) {
+        if (!out.before.emplace(t->nid, written(*t)).second) break;
+        if (t->tag != kTagUse) break;
+        const Node* next = use_target(ids, *t);
+        if (!next || next->nid == 0) break;
+        out.target_of.emplace(t->nid, next->nid);
+        t = next;
+      }
+    }
+  }
+  return out;
+}
+
+void settle_linked_uses(const Node& root, Transaction& tx, const LinkedUses& links, double dx, double dy) {
+  if (links.uses.empty() || (dx == 0 && dy == 0)) return;
+  // Whether what the element draws changed: its subtree, or, for a use,
+  // what its target draws.
+  std::unordered_map<uint64_t, bool> changed;
+  std::function<bool(uint64_t, int32_t)> draws_anew = [&](uint64_t nid, int32_t depth) -> bool {
+    if (auto it = changed.find(nid); it != changed.end()) return it->second;
+    bool result = false;
+    auto before = links.before.find(nid);
+    const Node* n = lookup(root, tx, nid);
+    if (n && before != links.before.end()) {
+      result = written(*n) != before->second;
+      if (!result && depth < 64)
+        if (auto next = links.target_of.find(nid); next != links.target_of.end())
+          result = draws_anew(next->second, depth + 1);
+    }
+    changed.emplace(nid, result);
+    return result;
+  };
+  for (const LinkedUse& link : links.uses) {
+    if (!draws_anew(link.target, 0)) continue;
+    const Node* use = lookup(root, tx, link.use);
+    if (!use || !use->is_element()) continue;
+    // The target moved by the world delta in its parent's space, and its
+    // copy moves by that in the use's space: take it back there.
+    double lx, ly;
+    local_delta(link.target_parent ? world_of(root, tx, link.target_parent) : Mat3{}, dx, dy, lx, ly);
+    if (plain_numbers(*use, {"x", "y"})) {
+      for (auto [name, delta, was] : {std::tuple<std::string_view, double, const std::optional<std::string>*>{
+                                          "x", -lx, &link.x},
+                                      {"y", -ly, &link.y}}) {
+        double now = 0, old = 0;
+        if (const Attr* a = use->find_attr(name); a && !a->value.empty() && !single_number(a->value, now)) continue;
+        const bool had = *was && !(*was)->empty() && single_number(**was, old);
+        const double value = sum_without_noise(now, delta);
+        // Back where it was: the attribute as it was written.
+        if (std::fabs(value - old) <= 1e-9 * std::max(1.0, std::fabs(old)) && (had || !*was))
+          tx.set_attr(link.use, name, *was);
+        else
+          set_num(tx, link.use, name, value);
+        use = lookup(root, tx, link.use);
+        if (!use) break;
+      }
+    } else {
+      const Mat3 w = world_of(root, tx, link.use);
+      translate_by_transform(root, tx, link.use, -(w.a * lx + w.c * ly), -(w.b * lx + w.d * ly));
+      // Back where it was: the transform as it was written.
+      use = lookup(root, tx, link.use);
+      if (!use) continue;
+      const Mat3 now = parse_transform(use->attr("transform"));
+      const Mat3 was = parse_transform(link.transform.value_or(""));
+      const double scale = std::max({1.0, std::fabs(was.e), std::fabs(was.f)});
+      if (std::fabs(now.a - was.a) + std::fabs(now.b - was.b) + std::fabs(now.c - was.c) +
+              std::fabs(now.d - was.d) <= 1e-12 &&
+          std::fabs(now.e - was.e) + std::fabs(now.f - was.f) <= 1e-9 * scale)
+        tx.set_attr(link.use, "transform", link.transform);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -110,18 +111,51 @@ void translate_by_transform(const Node& root, AttrBatch& batch, uint64_t nid, do
 // The id of a "url(#id)" paint, or "".
 std::string url_ref_id(std::string_view paint);
 
-// Appends, depth-first, every element whose fill refers to the id.
-void collect_fill_users(const Node& root, std::string_view id, std::vector<uint64_t>& out);
+// Appends, depth-first, every element whose fill or stroke refers to the id.
+void collect_paint_users(const Node& root, std::string_view id, std::vector<uint64_t>& out);
+
+// The uses at or below the elements of a move whose targets move whole with
+// them (the target or an ancestor of it is listed). A use draws a copy of
+// its target in its own space, so once the target has moved the use's own
+// shift moves that copy a second time; settle_linked_uses takes it back.
+struct LinkedUse {
+  uint64_t use = 0;
+  uint64_t target = 0;
+  uint64_t target_parent = 0;
+  // The use's own, as written before the move.
+  std::optional<std::string> x, y, transform;
+};
+struct LinkedUses {
+  // Listed uses of listed targets under the same linear transform: the
+  // caller leaves them out of the move, and they follow their targets as
+  // they stand.
+  std::vector<uint64_t> left_out;
+  // The others, to settle once everything has moved.
+  std::vector<LinkedUse> uses;
+  // The targets as written before the move (and, along a chain of uses,
+  // each one's target), and the target each of those uses draws.
+  std::unordered_map<uint64_t, std::string> before;
+  std::unordered_map<uint64_t, uint64_t> target_of;
+};
+LinkedUses find_linked_uses(const Node& root, const std::vector<uint64_t>& nids);
+// After the move of those elements by the world delta: each use whose
+// target now draws otherwise is shifted back by what the target's move
+// gives its copy (its x and y, written as they were when that brings them
+// back; through its transform when they are not plain numbers, written as
+// it was when that brings it back).
+void settle_linked_uses(const Node& root, Transaction& tx, const LinkedUses& links, double dx, double dy);
 
 // Shifts the user-space gradients and patterns that the moved elements fill
-// with by the same local delta; a server shared with elements that stay is
-// copied first.
+// or stroke with by the same local delta; a server shared with elements that
+// stay is copied first.
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy);
 // The same for moved elements given with the ids their fills name (the
-// `filled` of their moves), without looking each up again.
+// `filled` of their moves), without looking each up again, and the moved
+// elements whose strokes are looked up.
 void translate_paint_servers(const Node& root, Transaction& tx,
-                             const std::vector<std::pair<uint64_t, std::string>>& filled, double dx, double dy);
+                             const std::vector<std::pair<uint64_t, std::string>>& filled,
+                             const std::vector<uint64_t>& stroked, double dx, double dy);
 
 // Scale about (px, py), baked into elements that live directly in world
 // coordinates (not into huge geometry, which falls back as for a move).

@@ -67,7 +67,10 @@ int read_token(std::string_view t, size_t& i, char& cur, char& letter, double* v
   const bool arc = upper(letter) == 'A';
   for (int k = 0; k < count; ++k) {
     while (i < n && is_sep(t[i])) ++i;
-    if (arc && (k == 3 || k == 4) && i < n && (t[i] == '0' || t[i] == '1')) {
+    if (arc && (k == 3 || k == 4)) {
+      // A flag is one digit, 0 or 1; anything else ends the path data as
+      // malformed (readers draw the path up to there).
+      if (i >= n || (t[i] != '0' && t[i] != '1')) return -1;
       values[k] = t[i] == '1' ? 1 : 0;
       ++i;
       continue;

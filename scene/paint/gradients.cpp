@@ -73,8 +73,10 @@ std::vector<const Node*> gradient_chain(const Scene& scene, const Node* g) {
   std::vector<const Node*> chain;
   while (g && std::find(chain.begin(), chain.end(), g) == chain.end() && chain.size() < 64) {
     chain.push_back(g);
-    std::string_view ref = g->attr("href");
-    if (ref.empty()) ref = g->attr("xlink:href");
+    // A plain href wins over xlink:href, wherever each stands.
+    std::string_view ref;
+    for (const Attr& a : g->attrs)
+      if (a.name == "href" || (ref.empty() && local_name(a.name) == "href")) ref = a.value;
     if (ref.empty() || ref.front() != '#') break;
     g = gradient_by_id(scene, ref.substr(1));
   }
@@ -182,12 +184,20 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
   if (!spread.empty()) info.spread = spread;
   info.user_space = chained_attr(chain, "gradientUnits", false) == "userSpaceOnUse";
   info.transform = chained_attr(chain, "gradientTransform", false);
+  // Each stop as it is drawn: its offset a number or a percentage, within
+  // 0 to 1 and never before the stop ahead of it (stops keep their order);
+  // its opacity within 0 to 1; a colour it inherits taken from the gradient.
   for (const Node* link : chain) {
+    double last = 0;
     for (const Node& c : link->children) {
       if (!c.is_element() || local_name(c.name) != "stop") continue;
-      const std::string& color = c.attr("stop-color");
-      info.stops.push_back({parse_number_or(c.attr("offset"), 0), color.empty() ? "#000000" : color,
-                            parse_number_or(c.attr("stop-opacity"), 1)});
+      std::string color = c.attr("stop-color");
+      if (color == "inherit") color = link->attr("stop-color");
+      if (color.empty() || color == "inherit") color = "#000000";
+      double offset = parse_number_or_percent(c.attr("offset"), 0);
+      offset = std::isfinite(offset) ? std::clamp(offset, last, 1.0) : last;
+      last = offset;
+      info.stops.push_back({offset, std::move(color), parse_opacity(c.attr("stop-opacity"), 1)});
     }
     if (!info.stops.empty()) break;
   }

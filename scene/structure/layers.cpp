@@ -16,9 +16,18 @@ constexpr std::string_view kVisualNames[] = {"a",    "circle",   "ellipse", "for
                                              "image", "line",    "path",    "polygon",       "polyline",
                                              "rect", "svg",      "text",    "tspan",         "use"};
 
-// A layer made here: g > se:title > the escaped name.
-Node make_layer(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attrs) {
-  Node g = make_element("g", attrs);
+// A layer made here: g > se:title > the escaped name. The g takes the
+// root's prefix: in a drawing whose svg elements are all prefixed (no
+// default namespace), a bare g would be in no namespace and draw nothing.
+Node make_layer(const Node* root, const std::string& name,
+                const std::vector<std::pair<std::string, std::string>>& attrs) {
+  std::string tag = "g";
+  if (root) {
+    const std::string_view qname = root->name;
+    if (const size_t colon = qname.find(':'); colon != std::string_view::npos)
+      tag = std::string(qname.substr(0, colon + 1)) + "g";
+  }
+  Node g = make_element(tag, attrs);
   Node title = new_element("se:title");
   title.children.push_back(make_text_node(escape_text(name)));
   g.children.push_back(std::move(title));
@@ -242,7 +251,7 @@ bool identify_layers(Scene& scene, const IdSource& ids) {
     Transaction tx = scene.begin("Identify Layers");
     if (!has_se) tx.set_attr(root_nid, "xmlns:se", std::string(kSeNamespaceUri));
     if (on_top) {
-      const uint64_t layer = tx.insert_node(root_nid, child_count, make_layer(free_name(), {}));
+      const uint64_t layer = tx.insert_node(root_nid, child_count, make_layer(scene.svg_root(), free_name(), {}));
       NodeBatch batch(tx);
       size_t k = 1;
       for (const Item& i : items)
@@ -263,7 +272,7 @@ bool identify_layers(Scene& scene, const IdSource& ids) {
       for (size_t r = runs.size(); r-- > 0;) {
         size_t at = 0;
         find_parent_index(scene, runs[r].front(), at);
-        const uint64_t layer = tx.insert_node(root_nid, at, make_layer(names[r], {}));
+        const uint64_t layer = tx.insert_node(root_nid, at, make_layer(scene.svg_root(), names[r], {}));
         NodeBatch batch(tx);
         size_t k = 1;
         for (uint64_t n : runs[r]) batch.reorder_node(n, layer, k++);
@@ -308,7 +317,7 @@ uint64_t layer_create(Scene& scene, const std::string& name) {
   std::string id = name;
   if (const size_t blank = id.find(' '); blank != std::string::npos) id[blank] = '_';
   Transaction tx = scene.begin("Create Layer");
-  const uint64_t layer = tx.insert_node(root_nid, root->children.size(), make_layer(name, {{"id", id}}));
+  const uint64_t layer = tx.insert_node(root_nid, root->children.size(), make_layer(root, name, {{"id", id}}));
   scene.commit(tx);
   return layer;
 }
@@ -432,7 +441,7 @@ uint64_t layer_duplicate(Scene& scene, uint64_t layer, const std::string& name, 
   size_t k = 0;
   if (!source || !root || root->children.empty() || find_parent_index(scene, layer, k) != root) return 0;
   const uint64_t root_nid = root->nid;
-  Node copy = make_layer(name, {});
+  Node copy = make_layer(root, name, {});
   size_t counter = 0;
   for (const Node& c : source->children) {
     if (!c.is_element() || local_name(c.name) == "title") continue;

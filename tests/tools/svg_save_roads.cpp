@@ -1,19 +1,25 @@
 // Takes one SVG drawing down the editing roads that must not change its look
 // (and one that moves it by a known amount), each from the drawing as
 // opened, and writes what the window's Save would write after each, for the
-// outside readers (tests/tools/svg_save_roads.py reads them).
+// outside readers (tests/tools/svg_save_roads.py reads them). Some roads end
+// in another drawing: everything copied from this one and pasted into a new
+// drawing of its size, once, or twice into one whose definitions already
+// hold every id this drawing has (the first paste deleted again).
 //
 //   svg_save_roads [--roads a,b,...] FILE OUTDIR
 //
 // Writes OUTDIR/<road>.svg for each road that saved, and one line per road
-// on standard output: "<road>\tsaved\t<dx>\t<dy>" (the shift the road
-// gives the picture in user units), "<road>\trefused\t<reason>" (the road
-// has nothing to work on: no gradient, no object) or "<road>\tfailed\t
-// <reason>" (the drawing has no text to save). Exits 0 when the file
-// opened, 2 when the model does not read it.
+// on standard output: "<road>\tsaved\t<dx>\t<dy>\t<undo>" (the shift the
+// road gives the picture in user units; <undo> is "undo-same" when undoing
+// every step of the road gives back the bytes the drawing saved before it,
+// else "undo-differs"), "<road>\trefused\t<reason>" (the road has nothing to
+// work on: no gradient, no object) or "<road>\tfailed\t<reason>" (the
+// drawing has no text to save). Exits 0 when the file opened, 2 when the
+// model does not read it.
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -21,6 +27,8 @@
 #include <vector>
 
 #include "models/vector/skia_model.h"
+#include "scene/core/node.h"
+#include "scene/core/scene.h"
 
 namespace {
 
@@ -57,13 +65,90 @@ struct Shift {
   double dx = 0, dy = 0;
 };
 
-using Road = std::function<Shift(VXMSkiaModel&)>;
+// One road's drawings: the source as opened and, for the roads that paste
+// into another drawing, that drawing and the text it was opened from.
+struct Run {
+  VXMSkiaModel& source;
+  std::unique_ptr<VXMSkiaModel> target;
+  std::string target_text;
+};
+
+std::string escaped(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+// A new drawing as the window makes one, of the source's size and with the
+// properties its root gives everything inside it (a copy carries its
+// elements' own attributes, not what they inherit); with clashing set its
+// definitions first hold an empty group under every id the source uses,
+// so a paste that keeps an id, or links to the drawing's own element of
+// that id, draws something else.
+std::string new_drawing(VXMSkiaModel& source, bool clashing) {
+  const svgscene::Node* root = source.masterScene() ? std::as_const(*source.masterScene()).svg_root() : nullptr;
+  std::string svg = "<svg";
+  std::string decoys;
+  if (root) {
+    for (const svgscene::Attr& a : root->attrs) {
+      const std::string_view name = a.name;
+      // (Prefixed names but xml: would need their namespaces.)
+      if (name == "id" || name == "class" || name == "x" || name == "y" || name == "xmlns" ||
+          (name.find(':') != std::string_view::npos && !name.starts_with("xml:")) || name.starts_with("data-vxm"))
+        continue;
+      svg += " " + a.name + "=\"" + escaped(a.value) + "\"";
+    }
+    std::set<std::string> seen;
+    std::vector<const svgscene::Node*> stack{root};
+    while (clashing && !stack.empty()) {
+      const svgscene::Node* n = stack.back();
+      stack.pop_back();
+      if (const std::string& id = n->attr("id"); !id.empty() && seen.insert(id).second)
+        decoys += "  <g id=\"" + escaped(id) + "\"/>\n";
+      for (const svgscene::Node& c : n->children)
+        if (c.is_element()) stack.push_back(&c);
+    }
+  }
+  svg += " xmlns=\"http://www.w3.org/2000/svg\" xmlns:se=\"http://svg-edit.googlecode.com\""
+         " xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n";
+  if (!decoys.empty()) svg += " <defs>\n" + decoys + " </defs>\n";
+  return svg + " <g class=\"layer\">\n  <se:title>Layer 1</se:title>\n </g>\n</svg>";
+}
+
+// Opens the road's target drawing.
+VXMSkiaModel& open_target(Run& run, bool clashing) {
+  run.target_text = new_drawing(run.source, clashing);
+  run.target = std::make_unique<VXMSkiaModel>();
+  need(run.target->loadMasterSVG(run.target_text), "the new drawing does not open");
+  return *run.target;
+}
+
+// Everything in the source copied, as Copy puts it on the clipboard.
+VXMOptString copy_all(VXMSkiaModel& m) {
+  const VXMOptString svg = m.masterCopySelectionSVG(all_objects(m));
+  need(svg.has_value(), "the objects cannot be copied");
+  return svg;
+}
+
+VXMStrings paste(VXMSkiaModel& target, const VXMOptString& svg) {
+  const VXMStrings pasted = target.masterPasteSVG(svg, std::nullopt, "top", std::nullopt, std::nullopt, "Paste");
+  need(!pasted.empty(), "the copy cannot be pasted");
+  return pasted;
+}
+
+using Road = std::function<Shift(Run&)>;
 
 const std::vector<std::pair<std::string, Road>>& roads() {
   static const std::vector<std::pair<std::string, Road>> list = {
-      {"open-save", [](VXMSkiaModel&) { return Shift{}; }},
+      {"open-save", [](Run&) { return Shift{}; }},
       {"group-ungroup",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          for (const VXMStrings& layer : objects_by_layer(m)) {
            const VXMStrings group = m.masterGroup(layer, std::nullopt);
            need(!group.empty(), "the objects cannot be grouped");
@@ -72,47 +157,59 @@ const std::vector<std::pair<std::string, Road>>& roads() {
          return Shift{};
        }},
       {"move-and-back",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          const VXMStrings all = all_objects(m);
          need(!m.masterMoveSelection(all, 10, 10, false, "Move").empty(), "the objects cannot be moved");
          need(!m.masterMoveSelection(all, -10, -10, false, "Move").empty(), "the objects cannot be moved back");
          return Shift{};
        }},
       {"move",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          need(!m.masterMoveSelection(all_objects(m), 10, 10, false, "Move").empty(), "the objects cannot be moved");
          return Shift{10, 10};
        }},
       {"forward-backward",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          // Each object a step up and a step down again: the same order.
-         for (const std::string& n : all_objects(m)) {
-           m.masterZOrder({n}, "up");
-           m.masterZOrder({n}, "down");
-         }
+         // (The topmost one cannot go up: it does not go down either.)
+         for (const std::string& n : all_objects(m))
+           if (m.masterZOrder({n}, "up")) m.masterZOrder({n}, "down");
          return Shift{};
        }},
       {"lock-unlock",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          need(m.masterLockSelection(all_objects(m)), "the objects cannot be locked");
          need(m.masterUnlockAll(), "nothing to unlock");
          return Shift{};
        }},
+      {"show-all",
+       [](Run& r) {
+         // Shows what the source hides: the picture hide-show is read against.
+         need(r.source.masterShowAll(), "nothing hidden");
+         return Shift{};
+       }},
       {"hide-show",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          need(m.masterHideSelection(all_objects(m)), "the objects cannot be hidden");
          need(m.masterShowAll(), "nothing to show");
          return Shift{};
        }},
       {"rename-layer",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          const VXMOptString current = m.masterCurrentLayerName();
          need(current.has_value(), "no layer");
          need(m.masterLayerRename(current, *current + " renamed"), "the layer cannot be renamed");
          return Shift{};
        }},
       {"paste-in-place-delete",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          const VXMStrings all = all_objects(m);
          const VXMOptString svg = m.masterCopySelectionSVG({all.front()});
          need(svg.has_value(), "the object cannot be copied");
@@ -122,12 +219,14 @@ const std::vector<std::pair<std::string, Road>>& roads() {
          return Shift{};
        }},
       {"add-unused-colors",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          m.masterSwatchAutocreate();
          return Shift{};
        }},
       {"gradient-stops",
-       [](VXMSkiaModel& m) {
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
          // Every gradient fill and stroke given its own stops again.
          int32_t found = 0;
          for (const std::string& n : all_objects(m))
@@ -142,6 +241,30 @@ const std::vector<std::pair<std::string, Road>>& roads() {
                                  g.value("spreadMethod", ""), g["stops"], params);
            }
          need(found > 0, "no gradient");
+         return Shift{};
+       }},
+      {"duplicate-delete",
+       [](Run& r) {
+         // The copies stand where the originals stood, on top of their
+         // parents' children; with the originals gone the order is theirs.
+         VXMSkiaModel& m = r.source;
+         const VXMStrings all = all_objects(m);
+         need(!m.masterDuplicateSelection(all).empty(), "the objects cannot be duplicated");
+         need(m.masterDeleteSelection(all), "the originals cannot be deleted");
+         return Shift{};
+       }},
+      {"paste-into-new",
+       [](Run& r) {
+         paste(open_target(r, false), copy_all(r.source));
+         return Shift{};
+       }},
+      {"paste-twice-into-clashing",
+       [](Run& r) {
+         const VXMOptString svg = copy_all(r.source);
+         VXMSkiaModel& target = open_target(r, true);
+         const VXMStrings first = paste(target, svg);
+         paste(target, svg);
+         need(target.masterDeleteSelection(first), "the first paste cannot be deleted");
          return Shift{};
        }},
   };
@@ -186,20 +309,29 @@ int main(int argc, char** argv) {
     if (!wanted.empty() && !wanted.count(name)) continue;
     VXMSkiaModel m;
     m.loadMasterSVG(text);
+    Run run{m, nullptr, text};
     Shift shift;
     try {
-      shift = road(m);
+      shift = road(run);
     } catch (const Refused& r) {
       std::printf("%s\trefused\t%s\n", name.c_str(), r.reason.c_str());
       continue;
     }
-    const VXMOptString saved = m.serializeMasterForSave();
+    VXMSkiaModel& saved_from = run.target ? *run.target : m;
+    const VXMOptString saved = saved_from.serializeMasterForSave();
     if (!saved || saved->empty()) {
       std::printf("%s\tfailed\tno text to save\n", name.c_str());
       continue;
     }
     std::ofstream(positional[1] + "/" + name + ".svg", std::ios::binary) << *saved;
-    std::printf("%s\tsaved\t%g\t%g\n", name.c_str(), shift.dx, shift.dy);
+    // Every step of the road undone: the drawing saves as it opened.
+    for (int32_t steps = 0; saved_from.canUndo() && steps < 10000; ++steps)
+      if (!saved_from.undo()) break;
+    const VXMOptString undone = saved_from.serializeMasterForSave();
+    const bool same = undone && *undone == run.target_text;
+    std::printf("%s\tsaved\t%g\t%g\t%s\n", name.c_str(), shift.dx, shift.dy, same ? "undo-same" : "undo-differs");
+    if (!same && undone)
+      std::ofstream(positional[1] + "/" + name + ".undone.svg", std::ios::binary) << *undone;
   }
   return 0;
 }

@@ -6,33 +6,44 @@ For each drawing, svg_save_roads (tests/tools/svg_save_roads.cpp) takes every
 editing road that must not change the drawing's look (group then ungroup,
 move and move back, a step forward and back, lock and unlock, hide and show,
 a layer renamed, paste in front then delete the copy, Add Unused Colors,
-gradient stops given themselves again) and one that moves it by 10 user
-units each way, and writes what the window's Save writes after each. Each
-save and its source are read by xmllint (--noout --nonet), rsvg-convert and
-headless Chromium (file:// only, every network switch off), each drawing at
-the source's size. A save fails a reader when the reader fails on it where
-it read the source, says anything the source did not make it say, or draws
-a picture that differs from its picture of the source (shifted by the move)
-beyond anti-aliasing.
+gradient stops given themselves again, duplicate then delete the originals,
+everything copied and pasted into a new drawing, or pasted twice into one
+whose definitions hold every id of the source and the first paste deleted)
+and one that moves it by 10 user units each way, and writes what the
+window's Save writes after each. Each save and its source are read by
+xmllint (--noout --nonet), rsvg-convert and headless Chromium (file:// only,
+every network switch off), each drawing at the source's size. A save fails a
+reader when the reader fails on it where it read the source, says anything
+the source did not make it say, or draws a picture that differs from its
+picture of the source (shifted by the move) beyond anti-aliasing. Show All
+shows what the source hid too: hide then Show All is read against Show All
+alone. Every road undone must save the bytes it started from (the "undo"
+column).
 
 The suite runs a sample (shared resvg files chosen for what they hold, and
 the fixtures in tests/fixtures/svg/roads/, which stand in for the corpus when
 it is absent); --all runs every drawing of the shared corpus. A reader that
 is not installed is skipped and named; with none the run skips (77). --table
-prints the roads x readers table.
+prints the roads x readers table. A save is written where the files its
+source names by a relative path are found from it (linked there).
 
 Usage: svg_save_roads.py --program P [--shared DIR] [--fixtures DIR]
        [--jobs N] [--all] [--table] [--keep DIR]"""
 import argparse
+import base64
 import concurrent.futures
+import json
 import os
 import pathlib
 import re
+import select
 import shutil
 import struct
 import subprocess
+import signal
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 import zlib
 
@@ -56,6 +67,11 @@ SAMPLE = [
     "structure/style/resolve-order.svg",
 ]
 READERS = ["xmllint", "rsvg-convert", "chromium"]
+# Show All shows every element, the source's own hidden ones too, so its
+# picture is not the source's; hide then Show All must draw what Show All
+# alone draws.
+SHOWS_MORE = {"show-all"}
+REFERENCE = {"hide-show": "show-all"}
 # A pixel differs when a channel moves by more than this (of 255) ...
 PIXEL_TOLERANCE = 64
 # ... and a picture differs when more of its pixels differ than this share
@@ -139,17 +155,17 @@ def png_pixels(path):
 
 
 def differing(a, b, shift):
-    """The share of pixels of b that differ from a moved by shift (whole
-    pixels; the strips uncovered by the move are left out)."""
+    """The share of pixels of b that differ from a moved by shift ((x, y)
+    in whole pixels; the strips uncovered by the move are left out)."""
     (wa, ha, ra), (wb, hb, rb) = a, b
     if (wa, ha) != (wb, hb):
         return 1.0
-    s = shift
+    sx, sy = shift
     bad = total = 0
-    for y in range(max(0, s), ha):
-        for x in range(max(0, s), wa):
+    for y in range(max(0, sy), ha):
+        for x in range(max(0, sx), wa):
             total += 1
-            pa, pb = ra[y - s][x - s], rb[y][x]
+            pa, pb = ra[y - sy][x - sx], rb[y][x]
             if max(abs(pa[0] - pb[0]), abs(pa[1] - pb[1]), abs(pa[2] - pb[2])) > PIXEL_TOLERANCE:
                 bad += 1
     return bad / total if total else 0.0
@@ -164,22 +180,31 @@ def length(text):
 
 
 def user_unit_scale(path, width, height):
-    """Pixels per user unit at the drawing's size, or None when the
-    drawing's viewBox and size do not tell."""
+    """Pixels per user unit across and down at the drawing's size (as its
+    viewBox and preserveAspectRatio fit it), or None when they do not
+    tell."""
     try:
         root = ET.parse(path).getroot()
     except (ET.ParseError, OSError):
         return None
     box = root.get("viewBox")
     if not box:
-        return 1.0
+        return 1.0, 1.0
     try:
         _, _, bw, bh = [float(v) for v in re.split(r"[\s,]+", box.strip())]
     except ValueError:
         return None
     if bw <= 0 or bh <= 0:
         return None
-    return min(width / bw, height / bh)
+    # A drawing of its own size is drawn at it, whatever the viewport.
+    own = length(root.get("width")), length(root.get("height"))
+    if own[0] and own[1]:
+        width, height = own
+    fit = (root.get("preserveAspectRatio") or "").split()
+    if fit[:1] == ["none"]:
+        return width / bw, height / bh
+    scale = max(width / bw, height / bh) if fit[1:2] == ["slice"] else min(width / bw, height / bh)
+    return scale, scale
 
 
 def masked(line, path):
@@ -188,15 +213,127 @@ def masked(line, path):
     return re.sub(r"\d+", "#", line)
 
 
-def chromium_args(chromium, profile, width, height, out, path):
-    args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--disable-quic", "--hide-scrollbars",
-            "--force-device-scale-factor=1", f"--user-data-dir={profile}", f"--window-size={width},{height}",
-            f"--screenshot={out}", pathlib.Path(path).resolve().as_uri()]
-    # Chromium's sandbox does not start as root, and only there is it off.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")
-    return args
+class Browser:
+    """One headless Chromium for a worker's pictures, driven through its
+    DevTools pipe (fds 3 and 4): a start of the browser for each picture
+    would cost most of the run. Every network switch is off and only file://
+    pages are opened; it leads a process group of its own, noted in the
+    run's folder, which the run ends."""
+
+    def __init__(self, chromium, folder):
+        self.profile = tempfile.mkdtemp(prefix="profile_", dir=folder)
+        to_browser, from_us = os.pipe()
+        to_us, from_browser = os.pipe()
+
+        def fds():
+            a, b = os.dup(to_browser), os.dup(from_browser)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+
+        args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--disable-quic", "--hide-scrollbars",
+                "--force-device-scale-factor=1", "--disable-breakpad", "--disable-crash-reporter",
+                "--remote-debugging-pipe", f"--user-data-dir={self.profile}",
+                "about:blank"]
+        # Chromium's sandbox does not start as root, and only there is it off.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, preexec_fn=fds, close_fds=False,
+                                        start_new_session=True)
+        os.close(to_browser)
+        os.close(from_browser)
+        self.out, self.inp = from_us, to_us
+        with open(os.path.join(folder, f"browser.{self.process.pid}"), "w"):
+            pass
+        self.next_id, self.pending = 0, b""
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        self.call("Page.enable", session=True)
+
+    def message(self, deadline):
+        while b"\0" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.inp], [], [], left)[0]:
+                raise TimeoutError
+            chunk = os.read(self.inp, 1 << 20)
+            if not chunk:
+                raise EOFError
+            self.pending += chunk
+        text, self.pending = self.pending.split(b"\0", 1)
+        return json.loads(text)
+
+    def call(self, method, params=None, session=False, until=None):
+        """The result of one command; with until, also waits for that event
+        after it."""
+        self.next_id += 1
+        msg = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            msg["sessionId"] = self.session
+        os.write(self.out, json.dumps(msg).encode() + b"\0")
+        deadline = time.monotonic() + TIMEOUT
+        result, seen = None, until is None
+        while result is None or not seen:
+            m = self.message(deadline)
+            if m.get("id") == self.next_id:
+                if "error" in m:
+                    raise RuntimeError(str(m["error"]))
+                result = m.get("result", {})
+            elif until and m.get("method") == until:
+                seen = True
+        return result
+
+    def picture(self, path, width, height, out):
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False}, session=True)
+        self.call("Page.navigate", {"url": pathlib.Path(path).resolve().as_uri()}, session=True,
+                  until="Page.loadEventFired")
+        data = self.call("Page.captureScreenshot", {"format": "png"}, session=True)["data"]
+        with open(out, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        for fd in (self.out, self.inp):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=TIMEOUT)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+BROWSER = None
+
+
+def chromium_picture(chromium, folder, path, width, height, out):
+    """Chromium's picture of the file, or None; a browser that fails is
+    ended and the next picture starts another."""
+    global BROWSER
+    try:
+        if BROWSER is None:
+            BROWSER = Browser(chromium, folder)
+        BROWSER.picture(path, width, height, out)
+        return png_pixels(out)
+    except (OSError, EOFError, TimeoutError, RuntimeError, KeyError, ValueError):
+        if BROWSER is not None:
+            BROWSER.close()
+        BROWSER = None
+        return None
+
+
+def end_browsers(folder):
+    """Ends the workers' browsers (their pids noted in folder)."""
+    for name in os.listdir(folder):
+        if name.startswith("browser."):
+            try:
+                os.killpg(int(name.split(".", 1)[1]), signal.SIGKILL)
+            except (OSError, ValueError):
+                pass
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 def reader_size(reader, size):
@@ -219,13 +356,44 @@ def read_all(path, avail, scratch, size, tag):
                                pic)
     if "chromium" in avail and size:
         png = os.path.join(scratch, tag + ".chromium.png")
-        profile = tempfile.mkdtemp(prefix="profile_", dir=scratch)
-        rc, _ = run(chromium_args(avail["chromium"], profile, *reader_size("chromium", size), png, path))
-        shutil.rmtree(profile, ignore_errors=True)
-        pic = png_pixels(png) if rc == 0 else None
+        pic = chromium_picture(avail["chromium"], avail["browsers"], path, *reader_size("chromium", size), png)
         # (What Chromium prints is about its own start, not the drawing.)
         out["chromium"] = (pic is not None, set(), pic)
     return out
+
+
+def relative_refs(path):
+    """The files the drawing names by a relative path (images, other
+    drawings), as written, without their fragments."""
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+    except OSError:
+        return []
+    refs = []
+    for ref in re.findall(r"""href\s*=\s*["']([^"'#][^"']*)["']""", text):
+        ref = ref.split("#", 1)[0]
+        if ref and not re.match(r"^[A-Za-z][A-Za-z0-9+.-]*:", ref) and not ref.startswith("/"):
+            refs.append(ref)
+    return refs
+
+
+def saves_folder(path, base):
+    """A folder under base for a drawing's saves from which each file the
+    drawing names by a relative path is found where it is from the drawing
+    (linked there), so that a save reads its images as the source does."""
+    base = os.path.abspath(base)
+    refs = relative_refs(path)
+    ups = max([len(re.match(r"^(\.\./)*", r).group(0)) // 3 for r in refs] + [0])
+    out_dir = os.path.join(base, *(["in"] * ups), "out")
+    os.makedirs(out_dir, exist_ok=True)
+    for ref in refs:
+        src = os.path.normpath(os.path.join(os.path.dirname(path), ref))
+        dst = os.path.normpath(os.path.join(out_dir, ref))
+        if os.path.exists(src) and dst.startswith(base + os.sep) and not os.path.lexists(dst):
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            os.symlink(os.path.abspath(src), dst)
+    return out_dir
 
 
 def take_file(path, args, avail):
@@ -235,8 +403,7 @@ def take_file(path, args, avail):
     rows = []
     scratch = tempfile.mkdtemp(prefix="vxm_svg_roads_")
     try:
-        out_dir = os.path.join(args.keep, name.replace("/", "__")) if args.keep else os.path.join(scratch, "out")
-        os.makedirs(out_dir, exist_ok=True)
+        out_dir = saves_folder(path, os.path.join(args.keep, name.replace("/", "__")) if args.keep else scratch)
         rc, out = run([args.program, path, out_dir])
         if rc != 0:
             return [(name, "(open)", "refused: " + out.strip()[:200], {})]
@@ -246,7 +413,7 @@ def take_file(path, args, avail):
             if len(parts) < 3:
                 continue
             if parts[1] == "saved":
-                saves.append((parts[0], float(parts[2]), float(parts[3])))
+                saves.append((parts[0], float(parts[2]), float(parts[3]), parts[4] == "undo-same"))
             else:
                 rows.append((name, parts[0], parts[1] + ": " + parts[2][:200], {}))
         # The drawing's size as rsvg-convert reads it sets every reader's.
@@ -260,28 +427,39 @@ def take_file(path, args, avail):
         source = read_all(path, avail, scratch, size, "source")
         with open(path, "rb") as f:
             source_bytes = f.read()
-        for road, dx, dy in saves:
+        readings, by_road = {}, {}
+        for road, dx, dy, undone in saves:
             f = os.path.join(out_dir, road + ".svg")
             with open(f, "rb") as s:
-                same = s.read() == source_bytes
+                saved_bytes = s.read()
+            same = saved_bytes == source_bytes
             # The whole pixels the move shifts each reader's picture by.
             shifts = {}
             for reader in source:
                 if not (dx or dy):
-                    shifts[reader] = 0
+                    shifts[reader] = (0, 0)
                     continue
                 scale = user_unit_scale(path, *reader_size(reader, size)) if size else None
-                px = dx * scale if scale else None
-                if px is not None and abs(px - round(px)) < 1e-6 and dx == dy:
-                    shifts[reader] = int(round(px))
+                px = (dx * scale[0], dy * scale[1]) if scale else None
+                if px is not None and all(abs(p - round(p)) < 1e-6 for p in px):
+                    shifts[reader] = (int(round(px[0])), int(round(px[1])))
             if len(shifts) < len(source):
                 rows.append((name, road, "refused: the move is no whole number of pixels here", {}))
                 continue
-            reading = source if same and not (dx or dy) else read_all(f, avail, scratch, size, road)
+            # Roads that save the same bytes are read once.
+            if same and not (dx or dy):
+                reading = source
+            else:
+                reading = readings.get(saved_bytes)
+                if reading is None:
+                    reading = readings[saved_bytes] = read_all(f, avail, scratch, size, road)
+            by_road[road] = reading
+            against = by_road.get(REFERENCE.get(road), source)
             verdicts = {}
             for reader, (ok, msgs, pic) in reading.items():
                 shift = shifts[reader]
-                src_ok, src_msgs, src_pic = source.get(reader, (True, set(), None))
+                src_ok, src_msgs, _ = source.get(reader, (True, set(), None))
+                src_pic = None if road in SHOWS_MORE else against.get(reader, (True, set(), None))[2]
                 faults = {m for m in msgs - src_msgs}
                 if src_ok and not ok:
                     faults.add("the reader failed on the save")
@@ -290,6 +468,7 @@ def take_file(path, args, avail):
                     if share > AREA_TOLERANCE:
                         faults.add(f"the picture differs at {share:.1%} of its pixels")
                 verdicts[reader] = (not faults, faults)
+            verdicts["undo"] = (undone, set() if undone else {"undoing the road saves other bytes than before it"})
             rows.append((name, road, "saved", verdicts))
         return rows
     finally:
@@ -347,10 +526,14 @@ def main():
         print("svg_save_roads: no drawing to read")
         return 77
     rows = []
-    # Processes, not threads: reading the pictures is Python's own work.
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for result in pool.map(take_file, tasks, [args] * len(tasks), [avail] * len(tasks)):
-            rows.extend(result)
+    avail["browsers"] = tempfile.mkdtemp(prefix="vxm_svg_roads_browsers_")
+    try:
+        # Processes, not threads: reading the pictures is Python's own work.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            for result in pool.map(take_file, tasks, [args] * len(tasks), [avail] * len(tasks)):
+                rows.extend(result)
+    finally:
+        end_browsers(avail.pop("browsers"))
 
     failures = []
     table = {}
@@ -363,7 +546,7 @@ def main():
     refused = [r for r in rows if r[2].startswith("refused")]
     print(f"svg_save_roads: {len(tasks)} drawing(s), {saves} save(s), {len(refused)} road(s) with nothing to do")
     if args.table:
-        print_table(table, [r for r in READERS if r in avail])
+        print_table(table, [r for r in READERS if r in avail] + ["undo"])
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

@@ -37,8 +37,9 @@ TEST(ModelEdit, NudgeRewritesGeometryOrFallsBackToATransformInParentUnits) {
   ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "plain"), nid_of(*m, "u"), nid_of(*m, "inner")}, 10, 0));
   EXPECT_EQ(m->undoLabel(), "position");
   EXPECT_EQ(by_id(*m, "plain")->attr("x"), "20");
-  // In the group's units; a use without coordinates gets them.
-  EXPECT_EQ(by_id(*m, "u")->attr("x"), "5");
+  // In the group's units; a use without coordinates gets them. Its copy of
+  // the moved rect moves by 20 in the group scaled by 2: the use takes 10 back.
+  EXPECT_EQ(by_id(*m, "u")->attr("x"), "-5");
   EXPECT_FALSE(by_id(*m, "u")->has_attr("y"));
   EXPECT_EQ(by_id(*m, "inner")->attr("transform"), "translate(5,0)");
   EXPECT_EQ(by_id(*m, "inner")->attr("width"), "1");
@@ -116,6 +117,47 @@ TEST(ModelEdit, DuplicateLeavesCopiesOnTopAndMovesTheSources) {
   EXPECT_NE(rcopy.attr("clip-path"), "url(#cp)");
   EXPECT_NE(by_id(*m, rcopy.attr("clip-path").substr(5, rcopy.attr("clip-path").size() - 6)), nullptr);
   expect_undo_all_restores(*m, kEdit);
+}
+
+// Duplicate, then delete the originals: the copies draw what the originals
+// drew, each drawing from the copies of what it drew from (a use from its
+// target's copy, a shape from its group's own gradient), and what they
+// share with elements left alone (a gradient in the drawing's defs) stays.
+TEST(ModelEdit, DuplicatesDrawFromOneAnotherOnceTheOriginalsAreGone) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 99 99">)x"
+      R"x(<defs><linearGradient id="shared"><stop offset="0"/></linearGradient></defs><g><title>L</title>)x"
+      R"x(<rect id="r" width="9" height="9" fill="url(#shared)"/><use id="u" xlink:href="#r" x="20"/>)x"
+      R"x(<g id="g"><defs><radialGradient id="own"><stop offset="0"/></radialGradient></defs>)x"
+      R"x(<circle id="c" r="5" style="fill: url(#own)"/></g></g></svg>)x";
+  auto m = loaded(drawing);
+  const VXMStrings all{nid_of(*m, "r"), nid_of(*m, "u"), nid_of(*m, "g")};
+  ASSERT_EQ(m->masterDuplicateSelection(all), all);
+  ASSERT_TRUE(m->masterDeleteSelection(all));
+  const svgscene::Node& layer = m->masterScene()->svg_root()->children[1];
+  ASSERT_EQ(layer.children.size(), 4u);
+  const svgscene::Node &rcopy = layer.children[1], &ucopy = layer.children[2], &gcopy = layer.children[3];
+  EXPECT_EQ(rcopy.attr("fill"), "url(#shared)");
+  EXPECT_EQ(ucopy.attr("href"), "#" + rcopy.attr("id"));
+  ASSERT_EQ(gcopy.children.size(), 2u);
+  const std::string own = gcopy.children[0].children[0].attr("id");
+  EXPECT_NE(own, "own");
+  EXPECT_EQ(gcopy.children[1].attr("style"), "fill: url(#" + own + ")");
+  expect_undo_all_restores(*m, drawing);
+}
+
+// A use of a nested svg kept in definitions takes that svg along when
+// copied (the drawing's own svg element never comes along).
+TEST(ModelClipboard, CopyCarriesTheNestedSvgAUseDraws) {
+  const std::string drawing =
+      R"x(<svg id="top" xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)x"
+      R"x(<defs><svg id="port" viewBox="0 0 9 9"><circle r="4"/></svg></defs><g><title>L</title>)x"
+      R"x(<use id="u" xlink:href="#port" width="20" height="20"/><use id="v" xlink:href="#top"/></g></svg>)x";
+  auto m = loaded(drawing);
+  const VXMOptString text = m->masterCopySelectionSVG({nid_of(*m, "u"), nid_of(*m, "v")});
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(R"x(<defs><svg id="port" viewBox="0 0 9 9"><circle r="4")x"), std::string::npos) << *text;
+  EXPECT_EQ(text->find(R"x(id="top")x"), std::string::npos) << *text;
 }
 
 TEST(ModelClipboard, CopyCarriesDefsAndPastesIntoAnotherDrawing) {

@@ -114,3 +114,20 @@ TEST(ModelLayers, DeleteOptionsVisibilityLockAndReverse) {
   EXPECT_EQ(names_top_down(*m), (std::vector<std::string>{"Layer 1", "Layer 3"}));
   expect_undo_all_restores(*m, kThree);
 }
+
+// In a drawing that names the SVG namespace by a prefix alone, a bare g is
+// in no namespace and readers draw nothing inside it: the layers the model
+// makes (around loose content, and new ones) take the root's prefix.
+TEST(ModelLayers, LayersOfAPrefixedDrawingTakeItsPrefix) {
+  const std::string drawing =
+      R"x(<svg:svg xmlns:svg="http://www.w3.org/2000/svg" viewBox="0 0 9 9"><svg:rect id="r" width="9" height="9"/>)x"
+      R"x(</svg:svg>)x";
+  auto m = loaded(drawing);
+  const VXMOptString current = m->masterCurrentLayerName();
+  ASSERT_TRUE(current.has_value());
+  ASSERT_TRUE(m->masterLayerRename(current, "Art"));
+  ASSERT_TRUE(m->masterLayerCreate(std::string("Top")));
+  const std::string saved = m->serializeMasterForSave().value_or("");
+  EXPECT_NE(saved.find(R"x(<svg:g><se:title>Art</se:title><svg:rect id="r")x"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<g"), std::string::npos) << saved;
+}

@@ -142,3 +142,54 @@ TEST(ModelMoves, SelectAllLeavesDefinitionsOutsideDefsAlone) {
   EXPECT_NE(saved.find(R"x(<use id="u" xlink:href="#sym" x="10" y="10"/>)x"), std::string::npos) << saved;
   EXPECT_NE(saved.find(R"x(clip-path="url(#clip)" transform="translate()x"), std::string::npos) << saved;
 }
+
+// A use draws a copy of its target in its own space: when the target moves
+// with it, the use follows through the target alone (moved once, not twice),
+// whatever the chain of uses, and its x and y stay as written when that
+// brings them back. A nested viewport moves by its x and y (readers that
+// take no transform on an svg element would leave it in place).
+TEST(ModelMoves, AUseWhoseTargetMovesFollowsItOnce) {
+  struct Case {
+    const char* body;
+    const char* expected;  // in the saved text after Select All moved by 10, 10
+  };
+  const Case cases[] = {
+      {R"x(<rect id="r" x="20" y="20" width="9" height="9"/><use id="u" xlink:href="#r" x="0" y="90"/>)x",
+       R"x(<use id="u" xlink:href="#r" x="0" y="90"/>)x"},
+      {R"x(<rect id="r" x="20" width="9" height="9"/><use id="u1" xlink:href="#r" y="60"/>)x"
+       R"x(<use id="u2" xlink:href="#u1" y="60"/>)x",
+       R"x(<use id="u1" xlink:href="#r" y="60"/><use id="u2" xlink:href="#u1" y="60"/>)x"},
+      // Its copy moves by 20 in a use scaled by 2: the use takes 10 back.
+      {R"x(<rect id="r" width="9" height="9"/><use id="u" xlink:href="#r" transform="scale(2)"/>)x",
+       R"x(<use id="u" xlink:href="#r" transform="scale(2)" x="-5" y="-5"/>)x"},
+      // A target in definitions stays: the use moves.
+      {R"x(<defs><rect id="r" width="9" height="9"/></defs><use id="u" xlink:href="#r" x="1"/>)x",
+       R"x(<use id="u" xlink:href="#r" x="11" y="10"/>)x"},
+      // Targets and uses moved through their transforms (the copy moves by
+      // 20 in the use scaled by 2, the use by 10 itself).
+      {R"x(<rect id="r" x="5%" width="9" height="9"/><use id="u" xlink:href="#r" x="3%"/>)x",
+       R"x(<use id="u" xlink:href="#r" x="3%"/>)x"},
+      {R"x(<rect id="r" x="5%" width="9" height="9"/><use id="u" xlink:href="#r" x="3%" transform="scale(2)"/>)x",
+       R"x(<use id="u" xlink:href="#r" x="3%" transform="translate(-20,-20) translate(1e+01,1e+01) scale(2)"/>)x"},
+      // (Not a use: a stroke's user-space pattern follows a move of everything.)
+      {R"x(<pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)x"
+       R"x(<rect id="r" width="9" height="9" stroke="url(#p)"/>)x",
+       R"x(<pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20" patternTransform="matrix(1,0,0,1,10,10)"/>)x"},
+      {R"x(<svg id="n" x="50" y="50" width="100" height="100"><circle r="80%"/></svg>)x"
+       R"x(<use id="u" xlink:href="#n" x="100"/>)x",
+       R"x(<svg id="n" x="60" y="60" width="100" height="100"><circle r="80%" id="svg_1"/></svg>)x"
+       R"x(<use id="u" xlink:href="#n" x="100"/>)x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string drawing =
+        std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )x"
+                    R"x(viewBox="0 0 200 200">)x") +
+        c.body + "</svg>";
+    auto m = loaded(drawing);
+    ASSERT_FALSE(m->masterMoveSelection(m->masterSelectAllNids(std::nullopt), 10, 10, false, "Move").empty());
+    const std::string saved = m->serializeMasterForSave().value_or("");
+    EXPECT_NE(saved.find(c.expected), std::string::npos) << saved;
+    expect_undo_all_restores(*m, drawing);
+  }
+}

@@ -119,3 +119,39 @@ TEST(ModelPaint, AGradientGivenItsOwnStopsAgainKeepsItsGeometry) {
   ASSERT_NE(g, nullptr);
   EXPECT_NE(g->attr("x1"), "0.1");
 }
+
+// Stops given themselves again draw as they did: offsets in percent, out of
+// order (each drawn no earlier than the one before it) or missing, opacity
+// in percent and a colour inherited from the gradient read as drawn.
+TEST(ModelPaint, AGradientsStopsAreReadAsTheyAreDrawn) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)x"
+      R"x(<defs><linearGradient id="lg" stop-color="green"><stop offset="10%" stop-color="red"/>)x"
+      R"x(<stop offset="0.7" stop-color="yellow" stop-opacity="50%"/><stop offset="0.2" stop-color="inherit"/>)x"
+      R"x(<stop stop-color="blue"/><stop offset="3" stop-color="white"/></linearGradient></defs>)x"
+      R"x(<g><title>L</title><rect id="a" width="50" height="50" fill="url(#lg)"/></g></svg>)x";
+  auto m = loaded(drawing);
+  const std::string a = nid_of(*m, "a");
+  const nlohmann::json g = m->masterGetGradient({a}, std::string("fill"));
+  ASSERT_TRUE(g.is_object());
+  struct Stop {
+    double offset;
+    const char* color;
+    double opacity;
+  };
+  const Stop expected[] = {{0.1, "red", 1}, {0.7, "yellow", 0.5}, {0.7, "green", 1}, {0.7, "blue", 1}, {1, "white", 1}};
+  ASSERT_EQ(g["stops"].size(), std::size(expected)) << g.dump();
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(g["stops"][i]["offset"].get<double>(), expected[i].offset);
+    EXPECT_EQ(g["stops"][i]["color"], expected[i].color);
+    EXPECT_DOUBLE_EQ(g["stops"][i]["opacity"].get<double>(), expected[i].opacity);
+  }
+  // Given back, they are written in that order with those offsets.
+  ASSERT_TRUE(m->masterSetGradient({a}, std::string("fill"), g.value("type", ""), g.value("angle", 0.0),
+                                   g.value("spreadMethod", ""), g["stops"], nullptr));
+  const std::string saved = m->serializeMasterForSave().value_or("");
+  EXPECT_NE(saved.find(R"x(<stop offset="0.7" stop-color="yellow" stop-opacity="0.5"/><stop offset="0.7" stop-color="green"/>)x"),
+            std::string::npos)
+      << saved;
+}

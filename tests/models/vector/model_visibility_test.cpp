@@ -35,6 +35,30 @@ TEST(ModelVisibility, HideAndShowAllClearEveryWayOfHidingButHiddenLayers) {
   expect_undo_all_restores(*m, kMarked);
 }
 
+// What a definition hides is part of what its users draw: Show All shows
+// the drawing's hidden objects and leaves the hidden parts of masks,
+// patterns, clip paths, markers and symbols (and defs themselves) alone.
+TEST(ModelVisibility, ShowAllLeavesWhatDefinitionsHide) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 9 9">)x"
+      R"x(<defs display="none"><rect id="d" display="none"/></defs><g><title>L</title>)x"
+      R"x(<mask id="m"><rect id="mr" width="9" height="9" fill="white" visibility="hidden"/></mask>)x"
+      R"x(<pattern id="p" width="2" height="2"><rect id="pr" width="1" height="1" style="display:none"/></pattern>)x"
+      R"x(<clipPath id="c"><rect id="cr" width="2" height="2" display="none"/></clipPath>)x"
+      R"x(<marker id="k"><circle id="kc" r="1" visibility="hidden"/></marker>)x"
+      R"x(<symbol id="s"><rect id="sr" width="1" height="1" display="none"/></symbol>)x"
+      R"x(<rect id="shown" width="9" height="9" mask="url(#m)" fill="url(#p)" display="none"/></g></svg>)x";
+  auto m = loaded(drawing);
+  ASSERT_TRUE(m->masterShowAll());
+  EXPECT_FALSE(by_id(*m, "shown")->has_attr("display"));
+  EXPECT_EQ(by_id(*m, "mr")->attr("visibility"), "hidden");
+  EXPECT_EQ(by_id(*m, "pr")->attr("style"), "display:none");
+  for (const char* id : {"d", "cr", "sr"}) EXPECT_EQ(by_id(*m, id)->attr("display"), "none") << id;
+  EXPECT_EQ(by_id(*m, "kc")->attr("visibility"), "hidden");
+  EXPECT_FALSE(m->masterShowAll());
+  expect_undo_all_restores(*m, drawing);
+}
+
 TEST(ModelVisibility, LockAndUnlockAll) {
   auto m = loaded(kMarked);
   ASSERT_TRUE(m->masterLockSelection({nid_of(*m, "a")}));

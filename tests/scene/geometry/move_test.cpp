@@ -79,7 +79,11 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><rect id="e" x=",5" y=" 2 " width="5," height="4 ,"/></svg>)SVG", 1, 1,
        {{"x", "1"}, {"y", "3"}, {"width", "5"}, {"height", "4"}}},
       {R"SVG(<svg><circle id="e" cx="+.5" cy="1e1" r="&#9;3"/></svg>)SVG", 1, 1, {{"cx", "1.5"}, {"cy", "11"}, {"r", "3"}}},
-      {R"SVG(<svg><polygon id="e" points="1,2 3"/></svg>)SVG", 1, 1, {{"points", "2,3 "}}},
+      // What follows the last whole pair stays as written: readers that drop
+      // it, or the whole list, still do.
+      {R"SVG(<svg><polygon id="e" points="1,2 3"/></svg>)SVG", 1, 1, {{"points", "2,3  3"}}},
+      {R"SVG(<svg><polyline id="e" points="0 0 5,5 text 7 7"/></svg>)SVG", 1, 1, {{"points", "1,1 6,6  text 7 7"}}},
+      {R"SVG(<svg><polygon id="e" points="1,2 3,4 "/></svg>)SVG", 1, 1, {{"points", "2,3 4,5 "}}},
   };
   for (const bool batched : {false, true})
     for (const Case& c : cases) {
@@ -265,6 +269,24 @@ TEST(PaintServers, FollowMoves) {
   EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
   EXPECT_EQ(doc.attr("h", "gradientTransform"), "matrix(6.123233995736766e-17,1,-1,6.123233995736766e-17,10,0)");
   EXPECT_FALSE(doc.has("bb", "gradientTransform"));
+}
+
+// A stroke's server follows as a fill's does; one that an element left in
+// place paints with (by its fill or its stroke) is copied for the moved one.
+TEST(PaintServers, StrokesFollowToo) {
+  const char* svg =
+      R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)SVG"
+      R"SVG(<linearGradient id="g" gradientUnits="userSpaceOnUse"/>)SVG"
+      R"SVG(<rect id="a" width="9" height="9" fill="none" stroke="url(#p)"/>)SVG"
+      R"SVG(<rect id="b" width="9" height="9" stroke="url(#g)"/><rect id="c" width="9" height="9" fill="url(#g)"/></svg>)SVG";
+  SceneDoc doc(svg);
+  move_with_servers(doc, {"a", "b"}, 10, 0);
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(1,0,0,1,10,0)");
+  EXPECT_FALSE(doc.has("g", "gradientTransform"));
+  const std::string moved = doc.attr("b", "stroke");
+  ASSERT_NE(moved, "url(#g)");
+  EXPECT_EQ(doc.el(moved.substr(5, moved.size() - 6)).attr("gradientTransform"), "matrix(1,0,0,1,10,0)");
+  EXPECT_EQ(doc.attr("c", "fill"), "url(#g)");
 }
 
 TEST(PaintServers, SharedServerIsCopiedForTheMovedElements) {

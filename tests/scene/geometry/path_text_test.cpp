@@ -99,6 +99,9 @@ TEST(PathTokens, Translate) {
       {"10 10", 1, 1, ""},
       {"M0 0 Z 5", 1, 1, ""},
       {"M0 0 L 5", 1, 1, ""},
+      // An arc flag is 0 or 1: other numbers make the data malformed.
+      {"M0 0 a 25 25 0 -1 0 25 -25", 1, 1, ""},
+      {"M0 0 a 25 25 0 1 2 25 -25", 1, 1, ""},
       {"", 1, 1, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(translate_d(c.d, c.dx, c.dy), c.out) << c.d;

@@ -131,6 +131,23 @@ TEST(Gradients, Stops) {
   }
 }
 
+// Through a chain, a plain href is followed before xlink:href, whichever
+// comes first.
+TEST(Gradients, HrefWinsOverXlinkHref) {
+  const std::string defs =
+      "<defs><linearGradient id='red'><stop offset='0' stop-color='red'/></linearGradient>"
+      "<linearGradient id='green'><stop offset='0' stop-color='green'/></linearGradient>"
+      "<linearGradient id='g1' href='#green' xlink:href='#red'/><linearGradient id='g2' xlink:href='#red' href='#green'/>"
+      "<linearGradient id='g3' xlink:href='#red'/></defs>";
+  stest::Doc d("<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">" + defs +
+               "<rect id='a' fill='url(#g1)'/><rect id='b' fill='url(#g2)'/><rect id='c' fill='url(#g3)'/></svg>");
+  for (const auto& [rect, colour] : {std::pair<const char*, const char*>{"a", "green"}, {"b", "green"}, {"c", "red"}}) {
+    const GradientInfo g = get_gradient(d.scene, d.nid(rect), PaintTarget::Fill);
+    ASSERT_EQ(g.stops.size(), 1u) << rect;
+    EXPECT_EQ(g.stops[0].color, colour) << rect;
+  }
+}
+
 TEST(Gradients, SharedBoxesAndReuse) {
   stest::Doc d(gradients_svg("<rect id='a' width='10' height='10'/><rect id='b' x='20' width='10' height='10'/>"
                    "<g id='g' transform='translate(100 0)'><rect x='0' width='10' height='10'/>"
@@ -318,8 +335,10 @@ TEST(Gradients, ReadingEdgeCases) {
   stest::Doc d(gradients_svg(defs + "<rect id='e' fill='url(#g1)' stroke='url(#c)'/><rect id='w' fill='url(#s)'/>"));
   const GradientInfo g = get_gradient(d.scene, d.nid("e"), PaintTarget::Fill);
   ASSERT_EQ(g.stops.size(), 2u);
-  EXPECT_EQ(g.stops[0], (GradientStop{50, "red", 1}));
-  EXPECT_EQ(g.stops[1], (GradientStop{0, "#000000", 1}));
+  // As drawn: 50% is half way, and a stop without an offset stands where
+  // the one before it does.
+  EXPECT_EQ(g.stops[0], (GradientStop{0.5, "red", 1}));
+  EXPECT_EQ(g.stops[1], (GradientStop{0.5, "#000000", 1}));
   EXPECT_EQ(g.angle, -90);
   const GradientInfo c = get_gradient(d.scene, d.nid("e"), PaintTarget::Stroke);
   EXPECT_EQ(c.fx, 0.4);
