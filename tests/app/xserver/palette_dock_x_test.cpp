@@ -9,6 +9,7 @@
 // give the canvas its room back. The cases skip elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +153,28 @@ TEST_F(PaletteDockX, TheFirstLaunchsPalettesLeaveADrawingsPageClear) {
   std::string problem;
   EXPECT_TRUE(waitUntil([&] { return (problem = dockx_problem(vxm, 1, 1000.0 / 640, first_launch_)).empty(); }, 60s))
       << problem << "\n" << vxm.output();
+  // Swatches and Layers stand in one column: the work reaches it (the page,
+  // fitted, centres between the toolbox and that column), with no empty
+  // column left in the dock strip.
+  std::string centring;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const std::vector<QRect> boxes = dockx_page_boxes(vxm_process::grabScreen());
+        int tools = -1, column = -1;
+        for (const DockxWindow& p : dockx_palettes(vxm)) {
+          if (p.name.rfind("Tools ", 0) == 0) tools = p.frame.right() + 1;
+          if (p.name.rfind("Swatches ", 0) == 0 || p.name.rfind("Layers ", 0) == 0)
+            column = column < 0 ? p.frame.left() : std::min(column, p.frame.left());
+        }
+        if (boxes.size() != 1 || tools < 0 || column < 0) return false;
+        std::ostringstream why;
+        why << "the page centres at x " << boxes.front().center().x() << ", the room between the toolbox (ends at "
+            << tools << ") and the column (starts at " << column << ") at " << (tools + column) / 2;
+        centring = why.str();
+        return std::abs(boxes.front().center().x() - (tools + column) / 2) <= 40;
+      },
+      60s))
+      << centring << "\n" << vxm.output();
 
   // Swatches and Layers closed by their close buttons: the window's right
   // dock strip, widened for them (on either screen this page, fitted, is too
