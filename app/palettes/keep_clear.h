@@ -14,7 +14,8 @@
 // stands over the work instead: the page never moves under the pointer);
 // the strip keeps its width while a palette stands in it (Tab and dialogs
 // hiding palettes for a while never resize the canvas), and narrows again,
-// the work growing back, when its palettes close or are dragged away.
+// the work growing back, when its palettes close or are dragged away, or
+// when, laid out, they need less of it than it was widened by.
 // "Reset Palettes…" empties the strips and docks the standard workspace as
 // at a first launch.
 // A place the user chose is kept.

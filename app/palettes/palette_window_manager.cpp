@@ -709,6 +709,14 @@ bool PaletteWindowManager::keepPalettesClear() {
     scheduleKeepClear();
     return true;
   }
+  // Laid out, the palettes may need less of a strip than it was widened by:
+  // one that had no room below the first guess of the palette above it took
+  // a column of its own, and moved into that palette's column once it was
+  // fitted. The empty column goes and the work grows back.
+  if (narrowDockStrips()) {
+    scheduleKeepClear();
+    return true;
+  }
   return any_moved;
 }
 

@@ -154,7 +154,8 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   bool widenDockStrip(QWidget* window, DockSide side, const QRectF& frame, std::span<const QRectF> docked);
   // The document windows' dock strips narrowed to what the palettes still
   // standing in them need (to nothing when none does), the work growing
-  // back; after a palette closes or is dragged away. Nothing narrows while
+  // back; after a palette closes or is dragged away, and after a layout pass
+  // that widened none (a column left empty goes). Nothing narrows while
   // Tab or a dialog keeps palettes off screen. True when one narrowed.
   bool narrowDockStrips();
   // The frames of the visible palette windows other than `except`.

@@ -9,6 +9,7 @@
 // give the canvas its room back. The cases skip elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -152,28 +153,60 @@ TEST_F(PaletteDockX, TheFirstLaunchsPalettesLeaveADrawingsPageClear) {
   std::string problem;
   EXPECT_TRUE(waitUntil([&] { return (problem = dockx_problem(vxm, 1, 1000.0 / 640, first_launch_)).empty(); }, 60s))
       << problem << "\n" << vxm.output();
+  // Swatches and Layers stand in one column: the work reaches it (the page,
+  // fitted, centres between the toolbox and that column), with no empty
+  // column left in the dock strip.
+  std::string centring;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const std::vector<QRect> boxes = dockx_page_boxes(vxm_process::grabScreen());
+        int tools = -1, column = -1;
+        for (const DockxWindow& p : dockx_palettes(vxm)) {
+          if (p.name.rfind("Tools ", 0) == 0) tools = p.frame.right() + 1;
+          if (p.name.rfind("Swatches ", 0) == 0 || p.name.rfind("Layers ", 0) == 0)
+            column = column < 0 ? p.frame.left() : std::min(column, p.frame.left());
+        }
+        if (boxes.size() != 1 || tools < 0 || column < 0) return false;
+        std::ostringstream why;
+        why << "the page centres at x " << boxes.front().center().x() << ", the room between the toolbox (ends at "
+            << tools << ") and the column (starts at " << column << ") at " << (tools + column) / 2;
+        centring = why.str();
+        return std::abs(boxes.front().center().x() - (tools + column) / 2) <= 40;
+      },
+      60s))
+      << centring << "\n" << vxm.output();
 
-  // Swatches and Layers closed by their close buttons: on the small screen,
-  // where the window's dock strip widened for them, it narrows and the canvas
-  // takes its room back (the page, fitted again, centres further right); on
-  // the large one, where they found room beside the page, the page stays.
-  const QImage first = vxm_process::grabScreen();
-  const bool widened = first.width() < 1600;
-  const std::vector<QRect> before = dockx_page_boxes(first);
+  // Swatches and Layers closed by their close buttons: the window's right
+  // dock strip, widened for them (on either screen this page, fitted, is too
+  // wide for a column beside it), narrows and the canvas takes its room back
+  // (the page, fitted again, centres further right).
+  const std::vector<QRect> before = dockx_page_boxes(vxm_process::grabScreen());
   ASSERT_EQ(before.size(), 1u);
   vxm_a11y::WalkA11y a11y;
   ASSERT_TRUE(a11y.connect()) << "no accessibility bus";
+  // Closed only once its window has left the screen's list while the
+  // toolbox's is still on it (an empty list from xdotool proves nothing); a
+  // click the window manager takes to raise the palette is made again.
+  auto closed = [&](const std::string& name) {
+    bool tools = false, still = false;
+    for (const DockxWindow& p : dockx_palettes(vxm)) {
+      tools = tools || p.name.rfind("Tools ", 0) == 0;
+      still = still || p.name.rfind(name + " ", 0) == 0;
+    }
+    return tools && !still;
+  };
   for (const char* name : {"Swatches", "Layers"}) {
     const QString close = QStringLiteral("Close %1").arg(QString::fromLatin1(name));
     EXPECT_TRUE(waitUntil(
         [&] {
+          if (closed(name)) return true;
           const std::optional<vxm_a11y::WalkRef> app = a11y.application("vxm");
           const std::optional<vxm_a11y::WalkRef> button = app ? dockx_showing(a11y, *app, close) : std::nullopt;
-          if (!button) return vxm_process::visibleWindows(vxm, std::string("^") + name + " ").empty();
+          if (!button) return false;
           const QRect at = a11y.extents(*button);
           vxm.run({"xdotool", "mousemove", "--sync", std::to_string(at.center().x()), std::to_string(at.center().y()),
                    "click", "1"});
-          return waitUntil([&] { return vxm_process::visibleWindows(vxm, std::string("^") + name + " ").empty(); }, 5s);
+          return waitUntil([&] { return closed(name); }, 5s);
         },
         60s))
         << name << " did not close\n" << vxm.output();
@@ -183,10 +216,10 @@ TEST_F(PaletteDockX, TheFirstLaunchsPalettesLeaveADrawingsPageClear) {
       [&] {
         const std::vector<QRect> boxes = dockx_page_boxes(vxm_process::grabScreen());
         after = boxes.size() == 1 ? boxes.front() : QRect();
-        return !after.isEmpty() && (widened ? after.center().x() > before.front().center().x() + 40 : after == before.front());
+        return !after.isEmpty() && after.center().x() > before.front().center().x() + 40;
       },
-      widened ? 60s : 5s))
-      << (widened ? "the page stayed at " : "the page moved from ") << before.front().x() << "," << before.front().y() << " " << before.front().width()
+      60s))
+      << "the page stayed at " << before.front().x() << "," << before.front().y() << " " << before.front().width()
       << "x" << before.front().height() << " (now " << after.x() << "," << after.y() << " " << after.width() << "x"
       << after.height() << ")\n" << vxm.output();
   EXPECT_TRUE((problem = dockx_problem(vxm, 1, 1000.0 / 640, {"Tools"})).empty()) << problem;
