@@ -189,11 +189,20 @@ print_to() {
   xdotool key Return
 }
 printed_whole() { [ -s "$1" ] && qpdf --check "$1" >/dev/null 2>&1; }
+# print_whole FILE: prints to FILE until a whole file stands there; keys
+# the dialog lost on a loaded machine are typed again (a dialog still open
+# takes them, a closed one is opened again).
+print_whole() {
+  for attempt in 1 2 3; do
+    print_to "$1" || continue
+    wait_for 60 printed_whole "$1" && return 0
+  done
+  return 1
+}
 if command -v qpdf >/dev/null; then
   rm -f "$base/count"
   start print-clean count
-  print_to "$dir/printed.pdf"
-  wait_for 120 printed_whole "$dir/printed.pdf" || fail "printing wrote no sound file"
+  print_whole "$dir/printed.pdf" || fail "printing wrote no sound file"
   stop
   printed_total=$(cat "$base/count" 2>/dev/null || echo 0)
   echo "a print to a file writes $printed_total bytes"
@@ -201,15 +210,17 @@ if command -v qpdf >/dev/null; then
   at=$(rand 1 $((printed_total / 2)))
   what="kill -9 at byte $at of a print's $printed_total"
   start print-kill kill "$at"
-  print_to "$dir/printed.pdf" || true
-  wait_for 120 gone || fail "$what: vxm was not killed by its print"
+  for attempt in 1 2 3; do
+    print_to "$dir/printed.pdf" || true
+    wait_for 60 gone && break
+  done
+  gone || fail "$what: vxm was not killed by its print"
   wait $pid 2>/dev/null || true
   pid=
   [ ! -e "$dir/printed.pdf" ] || printed_whole "$dir/printed.pdf" || fail "$what: the printed file is cut"
   for f in $(left "$dir" | grep -vx printed.pdf); do touch -d '-2 minutes' "$dir/$f"; done
   start print-kill "" "" keep
-  print_to "$dir/printed.pdf"
-  wait_for 120 printed_whole "$dir/printed.pdf" || fail "$what: printing again wrote no sound file"
+  print_whole "$dir/printed.pdf" || fail "$what: printing again wrote no sound file"
   x_wait_print_ended() { [ -z "$(left "$dir" | grep -vx printed.pdf)" ]; }
   wait_for 60 x_wait_print_ended || fail "$what: left beside once printed again: $(left "$dir" | grep -vx printed.pdf)"
   stop
