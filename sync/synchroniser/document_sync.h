@@ -565,6 +565,11 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::function<bool(const Path&)> fileFilter_;
   std::map<UUID, StagedDocument> stagedDocuments_;
   std::map<UUID, QDDocumentBytesRecord> stagedBytes_;
+  // The content hashes this device staged for sending, per document, newest
+  // last (a few): a save refused on the server's change tag may meet bytes
+  // this device sent itself, which are then no other device's version.
+  std::map<UUID, std::vector<std::string>> stagedBytesHashes_;
+  static constexpr std::size_t kKeptStagedHashes = 8;
   std::set<UUID> dirtyDocuments_;
   std::map<UUID, double> downloadFractions_;
   std::map<UUID, std::shared_ptr<QuendrixSubscription<QuendrixDocumentChange>::Channel>> streamContinuations_;

@@ -292,6 +292,7 @@ void QuendrixDocumentSync::handleZoneDeletion(cloud::ZoneDeletionReason reason) 
     std::lock_guard lock(stateLock);
     stagedDocuments_.clear();
     stagedBytes_.clear();
+    stagedBytesHashes_.clear();
   }
   std::vector<Row> rows;
   try {

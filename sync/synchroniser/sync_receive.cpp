@@ -480,6 +480,21 @@ void QuendrixDocumentSync::resolveBytesConflict(const UUID& id, const std::strin
     queuePendingSends(*row);
     return;
   }
+  bool sentFromHere;
+  {
+    std::lock_guard lock(stateLock);
+    const auto it = stagedBytesHashes_.find(id);
+    sentFromHere = it != stagedBytesHashes_.end() &&
+                   std::find(it->second.begin(), it->second.end(), serverHash) != it->second.end();
+  }
+  if (sentFromHere && row->bytesState == SyncReceiveBS::local) {
+    // The cloud holds bytes this device sent itself (a version the file went
+    // past while it was in flight, its save heard of too late): no other
+    // device's version waits, and the file's own bytes go on the server's.
+    logLine("\u00AB" + row->name + "\u00BB: the cloud holds an earlier version sent from here \u2014 sending this one");
+    queuePendingSends(*row);
+    return;
+  }
   row->remoteHash = serverHash;
   try {
     store_->upsert(*row);

@@ -2,6 +2,7 @@
 // records the engine pulls through the record source; the engine's results
 // clear the bits, stage the metadata after its content, and announce a full
 // storage once per pause. Also the account reset and queued remote deletions.
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -351,6 +352,9 @@ void QuendrixDocumentSync::queuePendingSends(Row row) {
         b.content = syncStagingAsset(*copy, row.contentHash);
         b.contentHash = row.contentHash;
         stagedBytes_[row.docID] = b;
+        auto& hashes = stagedBytesHashes_[row.docID];
+        if (std::find(hashes.begin(), hashes.end(), row.contentHash) == hashes.end()) hashes.push_back(row.contentHash);
+        if (hashes.size() > kKeptStagedHashes) hashes.erase(hashes.begin());
       }
       engine_->queueSave(ids[1]);
       setUploadFraction(0.0, row.docID);
@@ -571,6 +575,7 @@ void QuendrixDocumentSync::resetAfterAccountChange() {
     std::lock_guard lock(stateLock);
     stagedDocuments_.clear();
     stagedBytes_.clear();
+    stagedBytesHashes_.clear();
   }
   std::vector<Row> rows;
   try {

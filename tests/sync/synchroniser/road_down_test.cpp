@@ -771,6 +771,49 @@ TEST(SynchroniserRoadDown, ReceivedNamesAreMadeSafeAndOtherKindsStayAway) {
   EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "renamed.sh"));
 }
 
+// A's file moves on while a version of it waits to go up; a send refused on
+// the server's change tag then meets that version, which A sent itself: A
+// takes no download of its own bytes and sends the file as it is now.
+TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_own_conflict");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  std::atomic<int> downloads{0};
+  two.a->sync->setDownloadStarter([&downloads](const UUID&) { ++downloads; });
+  // The main queue does not turn here: nothing is sent yet.
+  const auto file = two.a->docs() / "Plan.pdf";
+  synctest::writeFile(file, "");
+  two.a->sync->noteLocalChange(file);
+  two.a->sync->waitUntilIdle();
+  const std::string half = two.a->row(id).contentHash;
+  const std::string v2 = synctest::pdfBytes("second");
+  synctest::writeFile(file, v2);
+  two.a->sync->noteLocalChange(file);
+  two.a->sync->waitUntilIdle();
+  ASSERT_NE(two.a->row(id).contentHash, half);
+
+  cloud::Record bytes(QuendrixDocsSchema::RecordType::bytes,
+                      {QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")});
+  bytes.set("contentHash", half);
+  two.a->sync->resolveConflict(
+      vsync::SyncSaveConflict{vsync::SyncSaveConflict::ServerRecordChanged{std::make_shared<cloud::Record>(bytes)}},
+      cloud::DatabaseScope::privateScope);
+  two.a->sync->waitUntilIdle();
+  EXPECT_NE(two.a->row(id).remoteHash, half);
+  EXPECT_TRUE(two.a->logged("\u00ABPlan\u00BB: the cloud holds an earlier version sent from here \u2014 sending this one"));
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(two.a->row(id).syncedHash, two.a->row(id).contentHash);
+  EXPECT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v2); })) << [&] {
+    std::string all;
+    for (auto& l : two.a->lines()) all += "A " + l + "\n";
+    for (auto& l : two.b->lines()) all += "B " + l + "\n";
+    return all;
+  }();
+}
+
 // B's disk is full for a while: the newer version fails to install, waits,
 // and comes once there is room again (at the next fetch); a version that
 // failed before a restart comes after it.
@@ -794,7 +837,16 @@ TEST(SynchroniserRoadDown, AVersionThatCouldNotBeInstalledIsFetchedAgain) {
   auto sendFromA = [&](const std::string& bytes) {
     synctest::writeFile(two->a->docs() / "Plan.pdf", bytes);
     two->a->sync->noteLocalChange(two->a->docs() / "Plan.pdf");
-    ASSERT_TRUE(two->until([&] { return TwoComputers::settled(*two->a); }));
+    ASSERT_TRUE(two->until([&] { return TwoComputers::settled(*two->a); })) << [&] {
+      // What A still holds, and what both said, when A never settles.
+      std::string all;
+      for (auto& r : two->a->sync->store().pendingRows())
+        all += "A pending " + r.relativePath + " mask " + std::to_string(r.pendingMask) + "\n";
+      all += "A engine changes pending " + std::to_string(two->a->sync->engine().pendingChangeCount()) + "\n";
+      for (auto& l : two->a->lines()) all += "A " + l + "\n";
+      for (auto& l : two->b->lines()) all += "B " + l + "\n";
+      return all;
+    }();
   };
   // A sends a version while B's disk is full: B's install fails and B keeps its file.
   auto failsOnB = [&](const std::string& bytes, const std::string& kept) {
