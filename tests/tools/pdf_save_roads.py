@@ -37,7 +37,7 @@ import subprocess
 import sys
 import tempfile
 
-from road_table import count_verdicts, print_table
+from road_table import count_verdicts, print_table, save_faults
 
 # Shared files the suite samples: links, an outline and object streams; a
 # form with appearances; two signatures; an owner-password-only file; a
@@ -369,13 +369,9 @@ def take_file(task, args, avail):
             verdicts = {}
             for reader, (ok, msgs) in reading[f].items():
                 src_ok, src_msgs = source.get(reader, (True, set()))
-                new = msgs - src_msgs
-                new = {m for m in new if not any(a in m for a in ALLOWED.get((reader, road), []))}
-                if tiers.get(road) == "3":
-                    new = {m for m in new if not any(a in m for a in ALLOWED_REWRITTEN.get(reader, []))}
-                failed = set(new)
-                if src_ok and not ok:
-                    failed.add("the reader failed on the save")
+                allowed = ALLOWED.get((reader, road), []) + (ALLOWED_REWRITTEN.get(reader, [])
+                                                              if tiers.get(road) == "3" else [])
+                failed = save_faults(ok, msgs, src_ok, src_msgs, lambda m: not any(a in m for a in allowed))
                 verdicts[reader] = (not failed, failed)
             rows.append((name, road, "saved", verdicts))
         return rows

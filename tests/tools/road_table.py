@@ -21,3 +21,12 @@ def print_table(table, readers):
     for road in sorted({road for road, _ in table}):
         cells = ["{}/{}".format(*table.get((road, reader), [0, 0])) for reader in readers]
         print(f"| {road} | " + " | ".join(cells) + " |")
+
+
+def save_faults(ok, msgs, src_ok, src_msgs, keep=lambda m: True):
+    """What a reader says of a save and did not say of its source (those
+    messages `keep` takes), and its failing on a save of a source it read."""
+    faults = {m for m in msgs - src_msgs if keep(m)}
+    if src_ok and not ok:
+        faults.add("the reader failed on the save")
+    return faults

@@ -47,7 +47,7 @@ import time
 import xml.etree.ElementTree as ET
 import zlib
 
-from road_table import count_verdicts, print_table
+from road_table import count_verdicts, print_table, save_faults
 
 # Shared drawings the suite samples: gradients, patterns, markers, text, text
 # on a path, masks, clip paths, filters, symbols and use, images, style sheets.
@@ -460,9 +460,7 @@ def take_file(path, args, avail):
                 shift = shifts[reader]
                 src_ok, src_msgs, _ = source.get(reader, (True, set(), None))
                 src_pic = None if road in SHOWS_MORE else against.get(reader, (True, set(), None))[2]
-                faults = {m for m in msgs - src_msgs}
-                if src_ok and not ok:
-                    faults.add("the reader failed on the save")
+                faults = save_faults(ok, msgs, src_ok, src_msgs)
                 if src_pic and pic:
                     share = differing(src_pic, pic, shift)
                     if share > AREA_TOLERANCE:
