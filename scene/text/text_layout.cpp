@@ -334,20 +334,6 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
   }
 }
 
-void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path) {
-  if (!run.decorationPaints) {
-    gfx::Paint p(run.hasFill     ? run.fill.color4f()
-                 : run.hasStroke ? run.stroke.color4f()
-                                 : gfx::Color4f{0, 0, 0, 1});
-    p.setAntiAlias(true);
-    canvas.drawPath(path, p);
-    return;
-  }
-  const int index = bit == kUnderline ? 0 : bit == kOverline ? 1 : 2;
-  const DecorationPaint& dp = (*run.decorationPaints)[static_cast<size_t>(index)];
-  if (dp.hasFill) canvas.drawPath(path, dp.fill);
-  if (dp.hasStroke) stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
-}
 
 
 double baseline_drop(int32_t baseline, const gfx::Font& font) {
