@@ -165,6 +165,7 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
   r.allSmallCaps = s.allSmallCaps;
+  r.fontFeatures = s.fontFeatures;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
   r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;

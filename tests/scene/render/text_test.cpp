@@ -1221,6 +1221,58 @@ TEST(TextShaping, LetterSpacingPartsOptionalLigatures) {
   EXPECT_EQ(glyphs("Amiri", arabic, 5), glyphs("Amiri", arabic, 0));
 }
 
+// The font-variant shorthand's other variants turn the font's OpenType
+// features on and off: oldstyle and tabular figures, a slashed zero,
+// ligatures taken away; a span inherits them, its own shorthand sets them
+// all again, and a value with a word the shorthand lacks is void (the
+// inherited features stay). The capitals' own property and the font
+// shorthand leave none of them.
+TEST(TextShaping, FontVariantsTurnTheFontsFeatures) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine& engine = shared_text_engine();
+  // The glyph ids, in order, of a serif text with the attributes and content.
+  auto ids = [&](const std::string& attrs, const std::string& content) {
+    Collected got = collect("<svg><text id='t' font-family='Noto Serif' font-size='30' " + attrs + ">" + content +
+                            "</text></svg>");
+    std::vector<uint16_t> out;
+    if (got.chunks.size() != 1) {
+      ADD_FAILURE() << attrs << content;
+      return out;
+    }
+    const std::vector<std::string> t = chunk_texts(got.chunks[0]);
+    for (const LaidRun& r : layout_chunk(engine, got.chunks[0], t, 0))
+      for (const LaidGlyph& g : r.glyphs) out.push_back(g.glyph);
+    return out;
+  };
+  const std::vector<uint16_t> plain = ids("", "ffi 0");
+  ASSERT_EQ(plain.size(), 3u) << "the serif face joins ffi";
+  EXPECT_EQ(ids("font-variant='no-common-ligatures'", "ffi 0").size(), 5u);
+  const std::vector<uint16_t> oldstyle = ids("font-variant='oldstyle-nums'", "ffi 0");
+  ASSERT_EQ(oldstyle.size(), 3u);
+  EXPECT_EQ(oldstyle.front(), plain.front());
+  EXPECT_NE(oldstyle.back(), plain.back());
+  EXPECT_NE(ids("font-variant='slashed-zero'", "0"), ids("", "0"));
+  EXPECT_EQ(ids("style='font-variant: small-caps oldstyle-nums'", "0"), ids("font-variant='oldstyle-nums'", "0"));
+
+  const std::vector<uint16_t> old0 = ids("font-variant='oldstyle-nums'", "0"), plain0 = ids("", "0");
+  ASSERT_NE(old0, plain0);
+  struct Case {
+    const char* attrs;
+    const char* content;
+    bool oldstyle;  // the figure takes the oldstyle form
+  } cases[] = {
+      {"font-variant='oldstyle-nums'", "<tspan>0</tspan>", true},
+      {"font-variant='oldstyle-nums'", "<tspan font-variant='normal'>0</tspan>", false},
+      {"font-variant='oldstyle-nums'", "<tspan font-variant='oldstyle-nums bogus'>0</tspan>", true},
+      {"font-variant='oldstyle-nums'", "<tspan style='font-variant-caps: normal'>0</tspan>", true},
+      {"font-variant='oldstyle-nums' style='font: 30px Noto Serif'", "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.attrs) + c.content);
+    EXPECT_EQ(ids(c.attrs, c.content), c.oldstyle ? old0 : plain0);
+  }
+}
+
 // A rotate turns each character with its marks about the character's own
 // origin: one turned character draws as the unturned one under a rotation
 // about its start, in the picture and in Create Outlines; and upright
