@@ -33,6 +33,9 @@ constexpr double kWideGutter = 6.0;
 // Text on both sides of such a gap whose sizes differ by more than this
 // factor reads apart too (a large heading beside a small side note).
 constexpr double kResized = 1.5;
+// A piece narrower than this many sizes before a narrow gap is a label
+// heading the text after it, never a column's line.
+constexpr double kLabelWidth = 3.0;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -574,12 +577,32 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 return false;
         return true;
     };
-    // Whether the white from `from` to `next`'s start opens onto a column:
-    // two lines near it at least begin where `next` does, after white as
-    // wide, and no line near it has ink across the white (two columns set
-    // close together, not a wide word space of a justified line).
-    auto opens_column = [&](double from, const ReadingLine& next) {
-        const double size = next.size, mid = 0.5 * (from + next.left);
+    // Whether a piece has a line on its baseline ending before the white
+    // `white` wide left of it.
+    auto ink_before = [&](const Extent& o, double size, double white) {
+        const auto [lo, hi] = near(o.baseline, 0.3 * size);
+        for (auto r = lo; r != hi; ++r)
+            if (r->right <= o.left - white + 0.3 * size && r->left < o.left)
+                return true;
+        return false;
+    };
+    // Whether the white from `before` to `next`'s start opens onto a
+    // column: two lines near it at least begin where `next` does, after
+    // white as wide, and no line near it has ink across the white (two
+    // columns set close together, not a wide word space of a justified
+    // line). A label of a few letters before the white, the text after it
+    // running on over or under it with nothing left of the white, is no
+    // column's line: it heads that text (a list's term hanging in the
+    // margin beside its item).
+    auto opens_column = [&](const ReadingLine& before, const ReadingLine& next) {
+        const double from = before.right, size = next.size, mid = 0.5 * (from + next.left);
+        if (before.right - before.left < kLabelWidth * size) {
+            const auto [lo, hi] = near(next.baseline, kLineStep * size);
+            for (auto o = lo; o != hi; ++o)
+                if (std::fabs(o->baseline - next.baseline) >= 0.3 * size && o->left >= from &&
+                    o->left < next.left + 2 * size && !ink_before(*o, size, o->left - from))
+                    return false;
+        }
         std::vector<const Extent*> edges;
         const auto [lo, hi] = near(next.baseline, 4 * kLineStep * size);
         for (auto o = lo; o != hi; ++o) {
@@ -662,7 +685,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (gap > kGutter * size || gap < -0.3 * size)
                     continue;
                 if (gap > kNarrowGutter * size &&
-                    (q.left > line.right ? opens_column(line.right, q) : opens_column(q.right, line)))
+                    (q.left > line.right ? opens_column(line, q) : opens_column(q, line)))
                     continue;
                 line.glyphs.insert(line.glyphs.end(), q.glyphs.begin(), q.glyphs.end());
                 used[b] = true;

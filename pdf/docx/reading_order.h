@@ -7,7 +7,8 @@
 // the text on one side of it: a footer's page number; a gap between text of
 // unlike sizes: a heading beside a side note; a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
-// text after it does: two columns set close together), pieces on one
+// text after it does: two columns set close together, but not after a
+// list's term of a few letters hanging beside its item), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
 // than four letters of it set lower are a line of their own), the
