@@ -33,6 +33,8 @@ constexpr double kWideGutter = 6.0;
 // Text on both sides of such a gap whose sizes differ by more than this
 // factor reads apart too (a large heading beside a small side note).
 constexpr double kResized = 1.5;
+// Another line's gutter parts a gap this many sizes above or below it at most.
+constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
 // heading the text after it, never a column's line.
 constexpr double kLabelWidth = 3.0;
@@ -386,7 +388,10 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         std::vector<size_t> narrow;  // where gaps of kNarrowGutter to kGutter sizes open
     };
     std::vector<Run> runs;
-    std::vector<std::pair<double, double>> gutters;
+    struct Gutter {
+        double from, to, baseline, size;
+    };
+    std::vector<Gutter> gutters;
     for (const vt::Line& line : table.lines) {
         Run run;
         int64_t last_ink = -1;
@@ -476,6 +481,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const double before_lo = f.along(start.x, start.y);
             const double after_hi = f.along(end.x, end.y) + std::max(end.width, 0.0);
             bool middle = false, before_alone = true, after_alone = true;
+            std::vector<std::pair<double, double>> ink;  // of the lines near it, across the gap
             for (size_t o = 0; o < runs.size(); ++o) {
                 if (o == r || std::fabs(baselines[o] - baselines[r]) > 2 * size ||
                     std::fabs(baselines[o] - baselines[r]) < 0.3 * size)
@@ -486,15 +492,58 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                         continue;
                     const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
                     middle = middle || (a < hi && b > lo);
+                    if (a < cut.to && b > cut.from)
+                        ink.emplace_back(a, b);
                     before_alone = before_alone && !(a < cut.from && b > before_lo);
                     after_alone = after_alone && !(a < after_hi && b > cut.to);
                 }
             }
+            // A gap many sizes wide in which the lines near it leave white
+            // a gutter wide, off its middle, is one too (a list in two
+            // columns, a long item reaching into the gap after a short one).
+            // (That white runs on to the lines near it as a gutter too.)
+            double clear_from = cut.from, clear_to = cut.from;
+            if (middle && cut.to - cut.from > kWideGutter * size) {
+                std::sort(ink.begin(), ink.end());
+                double reach = cut.from;
+                ink.emplace_back(cut.to, cut.to);
+                for (const auto& [a, b] : ink) {
+                    if (std::min(a, cut.to) - reach > clear_to - clear_from)
+                        clear_from = reach, clear_to = std::min(a, cut.to);
+                    reach = std::max(reach, b);
+                }
+            }
+            const bool clear = clear_to - clear_from >= kGutter * size;
             if (middle && !cut.resized)
-                cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone);
+                cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone || clear);
             if (cut.gutter)
-                gutters.emplace_back(cut.from, cut.to);
+                gutters.push_back({cut.from, cut.to, baselines[r], size});
+            if (cut.gutter && clear)
+                gutters.push_back({clear_from, clear_to, baselines[r], size});
         }
+    // A gutter runs on up and down the page through the gaps it lies in on
+    // the lines near it, line by line (a table's white between columns,
+    // through rows whose cells alone make no gutter), never through a dot
+    // leader, nor from a few lines away: a table's gutters lower on the page
+    // part nothing of a contents line above it.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t r = 0; r < runs.size(); ++r)
+            for (Cut& cut : runs[r].cuts) {
+                if (cut.forced || cut.gutter || reading_in_leader(table, runs[r].glyphs, cut.at))
+                    continue;
+                for (size_t g = 0; g < gutters.size(); ++g) {
+                    const Gutter& o = gutters[g];
+                    const double mid = 0.5 * (o.from + o.to);
+                    if (cut.from <= mid && mid <= cut.to &&
+                        std::fabs(o.baseline - baselines[r]) <= kGutterReach * o.size) {
+                        cut.gutter = grew = true;
+                        gutters.push_back({std::max(cut.from, o.from), std::min(cut.to, o.to), baselines[r], o.size});
+                        break;
+                    }
+                }
+            }
+    }
     std::vector<ReadingLine> pieces;
     for (Run& run : runs) {
         ReadingLine current;
@@ -511,12 +560,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             if (next < run.cuts.size() && run.cuts[next].at == k) {
                 const Cut& cut = run.cuts[next++];
                 // A dot leader's dots stand wide apart; a gutter never runs
-                // through one (another line's gutter where the leader crosses it).
-                bool cuts = cut.forced || (cut.gutter && !reading_in_leader(table, run.glyphs, k));
-                for (size_t g = 0; !cuts && g < gutters.size() && !reading_in_leader(table, run.glyphs, k); ++g) {
-                    const double mid = 0.5 * (gutters[g].first + gutters[g].second);
-                    cuts = cut.from <= mid && mid <= cut.to;
-                }
+                // through one.
+                const bool cuts = cut.forced || (cut.gutter && !reading_in_leader(table, run.glyphs, k));
                 if (cuts && !current.glyphs.empty()) {
                     pieces.push_back(std::move(current));
                     current = {};

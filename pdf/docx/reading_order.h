@@ -4,8 +4,11 @@
 // them in: the glyph table's lines are cut into pieces where a gap wider
 // than a column gutter opens (two columns drawn line by line across the page
 // give two pieces a line; a gap many sizes wide with nothing above or below
-// the text on one side of it: a footer's page number; a gap between text of
-// unlike sizes: a heading beside a side note; a narrower gap, with no space
+// the text on one side of it: a footer's page number; or with white a gutter
+// wide in it that the lines near it leave: a list in two columns; a gap
+// between text of unlike sizes: a heading beside a side note; a gutter runs
+// on through the gaps it lies in of the lines a few lines above and below
+// it, line by line, and no farther; a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does: two columns set close together, but not after a
 // list's term of a few letters hanging beside its item), pieces on one
