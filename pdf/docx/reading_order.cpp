@@ -1396,6 +1396,49 @@ std::vector<std::vector<size_t>> reading_label_groups(const std::vector<Block>& 
     return out;
 }
 
+// A heading at the foot of a column of the band read last before
+// `next` (the blocks `out[from, next)`), just over the band read from
+// `next` on and beginning where its text does, nothing of its band under
+// it nor on its baseline at its size: a typesetter keeps a heading with
+// what follows it, so it heads that band (a box's title set above the box,
+// at the foot of the column beside the box's first one), and moves to its
+// start; so does a heading over it in its turn.
+void reading_heading_to_next(std::vector<Block>& out, size_t from, size_t next, double size)
+{
+    for (bool moved = true; moved && next > from + 1 && next < out.size();) {
+        moved = false;
+        double top = -INFINITY, left = INFINITY;
+        for (size_t k = next; k < out.size(); ++k)
+            top = std::max(top, out[k].top), left = std::min(left, out[k].left);
+        for (size_t h = from; h + 1 < next && !moved; ++h) {
+            const Block& head = out[h];
+            if (head.lines.size() > 2 || !head.inner.empty() || head.size < 1.3 * size ||
+                head.bottom - top > 2 * head.size || head.lines.back().baseline < top ||
+                std::fabs(head.left - left) > size)
+                continue;
+            bool held = false;
+            for (size_t k = from; k < next && !held; ++k) {
+                const Block& o = out[k];
+                if (k == h)
+                    continue;
+                const bool under = o.top <= head.top && o.right > head.left && o.left < head.right;
+                bool beside = false;
+                for (const ReadingLine& l : o.lines)
+                    beside = beside || (l.size >= 0.8 * head.size &&
+                                        std::fabs(l.baseline - head.lines.back().baseline) <= 0.3 * head.size);
+                held = under || beside;
+            }
+            if (held)
+                continue;
+            Block block = std::move(out[h]);
+            out.erase(out.begin() + long(h));
+            --next;
+            out.insert(out.begin() + long(next), std::move(block));
+            moved = true;
+        }
+    }
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
@@ -1416,6 +1459,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
     // white beside pictures between columns' paragraphs does not.
     std::vector<std::vector<size_t>> groups = reading_bands(blocks, 2.5 * size);
     bool rows = false;  // bands across columns: the rows of a table or a form
+    bool by_columns = false;  // the groups are columns, left to right, not bands
     const bool apart = groups.size() >= 2 &&
                        (!reading_running(blocks, groups.front()) || !reading_running(blocks, groups.back()));
     if (!apart) {
@@ -1478,7 +1522,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
             reading_cut(blocks, out, rules);
             return;
         }
-        const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
+        by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
         rows = !by_columns && columns.size() >= 2;
         std::vector<std::vector<size_t>> headed;
         if (by_columns && way == ReadingWay::columns)
@@ -1497,16 +1541,21 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
             out.push_back(std::move(b));
         return;
     }
+    size_t band_start = out.size();
     for (const std::vector<size_t>& g : groups) {
         std::vector<Block> part;
         for (size_t i : g)
             part.push_back(std::move(blocks[i]));
+        const size_t start = out.size();
         if (rows && part.size() >= 2 && reading_row(part)) {
             // A row of a table or a form: one line, its cells left to right.
             out.push_back(reading_joined_row(part));
-            continue;
+        } else {
+            reading_cut(part, out, rules, rows);
         }
-        reading_cut(part, out, rules, rows);
+        if (!by_columns)
+            reading_heading_to_next(out, band_start, start, size);
+        band_start = start;
     }
 }
 

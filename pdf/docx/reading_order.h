@@ -32,7 +32,9 @@
 // label with its blocks; a column of page numbers beside its entries reads row
 // by row; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
-// at a horizontal gap (header, body, footer, top to bottom). A page number
+// at a horizontal gap (header, body, footer, top to bottom; a large
+// heading at the foot of a column just over the next band, nothing under
+// it, heads that band, as a box's title over the box). A page number
 // in the bottom or top margin ("7", "xiv", "Page 7 of 9") that the cuts
 // read as a column of its own reads next to the footer or header on its
 // baseline instead, or at the page's end or start; so does a footer (header)

@@ -170,6 +170,18 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         torque.push_back({160, 688.0 - 12 * row, std::to_string(8 + row) + ".0 - 15.0", 1 + row});
         torque.push_back({260, 688.0 - 12 * row, std::to_string(8 + 3 * row), 1 + row});
     }
+    // Two columns, the left one shorter, a box's large heading at its foot,
+    // the box's two columns under both, set apart from theirs.
+    std::vector<ReadingOrderText> boxed_heading;
+    for (int row = 0; row < 6; ++row)
+        boxed_heading.push_back({72, 700.0 - 12 * row, "left column line " + std::to_string(row + 1) + " of text"});
+    for (int row = 0; row < 10; ++row)
+        boxed_heading.push_back({300, 700.0 - 12 * row, "right column line " + std::to_string(row + 1)});
+    boxed_heading.push_back({72, 600, "LATEST", 0, 20});
+    for (int row = 0; row < 3; ++row) {
+        boxed_heading.push_back({72, 570.0 - 12 * row, "box left " + std::to_string(row + 1)});
+        boxed_heading.push_back({200, 570.0 - 12 * row, "box right line " + std::to_string(row + 1) + " of text"});
+    }
     // Two columns two thirds of a size apart, a text object a line, the
     // left one's lines all of 20 letters of 6 points.
     std::vector<ReadingOrderText> close;
@@ -244,6 +256,13 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           {214, 688, "Obesity", 3}},
          {"The impact of addiction can be far-reaching to the body: Cardiovascular disease Stroke",
           "Hepatitis C Obesity"}},
+        {"a box's heading at the foot of the shorter column over it", reading_order_apart(boxed_heading),
+         {"left column line 1 of text left column line 2 of text left column line 3 of text left column line 4 of "
+          "text left column line 5 of text left column line 6 of text",
+          "right column line 1 right column line 2 right column line 3 right column line 4 right column line 5 right "
+          "column line 6 right column line 7 right column line 8 right column line 9 right column line 10",
+          "LATEST", "box left 1 box left 2 box left 3",
+          "box right line 1 of text box right line 2 of text box right line 3 of text"}},
         {"two columns of a table of contents", reading_order_apart(contents),
          {"Left entry 1 . . . 0", "Left entry 2 . . . 1", "Left entry 3 . . . 2", "Left entry 4 . . . 3",
           "Right entry 1 . . 0", "Right entry 2 . . 1", "Right entry 3 . . 2", "Right entry 4 . . 3"}},
