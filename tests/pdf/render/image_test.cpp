@@ -350,6 +350,48 @@ TEST(RenderImages, CcittGroup3AndGroup4)
             wrong += at(*narrow, x, y) != (white ? 0xFFFFFFFFu : 0xFF000000u);
         }
     EXPECT_EQ(wrong, 0);
+    // The run is of bytes: each decoded row ends on a byte and each image row
+    // takes whole bytes from the run, so rows of 64 columns in an image 61
+    // wide are its rows (their last 3 bits its padding) and in one 50 wide
+    // they slant by a byte a row. The same at full size and reduced while
+    // decoding (as the stored bits of that image draw).
+    for (int w : {61, 50}) {
+        SCOPED_TRACE(w);
+        const size_t row = (static_cast<size_t>(w) + 7) / 8;
+        const std::string plain_bits = bits.substr(0, row * 16);
+        const std::string fax = image_obj("/Width " + std::to_string(w) +
+                                              " /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                              "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >>",
+                                          fixture("checker.g4"));
+        const std::string plain =
+            image_obj("/Width " + std::to_string(w) + " /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray",
+                      plain_bits);
+        auto full = draw_image(fax, w, 16), want = draw_image(plain, w, 16);
+        EXPECT_EQ(rtest::differing(*full, *want), 0);
+        auto reduced = [&](const std::string& image, uint64_t& count) {
+            rtest::PageSpec ps;
+            ps.content = "q " + std::to_string(w / 2.0) + " 0 0 8 0 0 cm /Im Do Q";
+            ps.resources = "<< /XObject << /Im 5 0 R >> >>";
+            ps.objects = {image};
+            ps.width = w;
+            ps.height = 16;
+            auto doc = rtest::open(rtest::page_pdf(ps));
+            pdfi::RenderOptions o;
+            o.image_level_scale = 0.9;  // one halving covers the footprint
+            pdfi::RenderStats stats;
+            auto out = rtest::draw(*doc, 1, o, &stats);
+            count = stats.images_reduced;
+            return out;
+        };
+        uint64_t fax_reduced = 0, plain_reduced = 0;
+        auto half = reduced(fax, fax_reduced), half_want = reduced(plain, plain_reduced);
+        EXPECT_EQ(fax_reduced, 1u);
+        int off = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < w; ++x)
+                off += !near(at(*half, x, y), at(*half_want, x, y), 24);
+        EXPECT_EQ(off, 0);
+    }
     // BlackIs1 turns the meaning of the bits round.
     pdfi::detail::CcittParams p;
     p.k = -1;
