@@ -501,6 +501,10 @@ public:
     std::shared_ptr<pdfc::ContentList> page_content;
     ResScope scope_of_page;
     gfx::Matrix base;          // canvas matrix of the page's device placement (scale included)
+    // Where a recording (a tiling pattern's cell) is drawn later: its space
+    // to device pixels, identity on the page itself. Stroke widths are judged
+    // in pixels through it.
+    gfx::Matrix recording_to_device;
     gfx::Matrix initial_ctm;   // page user space -> display space
     gfx::Rect page_box;        // display space
     int page_save_count = 1;
