@@ -1,4 +1,4 @@
-# Readings of damaged cross-reference data the earlier generators leave out:
+# Readings the earlier generators leave out. Damaged cross-reference data:
 # object streams whose compressed data breaks off or is damaged part-way (the
 # objects before the damage are there to read, the ones after are not), an
 # object stream whose /First lies past its data, cross-reference streams that
@@ -113,3 +113,38 @@ def thin(name, width, scale):
 thin("pat-thin-lines", 0.4, 1)
 thin("pat-thin-lines-scaled", 0.2, 2)
 thin("pat-hairlines-scaled", 0, 3)
+
+# Font programs filed under the other FontFile3 subtype: a whole OpenType
+# file as /Type1C and a bare CFF program as /OpenType (readers go by the
+# bytes), and without any /Subtype.
+whole = open(NIMBUS, 'rb').read()
+cff = otf_table(NIMBUS, b'CFF ')
+def cff_file(name, sub, prog, enc="/Encoding /WinAnsiEncoding"):
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular %s /FontDescriptor 6 0 R >>" % enc
+    P(name, "BT /F 22 Tf 10 100 Td (Hello \\351t\\351 AVA) Tj ET", "<< /Font << /F 5 0 R >> >>", [font, fd % 34, stream(sub, prog)])
+cff_file("cff-type1c-holds-opentype", "/Subtype /Type1C", whole)
+cff_file("cff-opentype-holds-bare", "/Subtype /OpenType", cff)
+cff_file("cff-fontfile3-no-subtype", "", cff)
+
+# Shading patterns used inside a form (pattern space is the form's space
+# where it is drawn), under a skewed CTM on the page (pattern space stays the
+# default space) beside `sh` under the same CTM (the shading follows it), and
+# as the stroke of text.
+ax = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function %s >>" % f_rg
+pat = "<< /PatternType 2 /Shading %s >>" % ax
+form = stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Matrix [1 0 0 1 20 0] /Resources << /Pattern << /P 6 0 R >> >>",
+              "/Pattern cs /P scn 0 0 150 150 re f")
+P("pat-in-form", "q 0.5 0 0 0.5 30 40 cm /Fm Do Q", "<< /XObject << /Fm 5 0 R >> >>", [form, pat])
+form_page_res = stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "/Pattern cs /P scn 0 0 150 150 re f")
+P("pat-in-form-page-resources", "q 0.5 0 0 0.5 30 40 cm /Fm Do Q", "<< /XObject << /Fm 5 0 R >> /Pattern << /P 6 0 R >> >>", [form_page_res, pat])
+P("pat-skew-ctm", "q 1 0 0.6 1 0 0 cm /Pattern cs /P scn 10 20 100 150 re f Q", "<< /Pattern << /P 5 0 R >> >>", [pat])
+P("sh-skew-ctm-clip", "q 1 0 0.6 1 0 0 cm 10 20 100 150 re W n /Sh sh Q", "<< /Shading << /Sh 5 0 R >> >>", [ax])
+P("pat-text-stroke", "BT 1 Tr 3 w /Pattern CS /P SCN /F 60 Tf 10 80 Td (AB) Tj ET", "<< /Pattern << /P 5 0 R >> /Font << /F 6 0 R >> >>",
+  [pat, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"])
+
+# A coloured (d0) Type 3 glyph that paints a shading, found in the font's
+# resources and, without those, in the page's.
+t3("t3-sh-d0", [("a", "100 0 d0 q 0 0 100 100 re W n /Sh sh Q"), ("b", tri)], "BT /T 60 Tf 20 60 Td (AB) Tj ET",
+   fres="/Resources << /Shading << /Sh 6 0 R >> >>", extra=[ax])
+t3("t3-sh-page-resources", [("a", "100 0 d0 q 0 0 100 100 re W n /Sh sh Q"), ("b", tri)], "BT /T 60 Tf 20 60 Td (AB) Tj ET",
+   pres="/Shading << /Sh 6 0 R >>", extra=[ax])
