@@ -148,3 +148,13 @@ t3("t3-sh-d0", [("a", "100 0 d0 q 0 0 100 100 re W n /Sh sh Q"), ("b", tri)], "B
    fres="/Resources << /Shading << /Sh 6 0 R >> >>", extra=[ax])
 t3("t3-sh-page-resources", [("a", "100 0 d0 q 0 0 100 100 re W n /Sh sh Q"), ("b", tri)], "BT /T 60 Tf 20 60 Td (AB) Tj ET",
    pres="/Shading << /Sh 6 0 R >>", extra=[ax])
+
+# Type 3 encodings: a name in place of the dictionary, none at all, a
+# dictionary without /Type, differences over a base encoding, and a code past
+# /LastChar (no width).
+sqA = "100 0 0 0 100 100 d1 10 10 80 80 re f"
+t3("t3-enc-name-standard", [("A", sqA), ("B", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET", enc="/StandardEncoding")
+t3("t3-enc-none", [("A", sqA), ("B", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET", enc="null")
+t3("t3-enc-diff-no-type", [("a", sqA), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET", enc="<< /Differences [65 /a /b] >>")
+t3("t3-enc-diff-base", [("a", sqA), ("B", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET", enc="<< /BaseEncoding /WinAnsiEncoding /Differences [65 /a] >>")
+t3("t3-code-past-widths", [("a", sqA), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABCA) Tj ET", enc="<< /Differences [65 /a /b /a] >>")
