@@ -979,7 +979,8 @@ int level_for(Interp& in, int w, int h)
     const double L = in.options.image_level_scale;
     if (!(L > 0))
         return 0;
-    const gfx::Point vx = in.gs.ctm.mapVector({1, 0}), vy = in.gs.ctm.mapVector({0, 1});
+    const gfx::Matrix ctm = in.recording_to_page * in.gs.ctm;
+    const gfx::Point vx = ctm.mapVector({1, 0}), vy = ctm.mapVector({0, 1});
     const double fw = vx.length() * L, fh = vy.length() * L;
     if (!(fw > 0) || !(fh > 0) || !std::isfinite(fw) || !std::isfinite(fh))
         return 0;
@@ -1052,7 +1053,7 @@ void draw_stencil_with_pattern(Interp& in, const CachedImage& img, const ImageDe
     in.fill_region(region, in.gs.fill, 1.0, in.gs.ctm);
     in.gs.blend = blend;
     in.apply_matrix(m);
-    const gfx::Matrix device = in.base * m;
+    const gfx::Matrix device = in.recording_to_device * in.base * m;
     const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
     gfx::Paint cut;
     cut.setBlendMode(gfx::BlendMode::DstIn);
@@ -1093,7 +1094,7 @@ void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
     const int w = image->width(), h = image->height();
     const gfx::Matrix m = in.gs.ctm * gfx::Matrix{1.0 / w, 0, 0, -1.0 / h, 0, 1};
     in.apply_matrix(m);
-    const gfx::Matrix device = in.base * m;
+    const gfx::Matrix device = in.recording_to_device * in.base * m;
     const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
     const gfx::SamplingOptions sampling = image_sampling(px_size, desc);
     gfx::Paint paint;

@@ -107,7 +107,7 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
 
     // Switch the interpreter onto the cell: pattern space is the recording's.
     gfx::Canvas* saved_canvas = in.canvas;
-    const gfx::Matrix saved_base = in.base, saved_to_device = in.recording_to_device;
+    const gfx::Matrix saved_base = in.base, saved_to_device = in.recording_to_device, saved_to_page = in.recording_to_page;
     auto saved_stack = std::move(in.gs_stack);
     const int saved_skipped = in.skipped_q;
     auto saved_masks = std::move(in.pending_masks);
@@ -132,8 +132,10 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     in.taking_out_shape = false;
     in.canvas = rc;
     // The cell is drawn under the page's device placement through the
-    // pattern matrix: its lines are as many pixels wide there as on the page.
+    // pattern matrix: its lines and images cover as many pixels there as on
+    // the page.
     in.recording_to_device = saved_to_device * saved_base * pattern_to_user;
+    in.recording_to_page = saved_to_page * pattern_to_user;
     in.base = gfx::Matrix();
     in.gs_stack.clear();
     in.skipped_q = 0;
@@ -169,6 +171,7 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     in.canvas = saved_canvas;
     in.base = saved_base;
     in.recording_to_device = saved_to_device;
+    in.recording_to_page = saved_to_page;
     in.clip_log = std::move(saved_clips);
     in.unlogged_clip_count = saved_unlogged;
     in.mask_floor = saved_mask_floor;

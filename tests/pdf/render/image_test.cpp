@@ -678,6 +678,32 @@ TEST(RenderImages, LargeImagesDrawAtTheLevelTheOptionsAsk)
     EXPECT_EQ(full.images_reduced, 0u);
 }
 
+TEST(RenderImages, ImagesInPatternCellsAreReducedForThePixelsTheyCover)
+{
+    // 64 x 64 samples in a tiling cell of 25 units: the pattern matrix
+    // scales the cell 4 times, so they cover 100 x 100 pixels and are not
+    // reduced; at a quarter (6.25 pixels) four halvings cover them.
+    for (const auto& [scale, reduced] : {std::pair{4.0, 0u}, std::pair{0.25, 1u}}) {
+        SCOPED_TRACE(scale);
+        const std::string m = std::to_string(scale);
+        rtest::PageSpec p;
+        p.content = "/Pattern cs /P scn 0 0 100 100 re f";
+        p.resources = "<< /Pattern << /P 5 0 R >> >>";
+        p.objects = {pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 25 25] /XStep 25 /YStep 25 "
+                                         "/Matrix [" + m + " 0 0 " + m + " 0 0] /Resources << /XObject << /Im 6 0 R >> >>",
+                                         "q 25 0 0 25 0 0 cm /Im Do Q"),
+                     image_obj("/Width 64 /Height 64 /BitsPerComponent 8 /ColorSpace /DeviceGray", std::string(64 * 64, '\x40'))};
+        auto doc = rtest::open(rtest::page_pdf(p));
+        pdfi::RenderOptions o;
+        o.image_level_scale = 1;
+        pdfi::RenderStats st;
+        auto s = rtest::draw(*doc, 1, o, &st);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(st.images_reduced, reduced);
+        EXPECT_TRUE(near(at(*s, 50, 50), 0xFF404040, 2));
+    }
+}
+
 
 // 512 x 512 samples, solid on the left half and half-and-half (alternate
 // samples) on the right, drawn into 32 x 32 pixels: reduced by 16 while
