@@ -158,3 +158,12 @@ t3("t3-enc-none", [("A", sqA), ("B", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA)
 t3("t3-enc-diff-no-type", [("a", sqA), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET", enc="<< /Differences [65 /a /b] >>")
 t3("t3-enc-diff-base", [("a", sqA), ("B", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABA) Tj ET", enc="<< /BaseEncoding /WinAnsiEncoding /Differences [65 /a] >>")
 t3("t3-code-past-widths", [("a", sqA), ("b", tri)], "BT 0 0 1 rg /T 60 Tf 20 60 Td (ABCA) Tj ET", enc="<< /Differences [65 /a /b /a] >>")
+
+# An image in a tiling cell the pattern matrix scales up: its samples cover
+# as many pixels as the same image on the page (sampled as sharply).
+checker = bytes(((x // 8 + y // 8) % 2) * 255 for y in range(64) for x in range(64))
+for name, scale in (("pat-image-cell-scaled", 4), ("pat-image-cell-small", 0.5)):
+    cell = stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 40 40] /XStep 40 /YStep 40 /Matrix [%g 0 0 %g 0 0] /Resources << /XObject << /Im 6 0 R >> >>" % (scale, scale),
+                  "q 40 0 0 40 0 0 cm /Im Do Q")
+    P(name, "/Pattern cs /P scn 10 10 180 180 re f", "<< /Pattern << /P 5 0 R >> >>",
+      [cell, stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 8 /ColorSpace /DeviceGray", checker)])
