@@ -44,7 +44,10 @@ bool has_any(const std::string& s, const char* const (&words)[N])
     return false;
 }
 
-const char* const kSerifWords[] = {"times", "roman", "serif", "georgia", "garamond", "cambria", "palatino",
+// "roman" counts in the family's name only (Times-Roman, NimbusRoman): as the
+// style after it (HelveticaNeue-Roman, Frutiger,Roman) it is the upright face
+// of any family.
+const char* const kSerifWords[] = {"times", "serif", "georgia", "garamond", "cambria", "palatino",
                                    "bookman", "century", "minion", "baskerville", "didot", "bodoni"};
 const char* const kMonoWords[] = {"courier", "mono", "consolas", "menlo", "monaco", "typewriter", "fixed"};
 const char* const kScriptWords[] = {"script", "chancery", "snell", "brush", "handwriting", "zapfchancery"};
@@ -88,7 +91,8 @@ FaceClass classify_font_face(const std::string& base_font, QPDFObjectHandle desc
     const std::string compacted = compact(name);
     c.fixed_pitch = has_any(compacted, kMonoWords);
     c.script = has_any(compacted, kScriptWords);
-    c.serif = !c.fixed_pitch && !has(compacted, "sans") && has_any(compacted, kSerifWords);
+    const std::string family = compact(name.substr(0, name.find_first_of("-,")));
+    c.serif = !c.fixed_pitch && !has(compacted, "sans") && (has_any(compacted, kSerifWords) || has(family, "roman"));
     try {
         QPDFObjectHandle flags = key_of(descriptor, "/Flags");
         if (flags.isInteger()) {

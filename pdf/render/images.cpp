@@ -230,33 +230,15 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
         if (!decode_ccitt(d.data, p, out, &rows))
             return false;
         // The image is /Width samples wide whatever the rows' /Columns: the
-        // decoded rows are read on as one run of bits into rows of the
-        // image's width, as readers draw it (rows of another width slant);
-        // a last row the run does not fill goes on as missing data reads.
+        // filter's output is a run of bytes (each decoded row ends on a
+        // byte), read on into the image's rows of whole bytes, as readers
+        // draw it (rows of another width slant); a last row the run does not
+        // fill goes on as missing data reads.
         if (p.columns != desc.width) {
             const size_t to = (static_cast<size_t>(desc.width) + 7) / 8;
-            const uint64_t bits_out = static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(rows);
-            const int image_rows = static_cast<int>(std::min<uint64_t>(
-                static_cast<uint64_t>(desc.height), (bits_out + desc.width - 1) / static_cast<uint64_t>(desc.width)));
-            const size_t from = (static_cast<size_t>(p.columns) + 7) / 8;
-            const uint8_t missing = missing_bits(desc);
-            std::string fitted(to * static_cast<size_t>(image_rows), static_cast<char>(missing));
-            auto bit_at = [&](uint64_t i) {  // bit i of the run of decoded rows
-                const uint64_t row = i / static_cast<uint64_t>(p.columns), col = i % static_cast<uint64_t>(p.columns);
-                return (static_cast<uint8_t>(out[row * from + col / 8]) >> (7 - col % 8)) & 1;
-            };
-            for (int y = 0; y < image_rows; ++y) {
-                char* dst = fitted.data() + to * static_cast<size_t>(y);
-                for (int x = 0; x < desc.width; ++x) {
-                    const uint64_t i = static_cast<uint64_t>(y) * static_cast<uint64_t>(desc.width) + static_cast<uint64_t>(x);
-                    const int bit = i < bits_out ? bit_at(i) : (missing >> 7) & 1;
-                    const auto mask = static_cast<uint8_t>(0x80 >> (x % 8));
-                    auto& byte = reinterpret_cast<uint8_t&>(dst[x / 8]);
-                    byte = static_cast<uint8_t>(bit ? (byte | mask) : (byte & ~mask));
-                }
-            }
-            out = std::move(fitted);
-            rows = image_rows;
+            const size_t image_rows = std::min(static_cast<size_t>(desc.height), (out.size() + to - 1) / to);
+            out.resize(to * image_rows, static_cast<char>(missing_bits(desc)));
+            rows = static_cast<int>(image_rows);
         }
         s.width = desc.width;
         s.height = rows;
@@ -578,9 +560,25 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             return nullptr;
         int rows = 0;
         const uint8_t missing = missing_bits(desc);
-        if (!decode_ccitt_rows(
-                d.data, p, [&](const uint8_t* row, size_t n) { r.add(row, n, missing); }, &rows))
+        // Rows of another width than the image's are read on as a run of
+        // bytes into its rows, as at full size.
+        const size_t to = (static_cast<size_t>(desc.width) + 7) / 8;
+        std::string carry;
+        auto add = [&](const uint8_t* row, size_t n) {
+            if (p.columns == desc.width) {
+                r.add(row, n, missing);
+                return;
+            }
+            carry.append(reinterpret_cast<const char*>(row), n);
+            size_t at = 0;
+            for (; carry.size() - at >= to; at += to)
+                r.add(reinterpret_cast<const uint8_t*>(carry.data() + at), to, missing);
+            carry.erase(0, at);
+        };
+        if (!decode_ccitt_rows(d.data, p, add, &rows))
             return nullptr;
+        if (!carry.empty())
+            r.add(reinterpret_cast<const uint8_t*>(carry.data()), carry.size(), missing);
         in.stats.image_bytes_decoded += static_cast<uint64_t>(rows) * ((static_cast<uint64_t>(p.columns) + 7) / 8);
         in.stats.images_reduced++;
         auto result = std::make_shared<CachedImage>();
@@ -981,7 +979,8 @@ int level_for(Interp& in, int w, int h)
     const double L = in.options.image_level_scale;
     if (!(L > 0))
         return 0;
-    const gfx::Point vx = in.gs.ctm.mapVector({1, 0}), vy = in.gs.ctm.mapVector({0, 1});
+    const gfx::Matrix ctm = in.recording_to_page * in.gs.ctm;
+    const gfx::Point vx = ctm.mapVector({1, 0}), vy = ctm.mapVector({0, 1});
     const double fw = vx.length() * L, fh = vy.length() * L;
     if (!(fw > 0) || !(fh > 0) || !std::isfinite(fw) || !std::isfinite(fh))
         return 0;
@@ -1054,7 +1053,7 @@ void draw_stencil_with_pattern(Interp& in, const CachedImage& img, const ImageDe
     in.fill_region(region, in.gs.fill, 1.0, in.gs.ctm);
     in.gs.blend = blend;
     in.apply_matrix(m);
-    const gfx::Matrix device = in.base * m;
+    const gfx::Matrix device = in.recording_to_device * in.base * m;
     const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
     gfx::Paint cut;
     cut.setBlendMode(gfx::BlendMode::DstIn);
@@ -1095,7 +1094,7 @@ void draw_decoded(Interp& in, const CachedImage& img, const ImageDesc& desc)
     const int w = image->width(), h = image->height();
     const gfx::Matrix m = in.gs.ctm * gfx::Matrix{1.0 / w, 0, 0, -1.0 / h, 0, 1};
     in.apply_matrix(m);
-    const gfx::Matrix device = in.base * m;
+    const gfx::Matrix device = in.recording_to_device * in.base * m;
     const double px_size = std::min(device.mapVector({1, 0}).length(), device.mapVector({0, 1}).length());
     const gfx::SamplingOptions sampling = image_sampling(px_size, desc);
     gfx::Paint paint;

@@ -479,7 +479,7 @@ gfx::Paint Interp::fill_paint(const PaintState& paint, double alpha)
 void Interp::stroke_style(gfx::Paint& p, const gfx::Matrix& ctm) const
 {
     p.setStyle(gfx::PaintStyle::Stroke);
-    const double device_scale = std::sqrt(std::fabs((base * ctm).determinant()));
+    const double device_scale = std::sqrt(std::fabs((recording_to_device * base * ctm).determinant()));
     const double w = gs.line_width;
     // Lines thinner than a device pixel (width 0 among them) are drawn one
     // pixel wide, as readers do, with the ink of their width: the pixel

@@ -501,6 +501,11 @@ public:
     std::shared_ptr<pdfc::ContentList> page_content;
     ResScope scope_of_page;
     gfx::Matrix base;          // canvas matrix of the page's device placement (scale included)
+    // Where a recording (a tiling pattern's cell) is drawn later: its space
+    // to device pixels and to the page's display space, identity on the page
+    // itself. Stroke widths, image levels and image sampling are judged in
+    // the pixels a cell is drawn at through them.
+    gfx::Matrix recording_to_device, recording_to_page;
     gfx::Matrix initial_ctm;   // page user space -> display space
     gfx::Rect page_box;        // display space
     int page_save_count = 1;

@@ -82,9 +82,11 @@ constexpr double kMaxOverlappingCells = 64;
 // whole block too would stop pages whose large cells are filled often.
 constexpr uint64_t kMaxCellPlaybacks = 256;
 
-// Records one cell of a tiling pattern in pattern space; null when nothing
-// can be recorded (nesting, budget, damage).
-gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState& paint, const gfx::Rect& tile)
+// Records one cell of a tiling pattern in pattern space, which
+// `pattern_to_user` places on the page; null when nothing can be recorded
+// (nesting, budget, damage).
+gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState& paint, const gfx::Rect& tile,
+                            const gfx::Matrix& pattern_to_user)
 {
     if (in.pattern_depth >= kMaxPatternDepth) {
         in.stats.nesting_limited++;
@@ -105,7 +107,7 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
 
     // Switch the interpreter onto the cell: pattern space is the recording's.
     gfx::Canvas* saved_canvas = in.canvas;
-    const gfx::Matrix saved_base = in.base;
+    const gfx::Matrix saved_base = in.base, saved_to_device = in.recording_to_device, saved_to_page = in.recording_to_page;
     auto saved_stack = std::move(in.gs_stack);
     const int saved_skipped = in.skipped_q;
     auto saved_masks = std::move(in.pending_masks);
@@ -129,6 +131,11 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     in.mask_floor = 0;
     in.taking_out_shape = false;
     in.canvas = rc;
+    // The cell is drawn under the page's device placement through the
+    // pattern matrix: its lines and images cover as many pixels there as on
+    // the page.
+    in.recording_to_device = saved_to_device * saved_base * pattern_to_user;
+    in.recording_to_page = saved_to_page * pattern_to_user;
     in.base = gfx::Matrix();
     in.gs_stack.clear();
     in.skipped_q = 0;
@@ -163,6 +170,8 @@ gfx::PictureRef record_cell(Interp& in, const PatternInfo& pat, const PaintState
     --in.pattern_depth;
     in.canvas = saved_canvas;
     in.base = saved_base;
+    in.recording_to_device = saved_to_device;
+    in.recording_to_page = saved_to_page;
     in.clip_log = std::move(saved_clips);
     in.unlogged_clip_count = saved_unlogged;
     in.mask_floor = saved_mask_floor;
@@ -224,7 +233,7 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
     // The operators of the cell, with what drawing the cells inside it was
     // charged, are executed again each time the cell is played back.
     const uint64_t ops_before = in.stats.ops_executed;
-    gfx::PictureRef cell = record_cell(in, pat, paint, overlapping ? pat.bbox : tile);
+    gfx::PictureRef cell = record_cell(in, pat, paint, overlapping ? pat.bbox : tile, pattern_to_user);
     if (!cell)
         return;
     uint64_t copies = 1;

@@ -50,4 +50,5 @@ done
 /usr/bin/python3 -B "$here/gen_cff.py" "$out"
 /usr/bin/python3 -B "$here/gen_r4.py" "$out"
 /usr/bin/python3 -B "$here/gen_r5.py" "$out"
+/usr/bin/python3 -B "$here/gen_r6.py" "$out"
 rm -r "$out/tif"

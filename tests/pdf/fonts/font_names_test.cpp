@@ -47,6 +47,16 @@ TEST(FontNames, FaceClasses)
         {"Plain", "<< /Flags 34 /FontWeight 600 >>", 600, false, true, false, false},
         {"Plain-Light", "<< /FontWeight 1000 >>", 900, false, false, false, false},
         {"Plain", "<< /StemV 130 /Flags 1 >>", 700, false, false, true, false},
+        // Roman names a serif family only in the family's name; as the style
+        // after it (the upright face of any family) it says nothing.
+        {"Times-Roman", "", 400, false, true, false, false},
+        {"NimbusRoman-Regular", "", 400, false, true, false, false},
+        {"Times New Roman,Bold", "", 700, false, true, false, false},
+        {"ABCDEF+HelveticaNeue-Roman", "<< /Flags 32 >>", 400, false, false, false, false},
+        {"MetaBold-Roman", "<< /Flags 32 >>", 700, false, false, false, false},
+        {"Frutiger,Roman", "", 400, false, false, false, false},
+        {"Garamond-Roman", "", 400, false, true, false, false},
+        {"Univers-Roman", "<< /Flags 34 >>", 400, false, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.descriptor);

@@ -350,6 +350,48 @@ TEST(RenderImages, CcittGroup3AndGroup4)
             wrong += at(*narrow, x, y) != (white ? 0xFFFFFFFFu : 0xFF000000u);
         }
     EXPECT_EQ(wrong, 0);
+    // The run is of bytes: each decoded row ends on a byte and each image row
+    // takes whole bytes from the run, so rows of 64 columns in an image 61
+    // wide are its rows (their last 3 bits its padding) and in one 50 wide
+    // they slant by a byte a row. The same at full size and reduced while
+    // decoding (as the stored bits of that image draw).
+    for (int w : {61, 50}) {
+        SCOPED_TRACE(w);
+        const size_t row = (static_cast<size_t>(w) + 7) / 8;
+        const std::string plain_bits = bits.substr(0, row * 16);
+        const std::string fax = image_obj("/Width " + std::to_string(w) +
+                                              " /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+                                              "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >>",
+                                          fixture("checker.g4"));
+        const std::string plain =
+            image_obj("/Width " + std::to_string(w) + " /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray",
+                      plain_bits);
+        auto full = draw_image(fax, w, 16), want = draw_image(plain, w, 16);
+        EXPECT_EQ(rtest::differing(*full, *want), 0);
+        auto reduced = [&](const std::string& image, uint64_t& count) {
+            rtest::PageSpec ps;
+            ps.content = "q " + std::to_string(w / 2.0) + " 0 0 8 0 0 cm /Im Do Q";
+            ps.resources = "<< /XObject << /Im 5 0 R >> >>";
+            ps.objects = {image};
+            ps.width = w;
+            ps.height = 16;
+            auto doc = rtest::open(rtest::page_pdf(ps));
+            pdfi::RenderOptions o;
+            o.image_level_scale = 0.9;  // one halving covers the footprint
+            pdfi::RenderStats stats;
+            auto out = rtest::draw(*doc, 1, o, &stats);
+            count = stats.images_reduced;
+            return out;
+        };
+        uint64_t fax_reduced = 0, plain_reduced = 0;
+        auto half = reduced(fax, fax_reduced), half_want = reduced(plain, plain_reduced);
+        EXPECT_EQ(fax_reduced, 1u);
+        int off = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < w; ++x)
+                off += !near(at(*half, x, y), at(*half_want, x, y), 24);
+        EXPECT_EQ(off, 0);
+    }
     // BlackIs1 turns the meaning of the bits round.
     pdfi::detail::CcittParams p;
     p.k = -1;
@@ -634,6 +676,32 @@ TEST(RenderImages, LargeImagesDrawAtTheLevelTheOptionsAsk)
     pdfi::RenderStats full;
     rtest::draw(*doc, 1, {}, &full);
     EXPECT_EQ(full.images_reduced, 0u);
+}
+
+TEST(RenderImages, ImagesInPatternCellsAreReducedForThePixelsTheyCover)
+{
+    // 64 x 64 samples in a tiling cell of 25 units: the pattern matrix
+    // scales the cell 4 times, so they cover 100 x 100 pixels and are not
+    // reduced; at a quarter (6.25 pixels) four halvings cover them.
+    for (const auto& [scale, reduced] : {std::pair{4.0, 0u}, std::pair{0.25, 1u}}) {
+        SCOPED_TRACE(scale);
+        const std::string m = std::to_string(scale);
+        rtest::PageSpec p;
+        p.content = "/Pattern cs /P scn 0 0 100 100 re f";
+        p.resources = "<< /Pattern << /P 5 0 R >> >>";
+        p.objects = {pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 25 25] /XStep 25 /YStep 25 "
+                                         "/Matrix [" + m + " 0 0 " + m + " 0 0] /Resources << /XObject << /Im 6 0 R >> >>",
+                                         "q 25 0 0 25 0 0 cm /Im Do Q"),
+                     image_obj("/Width 64 /Height 64 /BitsPerComponent 8 /ColorSpace /DeviceGray", std::string(64 * 64, '\x40'))};
+        auto doc = rtest::open(rtest::page_pdf(p));
+        pdfi::RenderOptions o;
+        o.image_level_scale = 1;
+        pdfi::RenderStats st;
+        auto s = rtest::draw(*doc, 1, o, &st);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(st.images_reduced, reduced);
+        EXPECT_TRUE(near(at(*s, 50, 50), 0xFF404040, 2));
+    }
 }
 
 

@@ -171,18 +171,32 @@ TEST(RenderInterp, HairlinesAreOneDevicePixel)
         double ink;  // per pixel of the line's length
         int dark;    // pixels across the line darker than three quarters
     } cases[] = {{"0", 1.0, 1}, {"0.01", 0.2, 0}, {"0.4", 0.4, 0}, {"0.8", 0.8, 1}, {"3", 3.0, 3}};
+    auto check = [](gfx::Surface& s, const Case& c) {
+        double ink = 0;
+        int dark = 0;
+        for (int y = 45; y < 56; ++y) {
+            ink += (255 - gfx::ColorGetR(at(s, 50, y))) / 255.0;
+            dark += gfx::ColorGetR(at(s, 50, y)) < 64;
+        }
+        EXPECT_NEAR(ink, c.ink, 0.06);
+        EXPECT_EQ(dark, c.dark);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         auto s = rtest::draw_pdf(rtest::page_pdf(std::string("0 g ") + c.width + " w 0 50.5 m 100 50.5 l S"), 1);
         ASSERT_TRUE(s);
-        double ink = 0;
-        int dark = 0;
-        for (int y = 45; y < 56; ++y) {
-            ink += (255 - gfx::ColorGetR(at(*s, 50, y))) / 255.0;
-            dark += gfx::ColorGetR(at(*s, 50, y)) < 64;
-        }
-        EXPECT_NEAR(ink, c.ink, 0.06);
-        EXPECT_EQ(dark, c.dark);
+        check(*s, c);
+        // The same line in a tiling pattern's cell that the pattern matrix
+        // scales 4 times: its width is judged in the pixels it is drawn at.
+        const double w = std::atof(c.width) / 4;
+        const std::string cell = pdftest::stream_obj(
+            "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 25 25] /XStep 25 /YStep 25 "
+            "/Matrix [4 0 0 4 0 0] /Resources << >>",
+            "0 g " + std::to_string(w) + " w 0 12.625 m 25 12.625 l S");
+        auto p = rtest::draw_pdf(
+            rtest::page_pdf("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>", {cell}), 1);
+        ASSERT_TRUE(p);
+        check(*p, c);
     }
 }
 
