@@ -52,9 +52,17 @@ bool peer_is_this_user(qintptr fd) {
 int single_instance_bind(const std::string& path,
                          std::vector<std::pair<std::string, std::shared_future<void>>>& removed) {
   const std::filesystem::path target(path);
-  std::string folder = (target.parent_path() / ".vxm-sock-XXXXXX").string();
+  // Named with its owner, so that one left by a killed process goes the next time.
+  platform::remove_dead_owners_folders(target.parent_path());
+  std::error_code ec;
+  const std::optional<std::filesystem::path> owned = platform::make_owned_folder(target.parent_path(), "sock", ec);
+  if (!owned) return -1;
+  const std::string folder = owned->string();
   sockaddr_un addr{};
-  if (folder.size() + 2 >= sizeof addr.sun_path || !::mkdtemp(folder.data())) return -1;
+  if (folder.size() + 2 >= sizeof addr.sun_path) {
+    ::rmdir(folder.c_str());
+    return -1;
+  }
   const std::string inside = folder + "/s";
   addr.sun_family = AF_UNIX;
   std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", inside.c_str());
