@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <optional>
 #include <system_error>
-
-#include "platform/core/folders.h"
 
 namespace vxmfuzz {
 
@@ -59,13 +56,9 @@ void set_input_name(std::string name) { input_name() = std::move(name); }
 const std::filesystem::path& private_folder(const char* prefix) {
   auto [at, fresh] = private_folders().try_emplace(prefix);
   if (fresh) {
-    // Named for this process, so that what a killed or crashed run left goes with the next run's first one.
-    static const int swept = platform::remove_dead_owners_folders();
-    (void)swept;
-    std::error_code ec;
-    const std::optional<std::filesystem::path> made = platform::make_private_temp_folder(prefix, ec);
-    if (!made) fail(__FILE__, __LINE__, "private folder", ec.message());
-    at->second = *made;
+    std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) fail(__FILE__, __LINE__, "mkdtemp", tmpl);
+    at->second = tmpl;
   }
   return at->second;
 }
