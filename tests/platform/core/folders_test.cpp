@@ -137,11 +137,18 @@ TEST(AppFolders, DeadOwnersFoldersGoAndNothingElse) {
   };
   for (const fs::path& p : kept)
     if (p != *live) fs::create_directory(p);
+  // Another user's folder under a dead owner's name (made so only where this test may give it away).
+  const fs::path others = tmp.path() / (dead_name + "other-user-oooooo");
+  if (::geteuid() == 0) {
+    fs::create_directory(others);
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  }
 
   EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 4);
   for (const fs::path& p : {deadFolder, plantedLink, deadFile, reused})
     EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
   for (const fs::path& p : kept) EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))) << p;
+  if (::geteuid() == 0) EXPECT_TRUE(fs::is_directory(others)) << "another user's is never removed";
   EXPECT_EQ(test::slurp(outside.path() / "kept"), "x") << "a link's target is never entered";
   EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 0);
 
