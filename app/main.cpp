@@ -70,6 +70,7 @@
 #include "services/compare/jobs.h"
 #include "gfx/font_manager.h"
 #include "platform/core/crash_context.h"
+#include "platform/core/folders.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/perf_trace.h"
 #include "platform/core/serial_queue.h"
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
   if (!commandLine.verbose && !verbose_from_environment())
     platform::UnifiedLog::shared().set_terminal_threshold(platform::LogType::error);
   const VXMLaunchValues& values = commandLine.values;
+  // What killed runs left in the temporary folder (half-made exports, a
+  // converter's profile) goes first, in every mode: a listing of one folder.
+  platform::remove_dead_owners_folders();
   // The MCP server behind the shell's and the settings' entries.
   vxmInstallMCPServerEntries();
   if (values.mode != VXMLaunchMode::gui) return run_headless(argc, argv, values);

@@ -3,7 +3,6 @@
 // resources, copies the user changed are kept. Nothing here reaches the user
 // as an alert: failures are logged and the operation ends.
 #include <QCryptographicHash>
-#include <QUuid>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "app/shell/url_utility.h"
 #include "models/vector/skia_model.h"
 #include "platform/core/files.h"
+#include "platform/core/folders.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 
@@ -176,15 +176,15 @@ void VXMDocManager::refreshSampleCopyIfStale(const std::string& copy, const std:
     }
   }
   // Replace the untouched copy: the resource through a temporary file.
-  const fs::path temporary =
-      fs::temp_directory_path() / (QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "-" + filename);
   std::error_code ec;
-  fs::copy_file(bundle, temporary, fs::copy_options::overwrite_existing, ec);
+  const std::optional<fs::path> folder = platform::make_private_temp_folder("sample", ec);
+  const fs::path temporary = folder ? *folder / filename : fs::path();
+  if (folder) fs::copy_file(bundle, temporary, fs::copy_options::overwrite_existing, ec);
   std::optional<std::string> bytes = ec ? std::nullopt : samples_read(temporary.string());
   if (!ec && !bytes) ec = std::make_error_code(std::errc::io_error);
   if (!ec) ec = platform::write_file_atomic(copy, *bytes);
   std::error_code ignored;
-  fs::remove(temporary, ignored);
+  if (folder) fs::remove_all(*folder, ignored);
   if (ec) {
     ALog.log_warn("sample: non riesco a rinfrescare " + filename + " \u2014 " + ec.message());
     return;

@@ -42,7 +42,7 @@ fs::path resolve_folder(const VXMLogFileOptions& options) {
                    "); a private temporary folder takes its place");
   }
   std::error_code ec;
-  if (auto temp = platform::make_private_temp_folder("vxm-logs", ec)) return *temp;
+  if (auto temp = platform::make_private_temp_folder("logs", ec)) return *temp;
   ALog.log_error("VXMLogFile: no folder for the log files (" + ec.message() + "); lines go nowhere");
   return {};
 }

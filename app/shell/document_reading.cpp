@@ -211,7 +211,7 @@ std::variant<std::string, VXMReadError> vxmReadDocumentFile(const fs::path& path
 
 std::optional<std::string> vxmConvertPostScriptToPDF(std::string_view bytes, const VXMPostScriptLimits& limits) {
   std::error_code ec;
-  const std::optional<fs::path> folder = platform::make_private_temp_folder("vxm-ps", ec);
+  const std::optional<fs::path> folder = platform::make_private_temp_folder("ps", ec);
   if (!folder) return std::nullopt;
   std::optional<std::string> result;
   const fs::path in = *folder / "input.ps", out = *folder / "output.pdf";

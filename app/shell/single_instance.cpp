@@ -1,5 +1,6 @@
 #include "app/shell/single_instance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -52,17 +53,28 @@ bool peer_is_this_user(qintptr fd) {
 int single_instance_bind(const std::string& path,
                          std::vector<std::pair<std::string, std::shared_future<void>>>& removed) {
   const std::filesystem::path target(path);
-  std::string folder = (target.parent_path() / ".vxm-sock-XXXXXX").string();
-  sockaddr_un addr{};
-  if (folder.size() + 2 >= sizeof addr.sun_path || !::mkdtemp(folder.data())) return -1;
+  // Named with its owner, so that one left by a killed process goes the next time.
+  platform::remove_dead_owners_folders(target.parent_path());
+  std::error_code ec;
+  const std::optional<std::filesystem::path> owned = platform::make_owned_folder(target.parent_path(), "sock", ec);
+  if (!owned) return -1;
+  const std::string folder = owned->string();
   const std::string inside = folder + "/s";
+  sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", inside.c_str());
+  // A folder path longer than a socket address holds is reached through its
+  // descriptor (the socket's own name, once moved, must fit as it is).
+  const int folder_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (inside.size() < sizeof addr.sun_path)
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", inside.c_str());
+  else
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "/proc/self/fd/%d/s", folder_fd);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool made = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+  const bool made = fd >= 0 && folder_fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
                     ::chmod(inside.c_str(), S_IRWXU) == 0 && ::listen(fd, 50) == 0 &&
                     !platform::rename_noreplace(inside, target);
   const int error = errno;
+  if (folder_fd >= 0) ::close(folder_fd);
   if (!made) {
     if (fd >= 0) ::close(fd);
     fd = -1;

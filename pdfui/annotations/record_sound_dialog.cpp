@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <cmath>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "pdfui/annotations/note_commands.h"
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/common/view_parts.h"
+#include "platform/core/folders.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/logger.h"
 
@@ -145,9 +147,12 @@ VXMPdfRecordSoundDialog::VXMPdfRecordSoundDialog(VXMSoundBackend& backend, QWidg
   connect(ok_, &QPushButton::clicked, this, [this] { onOK(); });
   connect(mic_popup_, qOverload<int>(&QComboBox::activated), this, [this](int) { onDevicePicked(); });
 
-  temp_ = (QDir::tempPath() + QStringLiteral("/vxm_record_") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav"))
-              .toStdString();
+  // The recording waits in a folder of this dialog's own, named for the
+  // process (a killed one's goes at the next start), removed with the dialog.
+  std::error_code ec;
+  temp_folder_ = platform::make_private_temp_folder("record", ec).value_or(std::filesystem::path());
+  temp_ = ((temp_folder_.empty() ? QDir::tempPath().toStdString() : temp_folder_.string()) + "/vxm_record_" +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".wav");
   const std::weak_ptr<bool> alive = alive_;
   backend_.onRecordingFinished = [this, alive](const std::string& error) {
     if (!alive.expired()) recordingFinished(error);
@@ -168,6 +173,8 @@ VXMPdfRecordSoundDialog::~VXMPdfRecordSoundDialog() {
   backend_.onRecordingFinished = nullptr;
   backend_.onPlaybackFinished = nullptr;
   backend_.onDevicesChanged = nullptr;
+  std::error_code ec;
+  if (!temp_folder_.empty()) std::filesystem::remove_all(temp_folder_, ec);
 }
 
 QString VXMPdfRecordSoundDialog::status() const { return status_->text(); }

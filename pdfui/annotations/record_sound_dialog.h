@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,7 @@ class VXMPdfRecordSoundDialog : public QDialog {
   QLabel* status_;
   std::vector<VXMSoundDevice> devices_;
   std::optional<std::string> source_;
+  std::filesystem::path temp_folder_;
   std::string temp_;
   bool recording_ = false;  // a recording session is open (recording, paused or finishing)
   bool paused_ = false;

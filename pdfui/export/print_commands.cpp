@@ -48,6 +48,7 @@
 #include "models/pdf/pdf_model_error.h"
 #include "pdfui/commands/command_ui.h"
 #include "platform/core/files.h"
+#include "platform/core/folders.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/print_queue.h"
@@ -365,11 +366,9 @@ void print_artwork_vector(VXMDocManager& doc, std::unique_ptr<QPrinter> printer,
   if (!toFile) {
     job->spool = [bytes, request = printRequest(*printer), spooler = road.spooler] {
       std::error_code ec;
-      const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-      std::string name = (dir / "vxm-print-XXXXXX.pdf").string();
-      const int fd = ::mkstemps(name.data(), 4);
-      if (fd < 0) return std::string("Could not prepare the artwork for printing.");
-      ::close(fd);
+      const std::optional<std::filesystem::path> dir = platform::make_private_temp_folder("print", ec);
+      if (!dir) return std::string("Could not prepare the artwork for printing.");
+      const std::string name = (*dir / "print.pdf").string();
       std::string failure;
       if (platform::write_file_atomic(name, *bytes)) {
         failure = "Could not prepare the artwork for printing.";
@@ -383,7 +382,7 @@ void print_artwork_vector(VXMDocManager& doc, std::unique_ptr<QPrinter> printer,
         if (!r.ok())
           failure = "The print system refused the job" + (r.err.empty() ? std::string(".") : ": " + r.err.substr(0, 300));
       }
-      std::filesystem::remove(name, ec);
+      std::filesystem::remove_all(*dir, ec);
       return failure;
     };
   }

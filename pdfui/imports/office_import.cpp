@@ -127,7 +127,7 @@ struct OfficeConverterProfile {
   // The profile folder (made when missing), or none.
   std::optional<fs::path> get() {
     std::error_code ec;
-    if (!folder) folder = platform::make_private_temp_folder("VXMOfficeProfile", ec);
+    if (!folder) folder = platform::make_private_temp_folder("OfficeProfile", ec);
     return folder;
   }
   // After a failed run the profile may be half written: the next run starts afresh.
@@ -150,7 +150,7 @@ std::string officeConvert(const fs::path& source, const std::string& inputExtens
                           const std::string& outputExtension) {
   const Converter settings = converter();
   std::error_code ec;
-  const std::optional<fs::path> folder = platform::make_private_temp_folder("VXMOfficeConvert", ec);
+  const std::optional<fs::path> folder = platform::make_private_temp_folder("OfficeConvert", ec);
   if (!folder) throw Failure(Failure::Kind::unreadable, "No private folder could be made for the converter.");
   struct Cleanup {
     fs::path folder;

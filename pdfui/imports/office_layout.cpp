@@ -12,11 +12,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
+
+#include "platform/core/folders.h"
 
 namespace VXMOfficeImport {
 
@@ -364,11 +366,10 @@ std::string printPiece(const VXMStyledText& piece, const PageSetup& setup) {
   const double textHeight = std::max(setup.paperHeight - setup.top - setup.bottom, 72.0);
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path folder =
-      fs::temp_directory_path(ec) /
-      ("VXMOfficeImport-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
-  fs::create_directories(folder, ec);
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  const std::optional<fs::path> made = platform::make_private_temp_folder("OfficeImport", ec);
+  if (!made)
+    throw Failure(Failure::Kind::layoutFailed, "No private folder could be made for the layout: " + ec.message() + ".");
+  const fs::path folder = *made;
   const fs::path file = folder / "import.pdf";
   std::string bytes;
   bool printed = false;

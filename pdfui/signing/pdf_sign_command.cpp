@@ -22,6 +22,7 @@
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/signing/pdf_sign_view.h"
+#include "platform/core/folders.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 
@@ -49,10 +50,10 @@ class SignScratch {
   // Writes the bytes as "vxm-sign-<UUID>.pdf" (mode 0600) in a new folder
   // of the temporary folder that only this user can enter.
   std::error_code write(const pdfm::SavedBytes& bytes) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "vxm-sign-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {errno, std::generic_category()};
-    folder_ = pattern;
+    std::error_code made;
+    const std::optional<fs::path> folder = platform::make_private_temp_folder("sign", made);
+    if (!folder) return made;
+    folder_ = *folder;
     const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     const fs::path target = folder_ / ("vxm-sign-" + uuid + ".pdf");
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

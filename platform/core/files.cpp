@@ -50,17 +50,27 @@ pid_t pid_after(std::string_view name, std::string_view prefix) {
   return pid > 0 && pid < (1L << 22) ? static_cast<pid_t>(pid) : 0;
 }
 
-// A new file beside the files of folder, named "." + name + ".tmp-<pid>-…",
-// made exclusively with mode once what dead writers left under that prefix
-// went. Answers its descriptor (its path in temp), or -1 with ec set.
+// The part of every temporary name for name before its pid: "." + name
+// (cut so that a suffix of temp_suffix's longest still fits 255 bytes) +
+// ".tmp-".
+std::string temp_prefix_for(std::string_view name) {
+  constexpr std::size_t kRoom = 255 - 1 - 48;
+  if (name.size() > kRoom) {
+    name = name.substr(0, kRoom);
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.remove_suffix(1);
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.remove_suffix(1);
+  }
+  return "." + std::string(name) + ".tmp-";
+}
+
+// A new file beside the files of folder, named temp_name_for(name), made
+// exclusively with mode once what dead writers left under that prefix went.
+// Answers its descriptor (its path in temp), or -1 with ec set.
 int open_temp_beside(const std::filesystem::path& folder, const std::string& name, mode_t mode,
                      std::filesystem::path& temp, std::error_code& ec) {
-  if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    remove_dead_writers_files(dfd, "." + name + ".tmp-");
-    ::close(dfd);
-  }
+  remove_dead_writers_files_for(folder / name);
   for (int tries = 0; tries < 16; ++tries) {
-    temp = folder / ("." + name + temp_suffix());
+    temp = folder / temp_name_for(name);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) {
@@ -73,6 +83,22 @@ int open_temp_beside(const std::filesystem::path& folder, const std::string& nam
 }
 
 }  // namespace
+
+std::string temp_name_for(std::string_view name) {
+  // temp_suffix begins with the ".tmp-" the prefix ends with.
+  std::string temp = temp_prefix_for(name);
+  temp.resize(temp.size() - 5);
+  return temp + temp_suffix();
+}
+
+int remove_dead_writers_files_for(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  const int removed = remove_dead_writers_files(dfd, temp_prefix_for(path.filename().string()));
+  ::close(dfd);
+  return removed;
+}
 
 int remove_dead_writers_files(int dir_fd, std::string_view prefix) {
   if (prefix.empty()) return 0;

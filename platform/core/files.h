@@ -36,6 +36,17 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
 // Answers how many files went.
 int remove_dead_writers_files(int dir_fd, std::string_view prefix);
 
+// A name for a temporary file that is to become name, of the form the
+// writers here use and clear: "." + name + ".tmp-<pid>-<n>-<random>", name
+// cut at a character's edge so that the whole fits a folder's 255 bytes.
+// Writers of their own (a download staged beside its target) take theirs
+// here and call remove_dead_writers_files_for(target) first.
+std::string temp_name_for(std::string_view name);
+
+// remove_dead_writers_files for the temporary names temp_name_for gives
+// path's file name, in path's folder.
+int remove_dead_writers_files_for(const std::filesystem::path& path);
+
 // Copies the regular file at from to the new file to (EEXIST when something
 // is there; never replaces): the copy is written and synchronised under a
 // temporary name beside to, of the form write_file_atomic uses and clears,

@@ -43,9 +43,29 @@ std::error_code create_folders(const std::filesystem::path& folder);
 // file) or cannot be made. Only the replacement is made or changed.
 std::optional<std::filesystem::path> runtime_folder();
 
-// A new private folder (mode 0700, owned by this user, fresh name) under
-// $TMPDIR when that is an absolute path, else /tmp: the stand-in for a
-// folder that cannot be had when there is no home. Answers nothing on failure.
-std::optional<std::filesystem::path> make_private_temp_folder(std::string_view prefix, std::error_code& ec);
+// The system's temporary folder: $TMPDIR when that is an absolute path, else
+// /tmp.
+std::filesystem::path temp_folder();
+
+// Every temporary folder the program makes carries its owner in its name,
+// "vxm-tmp-<pid>-<start>-<tag>-XXXXXX" (<start> the process's start time in
+// clock ticks since boot, so that a later process given the same pid is not
+// taken for the owner), so that what a killed process left can be told from
+// what a running one uses. Made with mode 0700 under a fresh name in parent.
+// Answers nothing with ec set on failure.
+std::optional<std::filesystem::path> make_owned_folder(const std::filesystem::path& parent, std::string_view tag,
+                                                       std::error_code& ec);
+
+// A new private folder of this process (make_owned_folder) in temp_folder():
+// the scratch room of an export, an import or a signing, and the stand-in for
+// a folder that cannot be had when there is no home.
+std::optional<std::filesystem::path> make_private_temp_folder(std::string_view tag, std::error_code& ec);
+
+// Removes from parent (temp_folder() when empty) what processes that no
+// longer run left under the naming of make_owned_folder: only entries owned
+// by this user, never one whose owner (pid and start time) still runs. A link
+// is removed as a link and a folder's contents without following any link
+// inside it. Answers how many entries went. The program calls it at start-up.
+int remove_dead_owners_folders(const std::filesystem::path& parent = {});
 
 }  // namespace platform

@@ -35,16 +35,9 @@ const char* status_text(QSettings::Status s) {
   return s == QSettings::AccessError ? "it cannot be accessed" : "it is not a readable settings file";
 }
 
-// A change is written at once when the file was last written at least this
-// long ago, so that a process killed right after it keeps it; the changes
-// that follow closer than this (a drag, a run of clicks, a launch) wait
-// until none came for as long and are then written once.
-constexpr double kUserDefaultsWriteDelay = 0.5;
-
 // QSettings asks itself to write its file on the event loop's next turn after
-// every change. The store writes on its own schedule instead (the wait above,
-// close, quit, synchronize), so that request is dropped: a launch's changes no
-// longer write and flush the file in the turn that shows the first window.
+// every change. The store has written it before the change's call returned,
+// so that request is dropped.
 class UserDefaultsOwnSchedule final : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
@@ -66,12 +59,8 @@ struct UserDefaults::Impl {
   QVariantMap memory;
   // This store's number among the open stores (see UserDefaultsOpenStores).
   std::uint64_t number = 0;
-  // Changes not yet in the file, and when the last of them was made (on the
-  // main queue's clock).
+  // Changes not yet in the file (only after a write that failed).
   bool unwritten = false;
-  double last_change = 0;
-  std::optional<double> last_write;  // when the file was last written (the main queue's clock)
-  bool write_waiting = false;  // a delayed write is posted
   bool last_write_failed = false;
 
   Impl();
@@ -104,17 +93,28 @@ struct UserDefaults::Impl {
     return !last_write_failed;
   }
 
-  // Marks the file behind and makes sure one write follows the wait.
+  // Writes the change to the file before the call that made it returns, so
+  // that a process killed right after it keeps it.
   void changed();
-  void post_write(double after);
 
   // Writes the file now when it is behind.
   bool store() {
     if (!settings) return true;
     if (!unwritten) return !last_write_failed;
-    last_write = MainQueue::shared().clock();
     settings->sync();
     last_write_failed = settings->status() != QSettings::NoError;
+    // QSettings keeps the first error it met for good, so after a failed
+    // write its status no longer tells: a fresh object on the file (which
+    // shares the changes not yet written, QSettings keeping one copy of a
+    // file's state per process) writes them and says whether that got through.
+    if (last_write_failed) {
+      auto fresh = user_defaults_settings(path);
+      fresh->sync();
+      if (fresh->status() == QSettings::NoError) {
+        settings = std::move(fresh);
+        last_write_failed = false;
+      }
+    }
     unwritten = last_write_failed;  // tried again by the next write, at close and at quit
     if (last_write_failed)
       ALog.log_error("user defaults: " + path + " could not be written; the change is kept for this run only");
@@ -151,9 +151,9 @@ struct UserDefaults::Impl {
 
 namespace {
 
-// The open stores of the process, by number, so that a delayed write finds
-// its store only while it is open, a store opened on a file another one is
-// writing reads what that one holds, and quitting writes them all. Main
+// The open stores of the process, by number, so that a store opened on a
+// file another one is writing reads what that one holds, and quitting writes
+// them all. Main
 // thread only, as the stores are.
 struct UserDefaultsOpenStores {
   std::uint64_t next = 1;
@@ -191,32 +191,8 @@ UserDefaults::Impl::~Impl() {
 
 void UserDefaults::Impl::changed() {
   unwritten = true;
-  last_change = MainQueue::shared().clock();
   userDefaultsHookQuit();
-  if (write_waiting) return;
-  if (!last_write || last_change - *last_write >= kUserDefaultsWriteDelay)
-    store();
-  else
-    post_write(kUserDefaultsWriteDelay);
-}
-
-void UserDefaults::Impl::post_write(double after) {
-  write_waiting = true;
-  const std::uint64_t n = number;
-  MainQueue::shared().post_after(after, [n](bool) {
-    auto& stores = userDefaultsOpenStores().stores;
-    auto it = stores.find(n);
-    if (it == stores.end()) return;  // closed, and written as it closed
-    Impl& self = *it->second;
-    self.write_waiting = false;
-    if (!self.unwritten) return;
-    // A change since this write was posted: wait until the last one settled.
-    const double since = MainQueue::shared().clock() - self.last_change;
-    if (since < kUserDefaultsWriteDelay)
-      self.post_write(kUserDefaultsWriteDelay - since);
-    else
-      self.store();
-  });
+  store();
 }
 
 UserDefaults::UserDefaults(const std::string& ini_path) : impl_(std::make_unique<Impl>()) {

@@ -3,15 +3,17 @@
 // Engines never read settings; the application layers do, through this class,
 // on the main thread.
 //
-// A write changes the value at once for every reader in the process. The
-// file follows at once when it was last written half a second ago or more
-// (on the main queue's clock), so that a process killed right after a change
-// keeps it; a change that follows sooner waits until no change came for half
-// a second, so the rest of a run of changes writes the file once. Each open
-// store also writes its file when the application's event loop ends, when it
-// is closed (the standard store at exit), on synchronize(), before another
-// store opens the same file, and before SIGTERM, SIGINT or SIGHUP ends the
-// process (termination_flush.h, which the application installs).
+// A write changes the value at once for every reader in the process, and
+// the file holds it (written whole beside and renamed over, synchronised to
+// storage) before the write returns, so that a process killed right after a
+// change keeps it, however soon it followed another. A slider dragged over a
+// stored value writes the file at each step: under a millisecond each for a
+// file of a few kilobytes (bench/platform/user_defaults.cpp). A write that
+// failed is tried again when the store's file is next written: at the next
+// change, when the application's event loop ends, when the store is closed
+// (the standard store at exit), on synchronize(), before another store opens
+// the same file, and before SIGTERM, SIGINT or SIGHUP ends the process
+// (termination_flush.h, which the application installs).
 //
 // A store file QSettings cannot read (access or format error) is renamed
 // aside to "<name>.unreadable-<stamp>" and the store starts empty; when even

@@ -1,6 +1,5 @@
 #include "platform/tolvendi/fs_utility.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,23 +28,12 @@ bool exists_here(const fs::path& p) {
   throw fs::filesystem_error(what, p1, p2, ec);
 }
 
-// Copies one regular file to a target created exclusively; a partial copy is removed.
-void copy_file_exclusive(const fs::path& from, const fs::path& to, mode_t mode) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) fail("tl_duplicate", from, errno);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    fail("tl_duplicate", to, err);
-  }
-  int err = platform::read_all(in, [&](std::string_view chunk) { return platform::write_all(out, chunk); }).value();
-  if (::close(out) != 0 && err == 0) err = errno;
-  ::close(in);
-  if (err != 0) {
-    ::unlink(to.c_str());
-    fail("tl_duplicate", to, err);
-  }
+// Copies one regular file to a target that must not exist: written whole
+// under the atomic writer's temporary name beside it first, so that a copy
+// killed half-way leaves no half file under the new name (and its temporary
+// file goes with the next copy to that name).
+void copy_file_exclusive(const fs::path& from, const fs::path& to) {
+  if (const std::error_code ec = platform::copy_file_atomic(from, to)) fail("tl_duplicate", from, to, ec);
 }
 
 // Copies the item at from to to, which must not exist; folders recursively.
@@ -64,7 +52,7 @@ void copy_item_exclusive(const fs::path& from, const fs::path& to) {
       copy_item_exclusive(it->path(), to / it->path().filename());
     if (ec) fail("tl_duplicate", from, to, ec);
   } else if (S_ISREG(st.st_mode)) {
-    copy_file_exclusive(from, to, st.st_mode);
+    copy_file_exclusive(from, to);
   } else {
     fail("tl_duplicate", from, ENOTSUP);
   }

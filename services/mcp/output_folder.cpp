@@ -13,6 +13,7 @@
 
 #include "pdf/core/qpdf.h"
 #include "platform/core/files.h"
+#include "platform/core/folders.h"
 #include "services/mcp/server.h"
 
 namespace mcp {
@@ -264,9 +265,9 @@ std::optional<std::string> OutputFolder::read(std::string_view name, std::uint64
 
 PrivateFolder::PrivateFolder() {
   std::error_code ec;
-  std::string pattern = (fs::temp_directory_path(ec) / "vxm-mcp-XXXXXX").string();
-  if (ec || !::mkdtemp(pattern.data())) throw ToolError("No private temporary folder could be made for the export.");
-  path_ = pattern;
+  const std::optional<fs::path> made = platform::make_private_temp_folder("mcp", ec);
+  if (!made) throw ToolError("No private temporary folder could be made for the export.");
+  path_ = *made;
 }
 
 PrivateFolder::~PrivateFolder() {

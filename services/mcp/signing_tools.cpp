@@ -19,6 +19,7 @@
 #include "models/pdf/pdf_model.h"
 #include "pdf/sign/facade.h"
 #include "platform/core/files.h"
+#include "platform/core/folders.h"
 #include "services/mcp/args.h"
 #include "services/mcp/server.h"
 
@@ -259,21 +260,29 @@ class SigningSnapshot {
     const std::optional<std::string> bytes = m.assembleDataWithError(&error);
     if (!bytes) throw ToolError("The document could not be prepared for signing: " + error.description);
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    const std::optional<std::filesystem::path> folder = platform::make_private_temp_folder("mcp-sign", ec);
     std::optional<std::filesystem::path> made;
-    if (!ec) made = platform::write_fresh_file(folder, "vxm-mcp-sign-" + randomUUID(), ".pdf", *bytes, ec);
-    if (!made) throw ToolError("The document could not be prepared for signing: " + ec.message());
+    if (folder) {
+      folder_ = *folder;
+      made = platform::write_fresh_file(folder_, "vxm-mcp-sign-" + randomUUID(), ".pdf", *bytes, ec);
+    }
+    if (!made) {
+      const std::string why = ec.message();
+      if (folder) std::filesystem::remove_all(*folder, ec);
+      throw ToolError("The document could not be prepared for signing: " + why);
+    }
     path_ = *made;
   }
   ~SigningSnapshot() {
     std::error_code ec;
-    std::filesystem::remove(path_, ec);
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
   SigningSnapshot(const SigningSnapshot&) = delete;
   SigningSnapshot& operator=(const SigningSnapshot&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  std::filesystem::path folder_;
   std::filesystem::path path_;
 };
 

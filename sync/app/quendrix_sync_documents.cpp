@@ -12,7 +12,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -23,6 +22,8 @@
 #include "app/shell/new_document_controller.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "models/pdf/pdf_model.h"
+#include "platform/core/files.h"
+#include "platform/core/folders.h"
 #include "platform/core/global_queue.h"
 #include "platform/core/heap.h"
 #include "sync/app/quendrix_sync.h"
@@ -141,11 +142,7 @@ std::optional<VXMQuendrixSync::Path> VXMQuendrixSync::thumbnailTemporaryFolder()
   std::optional<Path>& folder = made.path;
   std::error_code ec;
   if (folder && std::filesystem::is_directory(*folder, ec)) return folder;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "vxm-thumbs-XXXXXX").string();
-  if (ec) pattern = "/tmp/vxm-thumbs-XXXXXX";
-  // mkdtemp makes the folder 0700, under a name no one else could choose first.
-  if (!::mkdtemp(pattern.data())) return std::nullopt;
-  folder = Path(pattern);
+  folder = platform::make_private_temp_folder("thumbs", ec);
   return folder;
 }
 
@@ -222,17 +219,10 @@ void VXMQuendrixSync::makeThumbnail(const VXMThumbnailSource& source, const std:
     failure = "no private temporary folder";
   } else {
     file = *folder / ("quendrix-thumb-" + id.uuidString() + ".png");
-    const Path part = *folder / ("." + file.filename().string() + ".part");
-    {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
-      out.write(png->data(), std::streamsize(png->size()));
-      out.close();
-      if (!out) failure = "the thumbnail could not be written";
-    }
-    std::error_code ec;
-    if (failure.empty()) std::filesystem::rename(part, file, ec);
-    if (ec) failure = ec.message();
-    std::filesystem::remove(part, ec);
+    // Whole under its name, its temporary file named as the atomic writer's
+    // (and the folder named for this process, cleared once it is gone).
+    std::error_code ec = platform::write_file_atomic(file, *png);
+    if (ec) failure = "the thumbnail could not be written: " + ec.message();
     if (failure.empty()) {
       try {
         sync->setThumbnail(file, id);

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "platform/core/files.h"
-#include "sync/core/text_cut.h"
-#include "sync/core/uuid.h"
 
 namespace vsync {
 
@@ -52,11 +50,9 @@ void installSyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::string AtomicInstall::temporaryName(const std::string& name) {
-  // ".", the name's first bytes (cutText), ".incoming-"
-  // and 8 hexadecimal digits: at most 255 bytes, the longest name a folder takes.
-  constexpr std::size_t kNameMax = 255;
-  const std::string tail = ".incoming-" + UUID::random().uuidString().substr(0, 8);
-  return "." + cutText(name, kNameMax - 1 - tail.size()) + tail;
+  // The atomic writer's form, which carries the writer's pid, so that what a
+  // killed install left goes with the next install of the same name.
+  return platform::temp_name_for(name);
 }
 
 void AtomicInstall::install(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -65,8 +61,8 @@ void AtomicInstall::install(const std::filesystem::path& from, const std::filesy
   std::filesystem::create_directories(folder, ec);
   if (ec) throw FileOpError(ec, "cannot create the folder " + folder.string() + ": " + ec.message());
   const std::string name = to.filename().string();
+  platform::remove_dead_writers_files_for(to);
   const std::filesystem::path tmp = folder / temporaryName(name);
-  std::filesystem::remove(tmp, ec);
   if (auto copyError = installCopy(from, tmp)) {
     std::filesystem::remove(tmp, ec);
     throw FileOpError(copyError, "cannot copy " + from.filename().string() + ": " + copyError.message());

@@ -29,7 +29,9 @@ struct AtomicInstall {
   // fails ("rename of <name> failed (errno <n>)", code the errno).
   static void install(const std::filesystem::path& from, const std::filesystem::path& to);
   // A fresh hidden name to stage a file of this name beside it: never longer
-  // than a folder takes (255 bytes), however long the name.
+  // than a folder takes (255 bytes), however long the name, and of the atomic
+  // writer's form (platform/core/files.h), which its clean-up of killed
+  // writers' files knows; install clears them for its target first.
   static std::string temporaryName(const std::string& name);
 };
 

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/files.h"
 #include "platform/core/heap.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/file_ops.h"
@@ -104,6 +105,7 @@ struct SyncDownloadMarks {
 // A whole copy under a hidden name beside target, already marked.
 std::filesystem::path syncDownloadStage(const std::filesystem::path& from, const std::filesystem::path& target,
                                         const SyncDownloadMarks& marks) {
+  platform::remove_dead_writers_files_for(target);  // what a killed download of it left
   const auto temp = target.parent_path() / AtomicInstall::temporaryName(target.filename().string());
   AtomicInstall::install(from, temp);
   if (marks.date) syncDownloadSetDate(temp, *marks.date);

@@ -19,17 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/folders.h"
 #include "platform/core/unified_log.h"
 
 namespace test {
 
-// A fresh folder removed with its content at the end of the scope.
+// A fresh folder removed with its content at the end of the scope, named
+// for this process as the program's own temporary folders are, so that what
+// a killed test (a death test's child) left goes when the next test program
+// makes its first one.
 class TempFolder {
  public:
   TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vxm-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
+    static const int swept = platform::remove_dead_owners_folders();
+    (void)swept;
+    std::error_code ec;
+    const std::optional<std::filesystem::path> made = platform::make_private_temp_folder("test", ec);
+    if (!made) std::abort();
+    path_ = *made;
   }
   ~TempFolder() {
     std::error_code ec;

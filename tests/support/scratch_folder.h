@@ -1,8 +1,11 @@
-// A private temporary folder for a test program: made with mkdtemp under
-// /tmp, removed with all it holds when the program ends normally (returning
-// from main or calling exit). A folder a test removes itself earlier is
-// simply gone by then. Only the process that made a folder removes it, so a
-// forked child that exits leaves its parent's folders alone.
+// A private temporary folder for a test program: made in the temporary
+// folder ($TMPDIR, else /tmp) under the name of its owner, as the program's
+// own are (platform/core/folders.h), removed with all it holds when the
+// program ends normally (returning from main or calling exit). A folder a
+// test removes itself earlier is simply gone by then. Only the process that
+// made a folder removes it, so a forked child that exits leaves its parent's
+// folders alone; what a killed program (or a death test's child) left goes
+// when the next test program makes its first one.
 #pragma once
 
 #include <unistd.h>
@@ -10,8 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/core/folders.h"
 
 namespace vxmtest {
 
@@ -39,15 +45,18 @@ inline ScratchFolders& scratchFolders() {
 
 }  // namespace detail
 
-// Makes /tmp/<prefix>XXXXXX and answers its path ("" when mkdtemp fails,
-// which nothing then removes).
+// Makes a folder named for this process and prefix in the temporary folder
+// and answers its path ("" when it cannot be made, which nothing then removes).
 inline std::string scratchFolder(const char* prefix) {
-  std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
-  if (!::mkdtemp(tmpl.data())) return {};
+  static const int swept = platform::remove_dead_owners_folders();
+  (void)swept;
+  std::error_code ec;
+  const std::optional<std::filesystem::path> made = platform::make_private_temp_folder(prefix, ec);
+  if (!made) return {};
   auto& registry = detail::scratchFolders();
   std::lock_guard guard(registry.lock);
-  registry.folders.emplace_back(tmpl);
-  return tmpl;
+  registry.folders.push_back(*made);
+  return made->string();
 }
 
 }  // namespace vxmtest

@@ -238,9 +238,12 @@ class Browser:
         # Chromium's sandbox does not start as root, and only there is it off.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
+        # A temporary folder of its own (its singleton socket's, left when it is ended), removed with the
+        # profile; under /tmp, where the socket's path stays within a socket address's length.
+        self.tmp = tempfile.mkdtemp(prefix="vxm-chromium-", dir="/tmp")
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, preexec_fn=fds, close_fds=False,
-                                        start_new_session=True)
+                                        start_new_session=True, env=dict(os.environ, TMPDIR=self.tmp))
         os.close(to_browser)
         os.close(from_browser)
         self.out, self.inp = from_us, to_us
@@ -304,6 +307,7 @@ class Browser:
         except (OSError, subprocess.TimeoutExpired):
             pass
         shutil.rmtree(self.profile, ignore_errors=True)
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 BROWSER = None

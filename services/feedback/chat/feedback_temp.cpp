@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> feedbackTempFolder() {
   auto& folder = feedbackTempFolderSlot();
   std::error_code ec;
   if (folder && std::filesystem::is_directory(*folder, ec)) return folder;
-  folder = platform::make_private_temp_folder("vxm-feedback-", ec);
+  folder = platform::make_private_temp_folder("feedback", ec);
   static bool registered = false;
   if (folder && !registered) {
     registered = true;

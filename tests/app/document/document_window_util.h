@@ -74,10 +74,7 @@ inline std::string one_page_pdf() {
 
 struct TempDir {
   fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/vxm-docwin-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
+  TempDir() : path(vxmtest::scratchFolder("docwin")) {}
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path, ec);

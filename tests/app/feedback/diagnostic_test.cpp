@@ -8,11 +8,13 @@
 #include <string>
 
 #include "app/feedback/diagnostic_context.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 std::string diagnosticTestLog(const std::string& name, const std::string& text) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("vxm-diagnostic-" + name);
+  static const std::filesystem::path folder = vxmtest::scratchFolder("diagnostic");
+  const std::filesystem::path path = folder / ("vxm-diagnostic-" + name);
   std::ofstream(path, std::ios::binary) << text;
   return path.string();
 }

@@ -15,6 +15,7 @@
 #include "app/feedback/feedback_requests.h"
 #include "app/feedback/multipart_body.h"
 #include "platform/net/http_request.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/app/feedback/feedback_server.h"
 #include "tests/app/feedback/feedback_test_support.h"
 
@@ -23,8 +24,7 @@ using nlohmann::json;
 namespace {
 
 std::filesystem::path uploadTestFile(const std::string& name, const std::string& text) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vxm-feedback-upload";
-  std::filesystem::create_directories(dir);
+  static const std::filesystem::path dir = vxmtest::scratchFolder("feedback-upload");
   std::ofstream(dir / name, std::ios::binary) << text;
   return dir / name;
 }
@@ -114,7 +114,7 @@ TEST(OutboxRequest, ReadsTheStoredReport) {
 
   for (const char* junk : {"", "not json", "[1,2]", "{\"id\":1}", "{\"payload\":\"text\"}"})
     EXPECT_FALSE(outboxRequestBody(uploadTestFile("junk.json", junk))) << junk;
-  EXPECT_FALSE(outboxRequestBody(std::filesystem::temp_directory_path() / "vxm-feedback-upload" / "missing.json"));
+  EXPECT_FALSE(outboxRequestBody(std::filesystem::path(vxmtest::scratchFolder("feedback-upload")) / "missing.json"));
   const json badVideo = {{"payload", {{"images", {{{"mime", "video/mp4"}, {"dataB64", "%%%"}}}}}}};
   EXPECT_FALSE(outboxRequestBody(uploadTestFile("bad.json", badVideo.dump())));
 }

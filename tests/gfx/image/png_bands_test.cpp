@@ -17,6 +17,7 @@
 #include "gfx/codec.h"
 #include "gfx/codec_png_bands.h"
 #include "gfx/data.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ std::vector<std::pair<std::string, std::string>> png_bands_chunks_but_idat(const
 // empty when it is not installed.
 std::string png_bands_outside_rgba(const std::vector<uint8_t>& file, const std::string& name) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) return {};
-  const std::string in = testing::TempDir() + name + ".png", out = testing::TempDir() + name + ".rgba";
+  static const std::string folder = vxmtest::scratchFolder("png-bands") + "/";
+  const std::string in = folder + name + ".png", out = folder + name + ".rgba";
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   std::remove(out.c_str());
   if (std::system(("convert 'png:" + in + "' -depth 8 'rgba:" + out + "' 2>/dev/null").c_str()) != 0)

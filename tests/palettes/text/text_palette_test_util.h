@@ -22,6 +22,7 @@
 #include "../objects/object_palettes_test_util.h"
 #include "engines/core/engine_defaults.h"
 #include "gfx/font_manager.h"
+#include "tests/support/scratch_folder.h"
 #include "platform/core/main_queue.h"
 
 namespace texttest {
@@ -32,9 +33,8 @@ inline const std::string& fontConfig() {
   static const std::string path = [] {
     std::string out;
 #ifdef VXM_CORPUS_FONTCONFIG
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vxm-text-palette-fonts-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    // Removed as the program ends (with the cache fontconfig writes into it).
+    const std::filesystem::path dir = vxmtest::scratchFolder("text-palette-fonts");
     out = (dir / "fonts.conf").string();
     std::ofstream(out) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                        << "<fontconfig>\n  <include ignore_missing=\"yes\">" << VXM_CORPUS_FONTCONFIG << "</include>\n"

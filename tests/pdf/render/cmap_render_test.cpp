@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +21,7 @@
 #include "pdf/render/render.h"
 #include "pdf/render/render_test_util.h"
 #include "pdf/render_util.h"
+#include "platform/core/folders.h"
 
 namespace {
 
@@ -228,10 +230,14 @@ TEST_F(CMapRender, StandInsDrawTheCharactersOfTheCIDs)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const std::string conf = testing::TempDir() + "vxm-cmap-fonts.conf";
+            // In a folder named for this child, which the next test program removes once it is gone.
+            std::error_code ec;
+            const std::filesystem::path folder =
+                platform::make_private_temp_folder("cmap-fonts", ec).value_or(testing::TempDir());
+            const std::string conf = (folder / "vxm-cmap-fonts.conf").string();
             std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts
                                 << "</dir><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>"
-                                << testing::TempDir() << "vxm-cmap-fc-cache</cachedir></fontconfig>\n";
+                                << (folder / "vxm-cmap-fc-cache").string() << "</cachedir></fontconfig>\n";
             setenv("FONTCONFIG_FILE", conf.c_str(), 1);
             auto want = rtest::draw_pdf(cmap_render_stand_in_page("/UniJIS-UCS2-H", "65E5672C"), 1);
             int failures = rtest::inked(*want) > 100 ? 0 : 1;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,6 +16,7 @@
 #include "pdf/fonts/type1_test_util.h"
 #include "pdf/render/interp.h"
 #include "pdf/render/render_test_util.h"
+#include "platform/core/folders.h"
 
 namespace {
 
@@ -453,10 +455,14 @@ TEST(RenderText, JapaneseFontsTheFileDoesNotEmbedTakeAnInstalledJapaneseFace)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const std::string conf = testing::TempDir() + "vxm-cjk-fonts.conf";
+            // In a folder named for this child, which the next test program removes once it is gone.
+            std::error_code ec;
+            const std::filesystem::path folder =
+                platform::make_private_temp_folder("cjk-fonts", ec).value_or(testing::TempDir());
+            const std::string conf = (folder / "vxm-cjk-fonts.conf").string();
             std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig><dir>" << fonts
                                 << "</dir><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>"
-                                << testing::TempDir() << "vxm-cjk-fc-cache</cachedir></fontconfig>\n";
+                                << (folder / "vxm-cjk-fc-cache").string() << "</cachedir></fontconfig>\n";
             setenv("FONTCONFIG_FILE", conf.c_str(), 1);
             auto doc = rtest::open(cjk_text_pdf("/UniJIS-UCS2-H", "<65E5672C8A9E>", ""));
             pdfi::detail::Interp in(*doc, nullptr, pdfi::RenderOptions{});

@@ -65,7 +65,9 @@ struct SignScope {
   }
   std::vector<fs::path> scratch() const {
     std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(tmp.path)) out.push_back(e.path());
+    // (The test's own folders, made in the temporary folder too, aside.)
+    for (const auto& e : fs::directory_iterator(tmp.path))
+      if (e.path().filename().string().find("-docwin-") == std::string::npos) out.push_back(e.path());
     return out;
   }
 };
@@ -150,7 +152,7 @@ TEST(SignWindow, ASelfSignedCopyIsWrittenAndTheDocumentStaysAsItWas) {
     EXPECT_EQ(dialog.windowTitle(), "Digitally Sign");
     // The assembled copy waits in a folder of its own that only this user enters.
     const std::vector<fs::path> scratch = scope.scratch();
-    EXPECT_EQ(scratch.size(), 1u);
+    EXPECT_EQ(scratch.size(), 1u) << testing::PrintToString(scratch);
     if (scratch.size() == 1) {
       EXPECT_EQ(sign_mode(scratch[0]), 0700u);
       for (const auto& e : fs::directory_iterator(scratch[0])) {

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/folders.h"
 #include "platform/platform_test_util.h"
@@ -11,6 +18,7 @@ namespace {
 
 using test::ScopedEnv;
 using test::TempFolder;
+namespace fs = std::filesystem;
 
 TEST(AppFolders, XdgBasesFallBackToTheHomeDefaults) {
   using O = std::optional<std::string>;
@@ -60,16 +68,95 @@ TEST(AppFolders, PrivateTemporaryFolderIsFreshAndOnlyOurs) {
   TempFolder tmp;
   ScopedEnv tmpdir("TMPDIR", tmp.path().string());
   std::error_code ec;
-  const auto a = make_private_temp_folder("vxm-logs", ec);
-  const auto b = make_private_temp_folder("vxm-logs", ec);
+  const auto a = make_private_temp_folder("logs", ec);
+  const auto b = make_private_temp_folder("logs", ec);
   ASSERT_TRUE(a && b) << ec.message();
   EXPECT_NE(*a, *b);
   EXPECT_EQ(a->parent_path(), tmp.path());
+  EXPECT_EQ(a->filename().string().rfind("vxm-tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << *a;
   struct stat st {};
   ASSERT_EQ(::lstat(a->c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(st.st_uid, ::getuid());
+}
+
+// The start time /proc gives pid, as the owner's name carries it.
+std::string folders_test_start_of(pid_t pid) {
+  const std::string stat = test::slurp("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  return field;
+}
+
+// A process that has just ended: its pid and start time, read while it is a zombie.
+std::pair<pid_t, std::string> folders_test_dead_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  siginfo_t info{};
+  ::waitid(P_PID, child, &info, WEXITED | WNOWAIT);
+  std::string start = folders_test_start_of(child);
+  ::waitpid(child, nullptr, 0);
+  return {child, start};
+}
+
+// What the start-up sweep removes: this user's folders, files and links of
+// the owned naming whose owner is gone (or whose pid now belongs to a later
+// process); a running owner's folder, another naming and the targets of
+// links stay.
+TEST(AppFolders, DeadOwnersFoldersGoAndNothingElse) {
+  TempFolder tmp;
+  TempFolder outside;
+  test::spit(outside.path() / "kept", "x");
+  const auto [dead, dead_start] = folders_test_dead_process();
+  ASSERT_FALSE(dead_start.empty());
+  const std::string dead_name = "vxm-tmp-" + std::to_string(dead) + "-" + dead_start + "-";
+  const std::string self_start = folders_test_start_of(::getpid());
+  const fs::path deadFolder = tmp.path() / (dead_name + "mcp-a1b2c3");
+  fs::create_directories(deadFolder / "inner" / "deeper");
+  test::spit(deadFolder / "export.docx", "half a document");
+  fs::create_directory_symlink(outside.path(), deadFolder / "inner" / "out");
+  const fs::path plantedLink = tmp.path() / (dead_name + "link-zzzzzz");
+  fs::create_directory_symlink(outside.path(), plantedLink);
+  const fs::path deadFile = tmp.path() / (dead_name + "print-qqqqqq");
+  test::spit(deadFile, "spool");
+  // This pid with another start time: a process that ended before this one was given its pid.
+  const fs::path reused = tmp.path() / ("vxm-tmp-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(std::stoull(self_start) + 1) + "-x-rrrrrr");
+  fs::create_directory(reused);
+
+  std::error_code ec;
+  const auto live = make_owned_folder(tmp.path(), "mcp", ec);
+  ASSERT_TRUE(live) << ec.message();
+  const std::vector<fs::path> kept = {
+      *live,
+      tmp.path() / "vxm-mcp-abcdef",                              // another naming
+      tmp.path() / ("vxm-tmp-" + std::to_string(dead) + "-x-mm"),  // no start time: not of the naming
+      tmp.path() / "vxm-tmp-0-1-zero-aaaaaa",
+  };
+  for (const fs::path& p : kept)
+    if (p != *live) fs::create_directory(p);
+  // Another user's folder under a dead owner's name (made so only where this test may give it away).
+  const fs::path others = tmp.path() / (dead_name + "other-user-oooooo");
+  if (::geteuid() == 0) {
+    fs::create_directory(others);
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+  }
+
+  EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 4);
+  for (const fs::path& p : {deadFolder, plantedLink, deadFile, reused})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))) << p;
+  if (::geteuid() == 0) EXPECT_TRUE(fs::is_directory(others)) << "another user's is never removed";
+  EXPECT_EQ(test::slurp(outside.path() / "kept"), "x") << "a link's target is never entered";
+  EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 0);
+
+  // With no folder named, the system's temporary folder is swept.
+  ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  fs::create_directory(deadFolder);
+  EXPECT_EQ(remove_dead_owners_folders(), 1);
+  EXPECT_FALSE(fs::exists(deadFolder));
 }
 
 // Without $XDG_RUNTIME_DIR the runtime folder is a replacement private to the

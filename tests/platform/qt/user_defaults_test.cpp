@@ -134,66 +134,33 @@ TEST(UserDefaults, AWriteThatFailsIsReported) {
 // The store file as text ("" while there is none).
 std::string user_defaults_file(const fs::path& path) { return fs::exists(path) ? test::slurp(path) : std::string(); }
 
-TEST(UserDefaults, ARunOfChangesWritesTheFileAtOnceAndThenOnceAfterTheLastSettled) {
-  MainQueue& queue = MainQueue::shared();
-  queue.drain();
+// Each change is in the file by the time its call returns, however soon it
+// follows the one before (a slider dragged, a run of clicks), with the main
+// queue's clock standing still and no event loop turning.
+TEST(UserDefaults, EveryChangeIsInTheFileWhenItsCallReturns) {
+  MainQueue::shared().drain();
   test::TempFolder tmp;
   const fs::path path = tmp.path() / "defaults.ini";
   UserDefaults d(path.string());
-  auto wait = [&](double seconds) {
-    queue.advance(seconds);
-    queue.drain();
+  struct Step {
+    std::function<void()> change;
+    const char* present;
+    const char* absent;
+  } steps[] = {
+      {[&] { d.set_integer("VXMHatchSize", 10); }, "VXMHatchSize=10", nullptr},
+      {[&] { d.set_integer("VXMHatchSize", 11); }, "VXMHatchSize=11", "VXMHatchSize=10"},
+      {[&] { d.set_string("VXMHatchColor", "#ff0000"); }, "VXMHatchColor=#ff0000", nullptr},
+      {[&] { d.set_boolean("VXMHatchOn", true); }, "VXMHatchOn=true", nullptr},
+      {[&] { d.remove("VXMHatchColor"); }, "VXMHatchSize=11", "VXMHatchColor"},
   };
-  d.set_integer("VXMHatchSize", 10);
-  EXPECT_EQ(d.integer("VXMHatchSize"), 10) << "readers see the change at once";
-  const std::string first = user_defaults_file(path);
-  EXPECT_NE(first.find("VXMHatchSize=10"), std::string::npos) << "a change after a quiet spell is written at once";
-  wait(0.3);
-  d.set_integer("VXMHatchSize", 20);
-  d.set_string("VXMHatchColor", "#ff0000");
-  wait(0.3);
-  EXPECT_EQ(user_defaults_file(path), first) << "0.6 s after the first change, 0.3 s after the last";
-  wait(0.19);
-  EXPECT_EQ(user_defaults_file(path), first);
-  wait(0.02);
-  const std::string written = user_defaults_file(path);
-  EXPECT_NE(written.find("VXMHatchSize=20"), std::string::npos) << written;
-  EXPECT_NE(written.find("VXMHatchColor=#ff0000"), std::string::npos) << written;
-
-  d.remove("VXMHatchColor");
-  wait(0.5);
-  EXPECT_EQ(user_defaults_file(path).find("VXMHatchColor"), std::string::npos) << "a removal is written the same way";
-}
-
-// Under an event loop too a change that follows another waits for the half
-// second: the turns after it (a launch's first window is drawn in one) write
-// nothing.
-TEST(UserDefaults, TheEventLoopsTurnsAfterAChangeLeaveTheFileToTheWait) {
-  int argc = 1;
-  char name[] = "user_defaults_test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  MainQueue& queue = MainQueue::shared();
-  queue.drain();
-  test::TempFolder tmp;
-  const fs::path path = tmp.path() / "defaults.ini";
-  UserDefaults d(path.string());
-  d.set_string("k", "u");  // written at once
-  d.set_string("k", "v");
-  for (int turn = 0; turn < 3; ++turn) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.present);
+    step.change();
+    const std::string file = user_defaults_file(path);
+    EXPECT_NE(file.find(step.present), std::string::npos) << file;
+    if (step.absent) EXPECT_EQ(file.find(step.absent), std::string::npos) << file;
   }
-  EXPECT_NE(user_defaults_file(path).find("k=u"), std::string::npos);
-  queue.advance(0.5);
-  queue.drain();
-  EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos);
-  d.set_string("k", "w");
-  QCoreApplication::sendPostedEvents();
-  EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos) << "a second change waits the same way";
-  queue.advance(0.5);
-  queue.drain();
-  EXPECT_NE(user_defaults_file(path).find("k=w"), std::string::npos);
+  EXPECT_EQ(d.integer("VXMHatchSize"), 11) << "readers see the change too";
 }
 
 TEST(UserDefaults, ChangesNotYetWrittenReachTheFileOnEveryWayOut) {
@@ -225,10 +192,14 @@ TEST(UserDefaults, ChangesNotYetWrittenReachTheFileOnEveryWayOut) {
     test::TempFolder tmp;
     const fs::path path = tmp.path() / "defaults.ini";
     auto d = std::make_unique<UserDefaults>(path.string());
-    d->set_string("k", "u");  // written at once: the next change waits
-    d->set_string("k", "v");
+    d->set_string("k", "u");
+    // The next write fails (the file's name is a folder a moment); what it held goes out the way below.
+    fs::rename(path, tmp.path() / "aside");
+    fs::create_directory(path);
+    EXPECT_FALSE(d->set_string("k", "v"));
+    fs::remove(path);
     c.out(d, path);
-    EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos) << "no wait passed on the queue's clock";
+    EXPECT_NE(user_defaults_file(path).find("k=v"), std::string::npos);
   }
 }
 
@@ -292,7 +263,7 @@ struct EndingFile {
   QCoreApplication app(argc, argv);
   installTerminationFlush();
   UserDefaults d(path.string());
-  d.set_string("k", "u");  // written at once: the next change waits
+  d.set_string("k", "u");
   d.set_string("k", "v");
   ::kill(::getpid(), sig);
   if (stuck)
@@ -301,9 +272,8 @@ struct EndingFile {
   std::_Exit(0);
 }
 
-// A process asked to end by a signal writes the changes its stores hold
-// first and then ends as the signal asks. The main queue's clock stands
-// still here, so only the ending can have written the file.
+// A process asked to end by a signal ends as the signal asks, with its
+// stores written.
 TEST(UserDefaultsDeathTest, AnEndingSignalWritesTheStoresFirstAndEndsAsItAsks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -314,20 +284,25 @@ TEST(UserDefaultsDeathTest, AnEndingSignalWritesTheStoresFirstAndEndsAsItAsks) {
   }
 }
 
-// kill -9 right after a change, the first or one long after the last: the
-// file already holds it.
+// kill -9 right after a change, the first, a second right after it, or one
+// long after the last: the file already holds it.
 TEST(UserDefaultsDeathTest, AProcessKilledRightAfterAChangeKeepsIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const bool later : {false, true}) {
-    SCOPED_TRACE(later ? "a change long after the last" : "the first change");
-    EndingFile file(later ? "KILLED_LATER" : "KILLED_FIRST");
+  const struct {
+    const char* name;
+    const char* earlier;  // a change made before the last one
+    double pause;         // on the main queue's clock between the two
+  } cases[] = {{"FIRST", nullptr, 0}, {"QUICK_SECOND", "u", 0}, {"LATER", "u", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndingFile file(std::string("KILLED_") + c.name);
     EXPECT_EXIT(
         {
           MainQueue& queue = MainQueue::shared();
           UserDefaults d(file.path.string());
-          if (later) {
-            d.set_string("k", "u");
-            queue.advance(5);
+          if (c.earlier) {
+            d.set_string("k", c.earlier);
+            queue.advance(c.pause);
             queue.drain();
           }
           d.set_string("k", "v");
@@ -344,7 +319,7 @@ TEST(UserDefaultsDeathTest, AnEndingSignalStillEndsAProcessWhoseMainThreadIsStuc
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EndingFile file("STUCK");
   EXPECT_EXIT(ending_child(file.path, SIGTERM, true), testing::KilledBySignal(SIGTERM), "");
-  EXPECT_EQ(user_defaults_file(file.path).find("k=v"), std::string::npos) << "the main thread never wrote it";
+  EXPECT_NE(user_defaults_file(file.path).find("k=v"), std::string::npos) << "written as it was made";
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/platform_test_util.h"
 #include "platform/tolvendi/error.h"
@@ -54,6 +63,41 @@ TEST(FSUtility, DuplicateCopiesBesideWithoutOverwriting) {
   EXPECT_EQ(folder_copy, d / "folder_1");
   EXPECT_EQ(slurp(folder_copy / "inner" / "f"), "deep");
   EXPECT_EQ(fs::read_symlink(folder_copy / "link"), "inner/f");
+}
+
+// A duplicate killed half-way (its first write past 64 KiB ends it by
+// SIGXFSZ) leaves nothing under the copy's name; its temporary file carries
+// the killed writer's pid, and goes with the next duplicate once older than
+// a minute.
+TEST(FSUtility, ADuplicateKilledHalfWayLeavesNoHalfCopy) {
+  test::TempFolder tmp;
+  const fs::path d = tmp.path();
+  spit(d / "big.pdf", std::string(1 << 20, 'b'));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rlimit lim{1 << 16, 1 << 16};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    ::signal(SIGXFSZ, SIG_DFL);
+    try {
+      TLFSUtility::tl_duplicate(d / "big.pdf");
+    } catch (...) {
+    }
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy was not killed: " << status;
+  EXPECT_FALSE(fs::exists(d / "big_1.pdf")) << "a half copy under the new name";
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(d))
+    if (e.path().filename().string().rfind(".big_1.pdf.tmp-" + std::to_string(child) + "-", 0) == 0)
+      left.push_back(e.path());
+  ASSERT_EQ(left.size(), 1u);
+  const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, left[0].c_str(), old, 0), 0);
+  EXPECT_EQ(TLFSUtility::tl_duplicate(d / "big.pdf"), d / "big_1.pdf");
+  EXPECT_EQ(slurp(d / "big_1.pdf").size(), std::size_t(1) << 20);
+  EXPECT_FALSE(fs::exists(left[0]));
 }
 
 TEST(FSUtility, DuplicateFailures) {

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "gfx/canvas.h"
 #include "gfx/font_manager.h"
+#include "platform/core/folders.h"
 #include "scene/text/run_handlers.h"
 #include "scene/text/text_engine.h"
 
@@ -24,8 +26,12 @@ inline bool have_system_fonts() {
 
 // Points fontconfig at a configuration without fonts. For a child process
 // only (death-test style): fontconfig reads its configuration once.
+// The file sits in a folder named for the child, which the next test program
+// removes once the child is gone.
 inline void use_no_fonts() {
-  const std::string conf = testing::TempDir() + "vxm-no-fonts.conf";
+  std::error_code ec;
+  const std::string conf =
+      (platform::make_private_temp_folder("no-fonts", ec).value_or(testing::TempDir()) / "vxm-no-fonts.conf").string();
   std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
 }

@@ -27,7 +27,7 @@ class WatchingIdStore final : public pdfsig::IdStore {
   pdfsig::IdStoreStatus list(std::vector<std::string>& a, std::string& e) override { return inner->list(a, e); }
   pdfsig::IdStoreStatus get(const std::string& account, std::string& secret, std::string& e) override {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
       struct stat st {};
       ::lstat(entry.path().c_str(), &st);
       seen.emplace_back(entry.path().filename().string(), st.st_mode);
@@ -252,7 +252,7 @@ TEST_F(SigningTools, SignedCopyVerifiesAndTheDocumentStaysAsItWas) {
   ASSERT_FALSE(store.seen.empty());
   for (const auto& [name, mode] : store.seen) {
     if (S_ISDIR(mode)) {
-      EXPECT_TRUE(name.starts_with("vxm-mcp-")) << name;
+      EXPECT_TRUE(name.starts_with("vxm-tmp-") && name.find("-mcp") != std::string::npos) << name;
       EXPECT_EQ(mode & 0777, 0700u) << name;
       continue;
     }

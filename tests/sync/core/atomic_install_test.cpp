@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sync/core/atomic_install.h"
 #include "tests/platform/platform_test_util.h"
@@ -28,7 +32,7 @@ std::string installRead(const fs::path& p) {
 
 bool installLeftovers(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().find(".incoming-") != std::string::npos) return true;
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) return true;
   return false;
 }
 
@@ -118,6 +122,19 @@ TEST(AtomicInstall, AKillMidCopyLeavesTheOldFileWhole) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was not killed";
   EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
   EXPECT_EQ(installRead(dest), "old whole file");
+
+  // The half copy carries the killed writer's pid; once it is older than a
+  // minute (a writer's file may be that slow), the next install of the name clears it.
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(tmp.path()))
+    if (e.path().filename().string().rfind(".doc.pdf.tmp-" + std::to_string(child) + "-", 0) == 0) left.push_back(e.path());
+  ASSERT_EQ(left.size(), 1u) << "the killed copy's file, named for its writer";
+  const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, left[0].c_str(), old, 0), 0);
+  installWrite(src, "new");
+  vsync::AtomicInstall::install(src, dest);
+  EXPECT_EQ(installRead(dest), "new");
+  EXPECT_FALSE(installLeftovers(tmp.path()));
 }
 
 }  // namespace

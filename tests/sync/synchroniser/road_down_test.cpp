@@ -255,7 +255,7 @@ TEST(SynchroniserRoadDown, AStoppedSynchroniserInstallsNothingUntilItStartsAgain
   // (The client's file is in the incoming folder.) No staged copy is left
   // beside the place either.
   for (const auto& e : std::filesystem::recursive_directory_iterator(two.b->docs()))
-    EXPECT_EQ(e.path().filename().string().find(".incoming-"), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 
   // Asked while stopped: refused at once.
   EXPECT_THROW(two.b->sync->download(big), vsync::QuendrixDownloadCancelled);

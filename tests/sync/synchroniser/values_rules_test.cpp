@@ -1,6 +1,7 @@
 // The synchroniser's values, path rules, construction, settings and
 // observing, without a server.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -284,16 +285,16 @@ TEST(SynchroniserPathRules, NamesMadeFromLongNamesStayWithinAFolderEntry) {
     const std::string staged = vsync::AtomicInstall::temporaryName(name);
     EXPECT_LE(staged.size(), 255u) << name.size();
     EXPECT_EQ(staged[0], '.');
-    EXPECT_NE(staged.find(".incoming-"), std::string::npos);
+    EXPECT_NE(staged.find(".tmp-" + std::to_string(::getpid()) + "-"), std::string::npos) << "the writer's pid";
     // Staged twice (a copy of a staged copy) it still fits.
     EXPECT_LE(vsync::AtomicInstall::temporaryName(staged).size(), 255u);
     // Never cut inside a character: what is kept of the name is valid UTF-8 up to the tail.
-    const std::string kept = staged.substr(1, staged.find(".incoming-", 1) - 1);
+    const std::string kept = staged.substr(1, staged.rfind(".tmp-") - 1);
     EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
     if (!kept.empty() && kept.size() < name.size())
       EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80u) << name.size();
   }
-  EXPECT_EQ(vsync::AtomicInstall::temporaryName("Plan.pdf").rfind(".Plan.pdf.incoming-", 0), 0u);
+  EXPECT_EQ(vsync::AtomicInstall::temporaryName("Plan.pdf").rfind(".Plan.pdf.tmp-", 0), 0u);
 }
 
 TEST(SynchroniserPathRules, ContentTypesByExtension) {
