@@ -853,16 +853,19 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     return parse_number_or(v, current);
   };
   if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth);
+  // A word that is no cap or join leaves the inherited one.
   if (auto v = prop("stroke-linecap")) {
     std::string k = kw(*v);
-    s.lineCap = k == "round" ? 1 : k == "square" ? 2 : 0;
+    if (k == "butt" || k == "round" || k == "square") s.lineCap = k == "round" ? 1 : k == "square" ? 2 : 0;
   }
   if (auto v = prop("stroke-linejoin")) {
     std::string k = kw(*v);
-    // "arcs", as any other word, draws as a miter: straight edges have no
-    // curvature to extend, and curves are drawn as their flattened segments.
-    s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
-    s.miterClip = k == "miter-clip";
+    // "arcs" draws as a miter: straight edges have no curvature to extend,
+    // and curves are drawn as their flattened segments.
+    if (k == "miter" || k == "miter-clip" || k == "arcs" || k == "round" || k == "bevel") {
+      s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
+      s.miterClip = k == "miter-clip";
+    }
   }
   if (auto v = prop("stroke-miterlimit")) {
     double n;  // a number, not a length: "4mm" is not read

@@ -840,8 +840,8 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
 }
 
 // A clipped miter runs on past the limit to the line across the bisector at
-// miterLimit half-widths from the vertex, where a miter bevels; "arcs" and a
-// word the property does not know draw as a miter.
+// miterLimit half-widths from the vertex, where a miter bevels; "arcs" draws
+// as a miter, and a word the property does not know leaves the inherited join.
 TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
   // A spike with its vertex at (100, 40), 20 wide: the miter's tip would be
   // at y 5.2 (3.48 half-widths out), a clip at limit 2 at y 20 and at limit 3
@@ -855,7 +855,7 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
       {"miter", "miter-clip", 2, false, true, true},  {"miter", "miter", 2, false, false, false},
       {"miter", "miter", 4, true, true, true},        {"miter", "arcs", 2, false, false, false},
       {"miter", " MITER-CLIP ", 3, true, true, true}, {"bevel", "miter-clip", 1, false, false, true},
-      {"round", "foo", 2, false, false, false},        {"miter-clip", "inherit", 2, false, true, true},
+      {"round", "foo", 2, false, false, true},        {"miter-clip", "inherit", 2, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.group) + " / " + c.path + " / " + std::to_string(c.limit));
@@ -880,6 +880,28 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
     EXPECT_EQ(r.at(50, 43) == 0xFF0000FFu, std::string(join) == "miter-clip");
     EXPECT_EQ(r.at(50, 37), 0u);
     EXPECT_EQ(r.at(50, 60), 0xFF0000FFu);
+  }
+}
+
+// A cap the property does not know leaves the inherited one; keywords are
+// read in any case.
+TEST(StrokeCaps, AWordThatIsNoCapLeavesTheInheritedOne) {
+  struct Case {
+    const char* group;
+    const char* path;
+    bool past, corner;  // painted half a width past the end; at the corner a square reaches
+  } cases[] = {
+      {"round", "bogus", true, false}, {"square", "bogus", true, true}, {"square", "ROUND", true, false},
+      {"round", "butt", false, false}, {"round", "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " / " + c.path);
+    auto r = rtest::render_svg(doc(std::string("<g stroke-linecap=\"") + c.group +
+                                   "\"><path d=\"M 50 50 H 150\" stroke=\"blue\" stroke-width=\"20\" stroke-linecap=\"" +
+                                   c.path + "\"/></g>"),
+                               200, 100);
+    EXPECT_EQ(r.at(155, 50) == 0xFF0000FFu, c.past);
+    EXPECT_EQ(r.at(158, 42) == 0xFF0000FFu, c.corner);
   }
 }
 
