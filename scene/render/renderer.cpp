@@ -1290,30 +1290,32 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       M1 = affine_multiply(M1, Mat3::translate(rx, ry));
     }
     std::string ov = lower_ascii(trim(style_property(*ref, "overflow").value_or("")));
-    if (w > 0 && h > 0 && ov != "auto" && ov != "visible") cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
+    const bool clipped = w > 0 && h > 0 && ov != "auto" && ov != "visible";
+    // The instanced element's own filter is not cut at its viewport: what
+    // the filter draws is (as for the element drawn where it stands).
+    const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(*ref, "filter").empty();
+    if (clipped && !clipInFilter) cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
     Mat3 M2 = M1;
     double vb[4];
     bool hasVb = w > 0 && h > 0 && read_viewbox(*ref, vb);
+    Mat3 fit;
     if (hasVb) {
-      Mat3 fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
-                             parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
+      fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h, parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
       cv.concat(to_skmatrix(fit));
       M2 = affine_multiply(M1, fit);
     }
+    if (clipInFilter && fit.a != 0 && fit.d != 0) {
+      ctx.viewportClipPending = true;
+      ctx.viewportClip = gfx::Rect::LTRB(float(-fit.e / fit.a), float(-fit.f / fit.d), float((w - fit.e) / fit.a),
+                                         float((h - fit.f) / fit.d)).sorted();
+    }
     vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
     Style rs = resolve_style(us, *ref, length_basis(ctx));
-    double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
-    if (o < 1) {
-      Rect b;
-      gfx::Rect bounds;
-      const bool bounded = content_bounds(ctx, *ref, rs, b);
-      if (bounded) bounds = layer_rect(b);
-      cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(o * 255) / 255.0);
-      ++ctx.result->layersSaved;
-    }
+    // The instance composites as the element would where it stands: its own
+    // opacity, clip path, mask and filter hold for its content.
     ctx.cullEnabled = false;
-    for (const Node& c : ref->children)
-      if (c.is_element()) draw_node(ctx, c, rs, M2, depth + 1);
+    draw_group(ctx, *ref, rs, M2, depth + 1);
+    ctx.viewportClipPending = false;
     ctx.cullEnabled = cull;
   } else {
     bool filterPushed = false;

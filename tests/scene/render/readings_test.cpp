@@ -839,6 +839,35 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
   }
 }
 
+// An instanced svg or symbol composites as it would where it stands: its own
+// mask, clip path and filter hold for its content (the filter's result not
+// cut at the viewport), placed with the instance.
+TEST(Viewports, AnInstanceKeepsItsOwnMaskClipAndFilter) {
+  const std::string defs = R"svg(<defs><mask id="m"><circle cx="50" cy="50" r="40" fill="white"/></mask>
+      <clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>
+      <filter id="f"><feFlood flood-color="blue"/></filter></defs>)svg";
+  for (const char* ref : {R"x(<svg id="s" width="100" height="100" mask="url(#m)">)x",
+                          R"x(<svg id="s" width="100" height="100" clip-path="url(#c)">)x",
+                          R"x(<symbol id="s" width="100" height="100" mask="url(#m)">)x"}) {
+    SCOPED_TRACE(ref);
+    const std::string close = std::string(ref).rfind("<svg", 0) == 0 ? "</svg>" : "</symbol>";
+    auto r = rtest::render_svg(doc(defs + "<defs>" + ref + R"svg(<rect width="100" height="100" fill="blue"/>)svg" +
+                                       close + R"svg(</defs><use href="#s" x="50" y="50"/>)svg",
+                                   200, 200),
+                               200, 200);
+    EXPECT_EQ(r.at(100, 100), 0xFF0000FFu);
+    EXPECT_EQ(r.at(55, 55), 0u);  // in the square, outside the circle
+    EXPECT_EQ(r.at(25, 25), 0u);  // where the element itself would stand
+  }
+  auto f = rtest::render_svg(doc(defs + R"svg(<defs><svg id="s" width="100" height="100" filter="url(#f)">
+      <rect width="100" height="100" fill="red"/></svg></defs><use href="#s" x="50" y="50"/>)svg",
+                                 200, 200),
+                             200, 200);
+  EXPECT_EQ(f.at(100, 100), 0xFF0000FFu);
+  EXPECT_EQ(f.at(45, 45), 0xFF0000FFu);  // the filter region, past the viewport
+  EXPECT_EQ(f.at(35, 35), 0u);
+}
+
 // A clipped miter runs on past the limit to the line across the bisector at
 // miterLimit half-widths from the vertex, where a miter bevels; "arcs" draws
 // as a miter, and a word the property does not know leaves the inherited join.
