@@ -868,8 +868,10 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     }
   }
   if (auto v = prop("stroke-miterlimit")) {
-    double n;  // a number, not a length: "4mm" is not read
-    if (read_whole_number(*v, n) && n >= 1) s.miterLimit = n;
+    // A number, not a length: "4mm" is not read. A negative one is an error
+    // and ignored; one under 1 is 1, so that every join bevels.
+    double n;
+    if (read_whole_number(*v, n) && n >= 0) s.miterLimit = std::max(n, 1.0);
   }
   if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
   if (auto v = prop("stroke-dasharray")) {

@@ -871,6 +871,7 @@ TEST(Viewports, AnInstanceKeepsItsOwnMaskClipAndFilter) {
 // A clipped miter runs on past the limit to the line across the bisector at
 // miterLimit half-widths from the vertex, where a miter bevels; "arcs" draws
 // as a miter, and a word the property does not know leaves the inherited join.
+// A limit under 1 is 1.
 TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
   // A spike with its vertex at (100, 40), 20 wide: the miter's tip would be
   // at y 5.2 (3.48 half-widths out), a clip at limit 2 at y 20 and at limit 3
@@ -885,6 +886,9 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
       {"miter", "miter", 4, true, true, true},        {"miter", "arcs", 2, false, false, false},
       {"miter", " MITER-CLIP ", 3, true, true, true}, {"bevel", "miter-clip", 1, false, false, true},
       {"round", "foo", 2, false, false, true},        {"miter-clip", "inherit", 2, false, true, true},
+      // under 1 every join bevels (not the initial 4); a negative limit is ignored
+      {"miter", "miter", 0.5, false, false, false},   {"miter", "miter", 0, false, false, false},
+      {"miter", "miter", -1, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.group) + " / " + c.path + " / " + std::to_string(c.limit));
