@@ -286,6 +286,47 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
         cv.clipPath(path, alignment == 1 ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference, aa);
         ++ctx.result->alignedStrokes;
       }
+      // A non-scaling stroke is stroked where the drawing is shown, its
+      // width and dashes untouched by the transforms, and its outline is
+      // brought back into user space to be painted there (a skew or an
+      // uneven scale slants and stretches none of it).
+      const gfx::Matrix device = cv.getTotalMatrix();
+      gfx::Matrix fromDevice;
+      // (Under a turn and an even scale, stroking in user space at the
+      // width scaled back draws the same.)
+      auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * (std::fabs(x) + std::fabs(y)); };
+      const bool similar = (near(device.a, device.d) && near(device.b, -device.c)) ||
+                           (near(device.a, -device.d) && near(device.b, device.c));
+      const bool hostStroke = nonScaling && alignment == 0 && !similar;
+      if (hostStroke && device.invert(&fromDevice) && ctx.strokeUnit > 0) {
+        gfx::Paint p;
+        p.setAntiAlias(aa);
+        p.setStroke(true);
+        p.setStrokeWidth(ctx.strokeUnit * style.strokeWidth);
+        p.setStrokeCap(style.lineCap == 1 ? gfx::StrokeCap::Round : style.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                                         : gfx::StrokeCap::Butt);
+        p.setStrokeJoin(stroke_join(style));
+        p.setStrokeMiter(style.miterLimit);
+        gfx::Path onDevice = path.transformed(device), dashed, area;
+        const gfx::Path* strokePath = &onDevice;
+        if (!style.dashArray.empty()) {
+          std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
+          for (double& d : iv) d *= ctx.strokeUnit;
+          if (auto eff = gfx::makeDashPathEffect(iv, ctx.strokeUnit * style.dashOffset)) {
+            gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
+            if (eff->filterPath(onDevice, &dashed, &rec)) strokePath = &dashed;
+          }
+        }
+        ++ctx.result->nonScalingStrokes;
+        if (gfx::strokeToPath(*strokePath, p.strokeStyle(), &area)) {
+          area.transform(fromDevice);
+          p.setStroke(false);
+          if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback,
+                           style.strokeOpacity * alphaFold, v, bbox, false, area, style.strokeSpace.get()))
+            cv.drawPath(area, p);
+        }
+        return;
+      }
       gfx::Paint p;
       p.setAntiAlias(aa);
       p.setStroke(true);
