@@ -288,6 +288,10 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parent
 // Shapes and markers.
 void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world);
 bool is_non_scaling_stroke(const Node& el);
+// An element's "overflow" in lower case (empty when it declares none), with
+// "inherit" resolved up its ancestors, or from `from` and its ancestors (a
+// use element, for the element it instances).
+std::string overflow_of(const Ctx& ctx, const Node& el, const Node* from = nullptr);
 // Shapes that draw markers at their vertices.
 bool takes_markers(const Node& el);
 Rect transform_rect(const Rect& box, const Mat3& m);

@@ -720,7 +720,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
           break;
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
-        std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
+        const std::string ov = overflow_of(ctx, el);
         const bool clipped = w > 0 && h > 0 && ov != "visible" && ov != "auto";
         const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(el, "filter").empty();
         if (clipped && !clipInFilter)
@@ -1217,7 +1217,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   // at x and y inside the use's own space, where its effects stay.
   const bool effectsMove =
       !viewport || ref->tag == kTagSvg ||
-      lname_in(lower_ascii(trim(style_property(*ref, "overflow").value_or(""))), {"visible", "auto"});
+      lname_in(overflow_of(ctx, *ref, &use), {"visible", "auto"});
   if (effectsMove) cv.translate(x, y);
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
@@ -1289,7 +1289,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       cv.translate(rx, ry);
       M1 = affine_multiply(M1, Mat3::translate(rx, ry));
     }
-    std::string ov = lower_ascii(trim(style_property(*ref, "overflow").value_or("")));
+    const std::string ov = overflow_of(ctx, *ref, &use);
     const bool clipped = w > 0 && h > 0 && ov != "auto" && ov != "visible";
     // The instanced element's own filter is not cut at its viewport: what
     // the filter draws is (as for the element drawn where it stands).

@@ -391,21 +391,32 @@ double marker_angle(const std::string& text) {
 }
 double angle_of(Point d) { return std::atan2(d.y, d.x); }
 
-// "overflow: inherit" on a marker: the value of the nearest ancestor that
-// declares one other than inherit; an ancestor that declares none has the
-// initial value, visible.
-std::string inherited_overflow(const Ctx& ctx, const Node& marker) {
+}  // namespace
+
+std::string overflow_of(const Ctx& ctx, const Node& el, const Node* from) {
+  std::string v = lower_ascii(trim(style_property(el, "overflow").value_or("")));
+  if (v != "inherit") return v;
+  // The nearest ancestor's value; one that declares none has its initial
+  // value: hidden on a viewport inside the drawing (a nested svg, a symbol,
+  // a marker, a pattern), else visible.
+  const Node& start = from ? *from : el;
   std::vector<const Node*> chain;
-  if (!ctx.root || marker.nid == 0 || !node_chain(*ctx.root, marker.nid, chain)) return "visible";
+  if (!ctx.root || start.nid == 0 || !node_chain(*ctx.root, start.nid, chain)) return "visible";
+  const Node* root = findSvgRoot(*ctx.root);
   for (size_t i = chain.size(); i-- > 0;) {
-    if (chain[i] == &marker || chain[i]->nid == marker.nid) continue;
-    std::string v = lower_ascii(trim(style_property(*chain[i], "overflow").value_or("")));
-    if (v.empty()) return "visible";
+    const Node& a = *chain[i];
+    if (!from && (&a == &el || a.nid == el.nid)) continue;
+    if (!a.is_element()) break;
+    v = lower_ascii(trim(style_property(a, "overflow").value_or("")));
+    if (v.empty()) {
+      const std::string name = lower_ascii(local_name(a.name));
+      const bool viewport = (a.tag == kTagSvg && &a != root) || name == "symbol" || name == "marker" || name == "pattern";
+      return viewport ? "hidden" : "visible";
+    }
     if (v != "inherit") return v;
   }
   return "visible";
 }
-}  // namespace
 
 std::vector<MarkerVertex> marker_vertices(const PathData& path) {
   std::vector<MarkerVertex> v;
@@ -576,8 +587,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       rx = sx * (refX - vx0) + tx;
       ry = sy * (refY - vy0) + ty;
     }
-    std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
-    if (overflow == "inherit") overflow = inherited_overflow(ctx, *mk);
+    const std::string overflow = overflow_of(ctx, *mk);
     bool clips = overflow != "auto" && overflow != "visible";
     int sc = cv.save();
     cv.translate(vx.x, vx.y);

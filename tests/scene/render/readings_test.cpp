@@ -839,6 +839,34 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
   }
 }
 
+// "overflow: inherit" on a nested svg takes its parent's value (a nested
+// svg that declares none is hidden, anything else visible); on an instanced
+// symbol, the use element's.
+TEST(Viewports, OverflowInheritTakesTheParentsValue) {
+  const std::string content = R"(<rect x="-20" y="-20" width="60" height="60" fill="blue"/>)";
+  struct Case {
+    const char* svg;
+    bool clips;
+  } cases[] = {
+      {R"(<g overflow="visible"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></g>)", false},
+      {R"(<g><svg x="40" y="40" width="20" height="20" style="overflow: inherit">%</svg></g>)", false},
+      {R"(<g overflow="hidden"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></g>)", true},
+      {R"(<svg width="200" height="100"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></svg>)", true},
+      {R"(<svg width="200" height="100" overflow="auto"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></svg>)", false},
+      {R"(<symbol id="s" overflow="inherit">%</symbol><use href="#s" x="40" y="40" width="20" height="20" overflow="visible"/>)", false},
+      {R"(<symbol id="s" overflow="inherit">%</symbol><use href="#s" x="40" y="40" width="20" height="20"/>)", false},
+      {R"(<symbol id="s">%</symbol><use href="#s" x="40" y="40" width="20" height="20" overflow="visible"/>)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string body = c.svg;
+    body.replace(body.find('%'), 1, content);
+    auto r = rtest::render_svg(doc(body), 200, 100);
+    EXPECT_EQ(r.at(45, 45), 0xFF0000FFu);
+    EXPECT_EQ(r.at(35, 35), c.clips ? 0u : 0xFF0000FFu);
+  }
+}
+
 // An instanced svg or symbol composites as it would where it stands: its own
 // mask, clip path and filter hold for its content (the filter's result not
 // cut at the viewport), placed with the instance.
