@@ -438,6 +438,9 @@ std::string stop_property(const StyleDecls& decls, const Node& stop, std::string
 
 // The element's reference: a plain "href" attribute wins over "xlink:href".
 std::string_view href_of(const Node& el);
+// The element of this document an href names ("#id"); none for a URL of
+// another document (a bare name, a file's name), which is never read.
+const Node* href_target(const Ctx& ctx, const Node& el);
 
 // Hand-over helpers.
 gfx::Color4f color4f_of(uint32_t argb);

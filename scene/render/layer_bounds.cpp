@@ -87,9 +87,7 @@ bool BoundsWalk::shape(const Node& el, const Style& s, Rect& out) {
 }
 
 bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
-  std::string_view href = href_of(el);
-  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-  const Node* ref = lookup_id(ctx, href);
+  const Node* ref = href_target(ctx, el);
   if (!ref) return true;
   if (std::find(uses.begin(), uses.end(), &el) != uses.end() || uses.size() > 32) return false;
   uses.push_back(&el);

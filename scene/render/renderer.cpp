@@ -38,6 +38,12 @@ std::string_view href_of(const Node& el) {
   return h;
 }
 
+const Node* href_target(const Ctx& ctx, const Node& el) {
+  std::string_view h = href_of(el);
+  if (h.size() < 2 || h[0] != '#') return nullptr;
+  return lookup_id(ctx, h.substr(1));
+}
+
 gfx::Color4f color4f_of(uint32_t argb) { return gfx::Color4f::FromColor(argb); }
 
 // ---- tree services ----------------------------------------------------------
@@ -1129,9 +1135,7 @@ std::unordered_set<const Node*> uses_held(const Ctx& ctx, const Node& ref) {
       if (c.is_element()) stack.push_back(&c);
     if (n->tag == kTagUse) {
       uses.insert(n);
-      std::string_view h = href_of(*n);
-      if (!h.empty() && h[0] == '#') h.remove_prefix(1);
-      if (const Node* target = lookup_id(ctx, h)) stack.push_back(target);
+      if (const Node* target = href_target(ctx, *n)) stack.push_back(target);
     }
   }
   return uses;
@@ -1162,9 +1166,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   ctx.nodeSet = nullptr;
   ctx.nodeMode = 0;
   ctx.paintIntervals = nullptr;
-  std::string_view href = href_of(use);
-  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-  const Node* ref = lookup_id(ctx, href);
+  const Node* ref = href_target(ctx, use);
   if (!ref) {
     ctx.result->add_unsupported("use-unresolved");
     return;

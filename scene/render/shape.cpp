@@ -767,9 +767,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
   const Node* shape = &c;
   double size = own_font_size(c, fontSize, ctx.rootFontSize);
   if (c.tag == kTagUse) {
-    std::string_view h = href_of(c);
-    if (!h.empty() && h[0] == '#') h.remove_prefix(1);
-    shape = lookup_id(ctx, h);
+    shape = href_target(ctx, c);
     if (!shape || (!is_shape(*shape) && !is_text_element(*shape)) || is_display_none(*shape)) return;
     apply_clip_props(*shape, props);
     const LengthBasis b = length_basis(ctx, size);
@@ -964,10 +962,7 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
         stops.push_back({std::clamp(off, 0.0, 1.0), col});
       }
     }
-    std::string_view h = href_of(*cur);
-    if (h.empty()) break;
-    if (h[0] == '#') h.remove_prefix(1);
-    const Node* next = lookup_id(ctx, h);
+    const Node* next = href_target(ctx, *cur);
     if (!next || !is_gradient(next) || visited >= 16) break;
     cur = next;
   }

@@ -476,8 +476,19 @@ PaintSpec parse_paint(std::string_view value) {
   }
   size_t close = t.find(')', 4);
   std::string ref = trim(std::string_view(t).substr(4, close == std::string::npos ? std::string::npos : close - 4));
-  if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) ref = ref.substr(1, ref.size() - 2);
-  if (!ref.empty() && ref[0] == '#') ref.erase(0, 1);
+  if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) {
+    ref = ref.substr(1, ref.size() - 2);
+  } else if (ref.find_first_of(" \t\n\r\f") != std::string::npos) {
+    return PaintSpec{};  // an unquoted URL holds no blank: no paint
+  }
+  if (!ref.empty() && ref[0] == '#') {
+    ref.erase(0, 1);
+  } else if (!ref.empty()) {
+    // A URL without a fragment, or with one after a file's name, names
+    // another document, which is never read: a reference to nothing here
+    // (no element's id begins with NUL).
+    ref.insert(ref.begin(), '\0');
+  }
   p.ref = ref;
   if (close != std::string::npos) {
     std::string rest = trim(std::string_view(t).substr(close + 1));

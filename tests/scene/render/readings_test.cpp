@@ -299,6 +299,37 @@ TEST(References, HrefsAreReadWithoutTheBlanksAroundThem) {
   }
 }
 
+// Only "#id" names an element of this document: a bare name or a file's name
+// is a URL of another document, never read, so a paint falls back (or is
+// none), a use draws nothing and a template lends nothing. An unquoted URL
+// holding a blank is no paint at all.
+TEST(References, AUrlOfAnotherDocumentNamesNothingHere) {
+  const std::string defs = R"svg(<linearGradient id="g"><stop offset="0" stop-color="blue"/></linearGradient>
+      <linearGradient id="a b"><stop offset="0" stop-color="blue"/></linearGradient>
+      <rect id="r" width="10" height="10" fill="blue"/>
+      <pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><rect width="10" height="10" fill="blue"/></pattern>)svg";
+  struct Case {
+    const char* element;
+    uint32_t at25;
+  } cases[] = {
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(#g)"/>)x", 0xFF0000FFu},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(g)"/>)x", 0u},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(g) red"/>)x", 0xFFFF0000u},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(other.svg#g) red"/>)x", 0xFFFF0000u},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url('#a b')"/>)x", 0xFF0000FFu},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(#a b)"/>)x", 0xFF000000u},
+      {R"x(<use href="#r" x="20" y="20"/>)x", 0xFF0000FFu},
+      {R"x(<use href="r" x="20" y="20"/>)x", 0u},
+      {R"x(<pattern id="q" href="#p"/><rect x="20" y="20" width="10" height="10" fill="url(#q) red"/>)x", 0xFF0000FFu},
+      {R"x(<pattern id="q" href="p"/><rect x="20" y="20" width="10" height="10" fill="url(#q) red"/>)x", 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    auto r = rtest::render_svg(doc("<defs>" + defs + "</defs>" + c.element), 200, 100);
+    EXPECT_EQ(r.at(25, 25), c.at25);
+  }
+}
+
 TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   // A symbol without a size fills the viewport around the use; percentages
   // inside it refer to its own viewport.
