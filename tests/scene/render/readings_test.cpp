@@ -489,6 +489,25 @@ TEST(Markers, OverflowInheritTakesTheAncestorsValue) {
   }
 }
 
+// Tiles whose period is no whole number of pixels (14 units at 0.9, 12.6
+// pixels) meet inside pixels, and such a pixel holds what each tile covers of
+// it: a band along each tile's lower edge (units 10 to 14, pixels 9 to 12.6
+// in the first tile, 21.6 to 25.2 in the second) covers 0.6 of row 12 and 0.2
+// of row 25, not a whole row or none.
+TEST(Patterns, TilesMeetingInsideAPixelEachCoverTheirShare) {
+  auto r = rtest::render_svg(doc(R"svg(<pattern id="p" width="14" height="14" patternUnits="userSpaceOnUse">
+      <rect y="10" width="14" height="4" fill="blue"/></pattern>
+      <rect width="140" height="100" fill="url(#p)" transform="scale(0.9)"/>)svg"),
+                             200, 100);
+  auto alpha = [&](int y) { return int(r.at(5, y) >> 24); };
+  EXPECT_EQ(alpha(10), 255);
+  EXPECT_NEAR(alpha(12), 153, 8);
+  EXPECT_EQ(alpha(13), 0);
+  EXPECT_NEAR(alpha(21), 102, 8);
+  EXPECT_EQ(alpha(23), 255);
+  EXPECT_NEAR(alpha(25), 51, 8);
+}
+
 TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
   // A tile 10% of the 200 x 100 viewport wide and high (20 x 10) at 5%, 10%:
   // its content, a 10 x 10 square, repeats every 20 units from x = 10.
