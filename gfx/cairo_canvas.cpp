@@ -1359,11 +1359,19 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
     cairo_destroy(t);
     c.tileRasters_ = tileRasters_;
     c.scale(sx * over, sy * over);
+    // The tiles of a block meet inside pixels: each is clipped to its own
+    // area exactly (not to whole pixels, which would move its content by up
+    // to half a pixel) in a layer of its own, and the layers are added, so
+    // that a pixel two tiles share holds the coverage of both.
+    const bool block = kx > 1 || ky > 1;
+    Paint add;
+    add.setBlendMode(BlendMode::Plus);
     for (int j = 0; j < ky; ++j)
       for (int i = 0; i < kx; ++i) {
-        int n = c.save();
+        const Rect at = Rect::XYWH(i * tile.width(), j * tile.height(), tile.width(), tile.height());
+        int n = block ? c.saveLayer(&at, &add) : c.save();
         c.translate(-tile.left + i * tile.width(), -tile.top + j * tile.height());
-        c.clipRect(Rect::LTRB(tile.left, tile.top, tile.right, tile.bottom));
+        c.clipRect(Rect::LTRB(tile.left, tile.top, tile.right, tile.bottom), block);
         s.picture()->playback(&c);
         c.restoreToCount(n);
       }

@@ -32,9 +32,16 @@ std::optional<std::string> trimmed_value(const VXMOptString& value) { return vxm
 
 // Why a text cannot be a drawing, or "" when it can. The reader accepts any
 // bytes, so a drawing is text whose document has an svg root element.
+// Text in an encoding nothing here reads would draw as garbage.
+std::string encoding_refusal(const std::string& text) {
+  const std::string encoding = svgscene::unsupported_encoding(text);
+  return encoding.empty() ? std::string() : "the encoding “" + encoding + "” is not supported";
+}
+
 std::string refusal(const VXMOptString& text, const Scene* read) {
   if (!text) return "no text";
   if (text->empty()) return "empty file";
+  if (std::string why = encoding_refusal(*text); !why.empty()) return why;
   if (!read || !read->svg_root()) return "not an SVG drawing: no svg root element";
   return {};
 }
@@ -237,6 +244,7 @@ bool VXMSkiaModel::ingestSVG(const VXMOptString& text, std::string* reason) {
 std::string VXMSkiaModel::drawingRefusal(const VXMOptString& text) {
   if (!text || text->empty()) return refusal(text, nullptr);
   return vxm_guarded(std::string(), [&] {
+    if (const std::string why = encoding_refusal(*text); !why.empty()) return why;
     // The scene's svg root (an element child of the document node whose tag
     // is svg), looked for without reading the text into nodes: the load reads it.
     return svgscene::has_svg_root(*text) ? std::string() : std::string("not an SVG drawing: no svg root element");

@@ -1,7 +1,10 @@
 #include "scene/core/prepare.h"
 
 #include <algorithm>
+#include <iconv.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +53,35 @@ const std::unordered_set<std::string_view>& supported_properties() {
 
 // ---- step 0: the text's encoding -------------------------------------------
 
-enum class Encoding { Utf8, Utf16Le, Utf16Be, Latin1, Windows1252 };
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Latin1, Windows1252, Other, Unsupported };
+
+// The name an XML declaration gives its encoding, in lower case unless asked
+// as written; empty when there is no declaration or it names none.
+std::string declared_encoding(std::string_view t, bool lower = true) {
+  if (t.substr(0, 5) != "<?xml") return std::string();
+  const std::string_view decl = t.substr(0, t.find("?>"));
+  const size_t e = decl.find("encoding");
+  if (e == std::string_view::npos) return std::string();
+  size_t q = decl.find_first_of("\"'", e);
+  if (q == std::string_view::npos) return std::string();
+  const size_t close = decl.find(decl[q], q + 1);
+  std::string name(decl.substr(q + 1, close == std::string_view::npos ? 0 : close - q - 1));
+  for (char& c : name)
+    if (lower && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
+// True for a name the C library converts from (its iconv).
+bool iconv_reads(const std::string& name) {
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
 
 // The encoding a byte order mark, the first bytes of "<?xml" in UTF-16, or
-// the XML declaration's "encoding" names; UTF-8 for anything else (the
-// encodings it does not know are read as UTF-8, as before).
+// the XML declaration's "encoding" names; UTF-8 without a declaration. A
+// declared name the C library does not convert from is Unsupported.
 Encoding text_encoding(std::string_view t, size_t& skip) {
   skip = 0;
   auto at = [&](size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0x100u; };
@@ -62,31 +89,76 @@ Encoding text_encoding(std::string_view t, size_t& skip) {
   if (at(0) == 0xFE && at(1) == 0xFF) return skip = 2, Encoding::Utf16Be;
   if (at(0) == '<' && at(1) == 0 && at(2) != 0x100u && at(3) == 0) return Encoding::Utf16Le;
   if (at(0) == 0 && at(1) == '<' && at(2) == 0) return Encoding::Utf16Be;
-  if (t.substr(0, 5) != "<?xml") return Encoding::Utf8;
-  const std::string_view decl = t.substr(0, t.find("?>"));
-  const size_t e = decl.find("encoding");
-  if (e == std::string_view::npos) return Encoding::Utf8;
-  size_t q = decl.find_first_of("\"'", e);
-  if (q == std::string_view::npos) return Encoding::Utf8;
-  const size_t close = decl.find(decl[q], q + 1);
-  std::string name(decl.substr(q + 1, close == std::string_view::npos ? 0 : close - q - 1));
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string name = declared_encoding(t);
+  if (name.empty() || name == "utf-8" || name == "utf8") return Encoding::Utf8;
   if (name == "iso-8859-1" || name == "iso_8859-1" || name == "latin1" || name == "l1" || name == "iso8859-1")
     return Encoding::Latin1;
   if (name == "windows-1252" || name == "cp1252") return Encoding::Windows1252;
-  return Encoding::Utf8;
+  // Bytes that read "<?xml" one to a character are in no encoding of two or
+  // four bytes a unit, whatever the declaration says; ASCII is UTF-8's.
+  if (name.rfind("utf-16", 0) == 0 || name.rfind("utf-32", 0) == 0 || name.rfind("ucs-", 0) == 0 ||
+      name.rfind("ucs2", 0) == 0 || name.rfind("ucs4", 0) == 0 || name == "us-ascii" || name == "ascii" ||
+      name == "iso-646.irv:1991" || name == "utf-7" || name == "utf7")
+    return Encoding::Utf8;
+  return iconv_reads(name) ? Encoding::Other : Encoding::Unsupported;
+}
+
+// Bytes in a declared encoding read into UTF-8 by the C library; a byte it
+// cannot read becomes U+FFFD.
+std::string iconv_to_utf8(std::string_view text, const std::string& name) {
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  std::string out;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  out.resize(text.size() * 2 + 16);
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  size_t done = 0;
+  while (true) {
+    char* to = out.data() + done;
+    size_t toLeft = out.size() - done;
+    const size_t n = iconv(cd, inLeft ? &in : nullptr, &inLeft, &to, &toLeft);
+    done = out.size() - toLeft;
+    if (n != size_t(-1) && inLeft == 0) break;
+    if (n == size_t(-1) && errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    if (n == size_t(-1)) {  // EILSEQ, or EINVAL at a sequence cut short at the end
+      out.resize(done);
+      append_utf8(out, 0xFFFD);
+      done = out.size();
+      out.resize(done + inLeft * 2 + 16);
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (inLeft == 0) break;
+    }
+  }
+  out.resize(done);
+  iconv_close(cd);
+  return out;
 }
 
 // Text in another encoding than UTF-8 is read into UTF-8, its declaration
-// then naming UTF-8 (so that what is written back says what it is).
+// then naming UTF-8 (so that what is written back says what it is). Text in
+// an encoding this system cannot read is not read at all: its bytes drawn
+// as UTF-8 would be garbage.
 void transcode_to_utf8(std::string& text, PrepareResult& r) {
   size_t skip = 0;
   const Encoding enc = text_encoding(text, skip);
   if (enc == Encoding::Utf8) return;
+  if (enc == Encoding::Unsupported) {
+    r.unsupportedEncoding = declared_encoding(text, false);
+    r.warnings.push_back("unsupported encoding: " + r.unsupportedEncoding + ", nothing read");
+    text.clear();
+    r.changed = true;
+    return;
+  }
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  if (enc == Encoding::Utf16Le || enc == Encoding::Utf16Be) {
+  if (enc == Encoding::Other) {
+    out = iconv_to_utf8(text, declared_encoding(text));
+  } else if (enc == Encoding::Utf16Le || enc == Encoding::Utf16Be) {
     const bool le = enc == Encoding::Utf16Le;
     auto unit = [&](size_t i) -> uint32_t {
       const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
@@ -1759,6 +1831,11 @@ std::string_view prepared_text(std::string_view text, std::string& storage) {
   if (prepare_keeps_text(text)) return text;
   storage = prepare_svg(text).text;
   return storage;
+}
+
+std::string unsupported_encoding(std::string_view text) {
+  size_t skip = 0;
+  return text_encoding(text, skip) == Encoding::Unsupported ? declared_encoding(text, false) : std::string();
 }
 
 bool read_utf16_into_utf8(std::string& text) {

@@ -28,6 +28,9 @@ struct PrepareResult {
   // Entity expansion would have passed its bounds: the document type
   // declaration and every reference were left as they stood.
   bool entityLimitReached = false;
+  // The encoding the XML declaration names, where it is none this system
+  // reads: the text is then empty (nothing of it was read).
+  std::string unsupportedEncoding;
 };
 
 // Bounds of entity expansion: the expanded text may grow by at most this
@@ -46,6 +49,10 @@ PrepareResult prepare_svg(std::string_view text);
 // UTF-8 in place, as prepare_svg reads it, where its first character after
 // any blanks is "<"; false, leaving the bytes alone, for anything else.
 bool read_utf16_into_utf8(std::string& text);
+// The encoding the text's XML declaration names, as written, when it is
+// none this system reads into UTF-8 (the C library's iconv decides); empty
+// for every text that is read.
+std::string unsupported_encoding(std::string_view text);
 // True when prepare_svg would give the text back as it stands, unchanged
 // and with nothing to report (no document type declaration, no style
 // sheet): a reader may then parse the text itself instead of the copy.

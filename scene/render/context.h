@@ -288,6 +288,10 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parent
 // Shapes and markers.
 void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world);
 bool is_non_scaling_stroke(const Node& el);
+// An element's "overflow" in lower case (empty when it declares none), with
+// "inherit" resolved up its ancestors, or from `from` and its ancestors (a
+// use element, for the element it instances).
+std::string overflow_of(const Ctx& ctx, const Node& el, const Node* from = nullptr);
 // Shapes that draw markers at their vertices.
 bool takes_markers(const Node& el);
 Rect transform_rect(const Rect& box, const Mat3& m);
@@ -434,6 +438,9 @@ std::string stop_property(const StyleDecls& decls, const Node& stop, std::string
 
 // The element's reference: a plain "href" attribute wins over "xlink:href".
 std::string_view href_of(const Node& el);
+// The element of this document an href names ("#id"); none for a URL of
+// another document (a bare name, a file's name), which is never read.
+const Node* href_target(const Ctx& ctx, const Node& el);
 
 // Hand-over helpers.
 gfx::Color4f color4f_of(uint32_t argb);

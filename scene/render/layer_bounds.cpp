@@ -87,9 +87,7 @@ bool BoundsWalk::shape(const Node& el, const Style& s, Rect& out) {
 }
 
 bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
-  std::string_view href = href_of(el);
-  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-  const Node* ref = lookup_id(ctx, href);
+  const Node* ref = href_target(ctx, el);
   if (!ref) return true;
   if (std::find(uses.begin(), uses.end(), &el) != uses.end() || uses.size() > 32) return false;
   uses.push_back(&el);
@@ -108,7 +106,7 @@ bool BoundsWalk::use(const Node& el, const Style& s, Rect& out) {
     double w, h;
     instance_size(ctx, el, *ref, w, h);
     const double rx = attr_length(*ref, "x", LengthAxis::X, b, 0), ry = attr_length(*ref, "y", LengthAxis::Y, b, 0);
-    const std::string ov = lower_ascii(trim(style_property(*ref, "overflow").value_or("")));
+    const std::string ov = overflow_of(ctx, *ref, &el);
     if (w > 0 && h > 0 && ov != "auto" && ov != "visible") {
       inner = Rect{rx, ry, rx + w, ry + h};
     } else {
@@ -174,7 +172,7 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     const double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
     const double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
     const double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
-    const std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
+    const std::string ov = overflow_of(ctx, el);
     // A filter of its own draws past the viewport's clip, which cuts only
     // the content it filters.
     const bool filtered = withFilter && !effect_property(el, "filter").empty();

@@ -48,10 +48,7 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
           holder = cur;
           break;
         }
-    std::string_view h = href_of(*cur);
-    if (h.empty()) break;
-    if (h[0] == '#') h.remove_prefix(1);
-    cur = lookup_id(ctx, h);
+    cur = href_target(ctx, *cur);
     if (cur && local_name(cur->name) != "pattern") cur = nullptr;
   }
   if (!holder) return nullptr;

@@ -38,6 +38,12 @@ std::string_view href_of(const Node& el) {
   return h;
 }
 
+const Node* href_target(const Ctx& ctx, const Node& el) {
+  std::string_view h = href_of(el);
+  if (h.size() < 2 || h[0] != '#') return nullptr;
+  return lookup_id(ctx, h.substr(1));
+}
+
 gfx::Color4f color4f_of(uint32_t argb) { return gfx::Color4f::FromColor(argb); }
 
 // ---- tree services ----------------------------------------------------------
@@ -720,7 +726,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
           break;
         // As for symbols and markers, "overflow" visible or auto shows what
         // lies outside the viewport.
-        std::string ov = lower_ascii(trim(style_property(el, "overflow").value_or("")));
+        const std::string ov = overflow_of(ctx, el);
         const bool clipped = w > 0 && h > 0 && ov != "visible" && ov != "auto";
         const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(el, "filter").empty();
         if (clipped && !clipInFilter)
@@ -1129,9 +1135,7 @@ std::unordered_set<const Node*> uses_held(const Ctx& ctx, const Node& ref) {
       if (c.is_element()) stack.push_back(&c);
     if (n->tag == kTagUse) {
       uses.insert(n);
-      std::string_view h = href_of(*n);
-      if (!h.empty() && h[0] == '#') h.remove_prefix(1);
-      if (const Node* target = lookup_id(ctx, h)) stack.push_back(target);
+      if (const Node* target = href_target(ctx, *n)) stack.push_back(target);
     }
   }
   return uses;
@@ -1162,9 +1166,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   ctx.nodeSet = nullptr;
   ctx.nodeMode = 0;
   ctx.paintIntervals = nullptr;
-  std::string_view href = href_of(use);
-  if (!href.empty() && href[0] == '#') href.remove_prefix(1);
-  const Node* ref = lookup_id(ctx, href);
+  const Node* ref = href_target(ctx, use);
   if (!ref) {
     ctx.result->add_unsupported("use-unresolved");
     return;
@@ -1217,7 +1219,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   // at x and y inside the use's own space, where its effects stay.
   const bool effectsMove =
       !viewport || ref->tag == kTagSvg ||
-      lname_in(lower_ascii(trim(style_property(*ref, "overflow").value_or(""))), {"visible", "auto"});
+      lname_in(overflow_of(ctx, *ref, &use), {"visible", "auto"});
   if (effectsMove) cv.translate(x, y);
   // The instance's "context-fill" and "context-stroke" are the use element's
   // own paints (its context paints taken from the context around it); a
@@ -1289,31 +1291,33 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
       cv.translate(rx, ry);
       M1 = affine_multiply(M1, Mat3::translate(rx, ry));
     }
-    std::string ov = lower_ascii(trim(style_property(*ref, "overflow").value_or("")));
-    if (w > 0 && h > 0 && ov != "auto" && ov != "visible") cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
+    const std::string ov = overflow_of(ctx, *ref, &use);
+    const bool clipped = w > 0 && h > 0 && ov != "auto" && ov != "visible";
+    // The instanced element's own filter is not cut at its viewport: what
+    // the filter draws is (as for the element drawn where it stands).
+    const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(*ref, "filter").empty();
+    if (clipped && !clipInFilter) cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
     Mat3 M2 = M1;
     double vb[4];
     bool hasVb = w > 0 && h > 0 && read_viewbox(*ref, vb);
+    Mat3 fit;
     if (hasVb) {
-      Mat3 fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h,
-                             parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
+      fit = viewbox_fit(vb[0], vb[1], vb[2], vb[3], w, h, parse_preserve_aspect_ratio(ref->attr("preserveAspectRatio")));
       cv.concat(to_skmatrix(fit));
       M2 = affine_multiply(M1, fit);
     }
+    if (clipInFilter && fit.a != 0 && fit.d != 0) {
+      ctx.viewportClipPending = true;
+      ctx.viewportClip = gfx::Rect::LTRB(float(-fit.e / fit.a), float(-fit.f / fit.d), float((w - fit.e) / fit.a),
+                                         float((h - fit.f) / fit.d)).sorted();
+    }
     vs.enter(hasVb ? vb[2] : w, hasVb ? vb[3] : h);
     Style rs = resolve_style(us, *ref, length_basis(ctx));
-    double o = ctx.knockoutPass ? 1 : element_opacity(*ref);
-    if (o < 1) {
-      Rect b;
-      gfx::Rect bounds;
-      const bool bounded = content_bounds(ctx, *ref, rs, b);
-      if (bounded) bounds = layer_rect(b);
-      cv.saveLayerAlphaf(bounded ? &bounds : nullptr, std::lround(o * 255) / 255.0);
-      ++ctx.result->layersSaved;
-    }
+    // The instance composites as the element would where it stands: its own
+    // opacity, clip path, mask and filter hold for its content.
     ctx.cullEnabled = false;
-    for (const Node& c : ref->children)
-      if (c.is_element()) draw_node(ctx, c, rs, M2, depth + 1);
+    draw_group(ctx, *ref, rs, M2, depth + 1);
+    ctx.viewportClipPending = false;
     ctx.cullEnabled = cull;
   } else {
     bool filterPushed = false;

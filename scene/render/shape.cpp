@@ -286,6 +286,47 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
         cv.clipPath(path, alignment == 1 ? gfx::ClipOp::Intersect : gfx::ClipOp::Difference, aa);
         ++ctx.result->alignedStrokes;
       }
+      // A non-scaling stroke is stroked where the drawing is shown, its
+      // width and dashes untouched by the transforms, and its outline is
+      // brought back into user space to be painted there (a skew or an
+      // uneven scale slants and stretches none of it).
+      const gfx::Matrix device = cv.getTotalMatrix();
+      gfx::Matrix fromDevice;
+      // (Under a turn and an even scale, stroking in user space at the
+      // width scaled back draws the same.)
+      auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * (std::fabs(x) + std::fabs(y)); };
+      const bool similar = (near(device.a, device.d) && near(device.b, -device.c)) ||
+                           (near(device.a, -device.d) && near(device.b, device.c));
+      const bool hostStroke = nonScaling && alignment == 0 && !similar;
+      if (hostStroke && device.invert(&fromDevice) && ctx.strokeUnit > 0) {
+        gfx::Paint p;
+        p.setAntiAlias(aa);
+        p.setStroke(true);
+        p.setStrokeWidth(ctx.strokeUnit * style.strokeWidth);
+        p.setStrokeCap(style.lineCap == 1 ? gfx::StrokeCap::Round : style.lineCap == 2 ? gfx::StrokeCap::Square
+                                                                                         : gfx::StrokeCap::Butt);
+        p.setStrokeJoin(stroke_join(style));
+        p.setStrokeMiter(style.miterLimit);
+        gfx::Path onDevice = path.transformed(device), dashed, area;
+        const gfx::Path* strokePath = &onDevice;
+        if (!style.dashArray.empty()) {
+          std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
+          for (double& d : iv) d *= ctx.strokeUnit;
+          if (auto eff = gfx::makeDashPathEffect(iv, ctx.strokeUnit * style.dashOffset)) {
+            gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
+            if (eff->filterPath(onDevice, &dashed, &rec)) strokePath = &dashed;
+          }
+        }
+        ++ctx.result->nonScalingStrokes;
+        if (gfx::strokeToPath(*strokePath, p.strokeStyle(), &area)) {
+          area.transform(fromDevice);
+          p.setStroke(false);
+          if (select_paint(ctx, p, style.strokeRef, style.strokeColor, style.strokeFallback,
+                           style.strokeOpacity * alphaFold, v, bbox, false, area, style.strokeSpace.get()))
+            cv.drawPath(area, p);
+        }
+        return;
+      }
       gfx::Paint p;
       p.setAntiAlias(aa);
       p.setStroke(true);
@@ -350,21 +391,32 @@ double marker_angle(const std::string& text) {
 }
 double angle_of(Point d) { return std::atan2(d.y, d.x); }
 
-// "overflow: inherit" on a marker: the value of the nearest ancestor that
-// declares one other than inherit; an ancestor that declares none has the
-// initial value, visible.
-std::string inherited_overflow(const Ctx& ctx, const Node& marker) {
+}  // namespace
+
+std::string overflow_of(const Ctx& ctx, const Node& el, const Node* from) {
+  std::string v = lower_ascii(trim(style_property(el, "overflow").value_or("")));
+  if (v != "inherit") return v;
+  // The nearest ancestor's value; one that declares none has its initial
+  // value: hidden on a viewport inside the drawing (a nested svg, a symbol,
+  // a marker, a pattern), else visible.
+  const Node& start = from ? *from : el;
   std::vector<const Node*> chain;
-  if (!ctx.root || marker.nid == 0 || !node_chain(*ctx.root, marker.nid, chain)) return "visible";
+  if (!ctx.root || start.nid == 0 || !node_chain(*ctx.root, start.nid, chain)) return "visible";
+  const Node* root = findSvgRoot(*ctx.root);
   for (size_t i = chain.size(); i-- > 0;) {
-    if (chain[i] == &marker || chain[i]->nid == marker.nid) continue;
-    std::string v = lower_ascii(trim(style_property(*chain[i], "overflow").value_or("")));
-    if (v.empty()) return "visible";
+    const Node& a = *chain[i];
+    if (!from && (&a == &el || a.nid == el.nid)) continue;
+    if (!a.is_element()) break;
+    v = lower_ascii(trim(style_property(a, "overflow").value_or("")));
+    if (v.empty()) {
+      const std::string name = lower_ascii(local_name(a.name));
+      const bool viewport = (a.tag == kTagSvg && &a != root) || name == "symbol" || name == "marker" || name == "pattern";
+      return viewport ? "hidden" : "visible";
+    }
     if (v != "inherit") return v;
   }
   return "visible";
 }
-}  // namespace
 
 std::vector<MarkerVertex> marker_vertices(const PathData& path) {
   std::vector<MarkerVertex> v;
@@ -535,8 +587,7 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       rx = sx * (refX - vx0) + tx;
       ry = sy * (refY - vy0) + ty;
     }
-    std::string overflow = lower_ascii(trim(style_property(*mk, "overflow").value_or("")));
-    if (overflow == "inherit") overflow = inherited_overflow(ctx, *mk);
+    const std::string overflow = overflow_of(ctx, *mk);
     bool clips = overflow != "auto" && overflow != "visible";
     int sc = cv.save();
     cv.translate(vx.x, vx.y);
@@ -716,9 +767,7 @@ void collect_clip_child(const Ctx& ctx, const Node& c, const Mat3& m, const Clip
   const Node* shape = &c;
   double size = own_font_size(c, fontSize, ctx.rootFontSize);
   if (c.tag == kTagUse) {
-    std::string_view h = href_of(c);
-    if (!h.empty() && h[0] == '#') h.remove_prefix(1);
-    shape = lookup_id(ctx, h);
+    shape = href_target(ctx, c);
     if (!shape || (!is_shape(*shape) && !is_text_element(*shape)) || is_display_none(*shape)) return;
     apply_clip_props(*shape, props);
     const LengthBasis b = length_basis(ctx, size);
@@ -913,10 +962,7 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
         stops.push_back({std::clamp(off, 0.0, 1.0), col});
       }
     }
-    std::string_view h = href_of(*cur);
-    if (h.empty()) break;
-    if (h[0] == '#') h.remove_prefix(1);
-    const Node* next = lookup_id(ctx, h);
+    const Node* next = href_target(ctx, *cur);
     if (!next || !is_gradient(next) || visited >= 16) break;
     cur = next;
   }

@@ -476,8 +476,19 @@ PaintSpec parse_paint(std::string_view value) {
   }
   size_t close = t.find(')', 4);
   std::string ref = trim(std::string_view(t).substr(4, close == std::string::npos ? std::string::npos : close - 4));
-  if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) ref = ref.substr(1, ref.size() - 2);
-  if (!ref.empty() && ref[0] == '#') ref.erase(0, 1);
+  if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) {
+    ref = ref.substr(1, ref.size() - 2);
+  } else if (ref.find_first_of(" \t\n\r\f") != std::string::npos) {
+    return PaintSpec{};  // an unquoted URL holds no blank: no paint
+  }
+  if (!ref.empty() && ref[0] == '#') {
+    ref.erase(0, 1);
+  } else if (!ref.empty()) {
+    // A URL without a fragment, or with one after a file's name, names
+    // another document, which is never read: a reference to nothing here
+    // (no element's id begins with NUL).
+    ref.insert(ref.begin(), '\0');
+  }
   p.ref = ref;
   if (close != std::string::npos) {
     std::string rest = trim(std::string_view(t).substr(close + 1));
@@ -882,20 +893,25 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     return parse_number_or(v, current);
   };
   if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth);
+  // A word that is no cap or join leaves the inherited one.
   if (auto v = prop("stroke-linecap")) {
     std::string k = kw(*v);
-    s.lineCap = k == "round" ? 1 : k == "square" ? 2 : 0;
+    if (k == "butt" || k == "round" || k == "square") s.lineCap = k == "round" ? 1 : k == "square" ? 2 : 0;
   }
   if (auto v = prop("stroke-linejoin")) {
     std::string k = kw(*v);
-    // "arcs", as any other word, draws as a miter: straight edges have no
-    // curvature to extend, and curves are drawn as their flattened segments.
-    s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
-    s.miterClip = k == "miter-clip";
+    // "arcs" draws as a miter: straight edges have no curvature to extend,
+    // and curves are drawn as their flattened segments.
+    if (k == "miter" || k == "miter-clip" || k == "arcs" || k == "round" || k == "bevel") {
+      s.lineJoin = k == "round" ? 1 : k == "bevel" ? 2 : 0;
+      s.miterClip = k == "miter-clip";
+    }
   }
   if (auto v = prop("stroke-miterlimit")) {
-    double n;  // a number, not a length: "4mm" is not read
-    if (read_whole_number(*v, n) && n >= 1) s.miterLimit = n;
+    // A number, not a length: "4mm" is not read. A negative one is an error
+    // and ignored; one under 1 is 1, so that every join bevels.
+    double n;
+    if (read_whole_number(*v, n) && n >= 0) s.miterLimit = std::max(n, 1.0);
   }
   if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
   if (auto v = prop("stroke-dasharray")) {

@@ -28,6 +28,8 @@ TEST(ModelLoad, RefusesTextThatIsNoDrawingAndKeepsThePreviousOne) {
        "not an SVG drawing: no svg root element"},
       {"plain text", std::string("just some words"), "not an SVG drawing: no svg root element"},
       {"root-less", std::string("<g><rect width='1' height='1'/></g>"), "not an SVG drawing: no svg root element"},
+      {"unknown encoding", std::string("<?xml version='1.0' encoding='X-Klingon-8'?><svg><text>\xE9</text></svg>"),
+       "the encoding “X-Klingon-8” is not supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -246,6 +246,54 @@ utf16(true, true), utf16(false, true), utf16(true, false), utf16(false, false)};
   EXPECT_TRUE(prepare_keeps_text("\xEF\xBB\xBF<svg/>"));
 }
 
+// Any other encoding the C library converts is read into UTF-8 the same way;
+// a byte it cannot read becomes U+FFFD. A name it does not know is refused:
+// nothing is read, and the name is reported as written.
+TEST(Prepare, EncodingsOfTheCLibraryAreReadAndOthersRefused) {
+  struct Case {
+    const char* encoding;
+    const char* bytes;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"ISO-8859-2", "\xB3", "\xC5\x82"},
+      {"Shift_JIS", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"GB2312", "\xD6\xD0", "\xE4\xB8\xAD"},
+      {"euc-kr", "\xC7\xD1", "\xED\x95\x9C"},
+      // A lead byte with no trail, then the end of the text.
+      {"Shift_JIS", "a\x93", "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.encoding) + " " + c.bytes);
+    const std::string in = std::string("<?xml version='1.0' encoding='") + c.encoding + "'?><svg><text>" + c.bytes + "</text></svg>";
+    EXPECT_FALSE(prepare_keeps_text(in));
+    EXPECT_EQ(unsupported_encoding(in), "");
+    const PrepareResult r = prepare_svg(in);
+    EXPECT_EQ(r.text, std::string("<?xml version='1.0' encoding='UTF-8'?><svg><text>") + c.utf8 + "</text></svg>");
+    EXPECT_TRUE(r.warnings.empty());
+  }
+  // An undecodable byte in the middle is one U+FFFD, and reading goes on.
+  EXPECT_EQ(prepare_svg("<?xml version='1.0' encoding='EUC-KR'?><svg a='\xFF\xC7\xD1'/>").text,
+            "<?xml version='1.0' encoding='UTF-8'?><svg a='\xEF\xBF\xBD\xED\x95\x9C'/>");
+  // Names of UTF-8 itself or of wider units, on bytes one to a character,
+  // leave the text as it stands.
+  for (const char* said : {"utf-8", "US-ASCII", "UTF-16", "utf-32"}) {
+    const std::string in = std::string("<?xml version='1.0' encoding='") + said + "'?><svg a='\xC3\xA9'/>";
+    EXPECT_EQ(prepare_svg(in).text, in) << said;
+  }
+
+  const std::string unknown = "<?xml version='1.0' encoding='X-Klingon-8'?><svg><text>\xE9</text></svg>";
+  EXPECT_EQ(unsupported_encoding(unknown), "X-Klingon-8");
+  EXPECT_FALSE(prepare_keeps_text(unknown));
+  const PrepareResult r = prepare_svg(unknown);
+  EXPECT_EQ(r.text, "");
+  EXPECT_EQ(r.unsupportedEncoding, "X-Klingon-8");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "unsupported encoding: X-Klingon-8, nothing read");
+}
+
 TEST(Prepare, EntityExpansionIsBounded) {
   // A kilobyte entity referenced 20,000 times would grow the text by ~20 MB.
   std::string big(1024, 'x');

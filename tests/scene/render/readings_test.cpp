@@ -299,6 +299,37 @@ TEST(References, HrefsAreReadWithoutTheBlanksAroundThem) {
   }
 }
 
+// Only "#id" names an element of this document: a bare name or a file's name
+// is a URL of another document, never read, so a paint falls back (or is
+// none), a use draws nothing and a template lends nothing. An unquoted URL
+// holding a blank is no paint at all.
+TEST(References, AUrlOfAnotherDocumentNamesNothingHere) {
+  const std::string defs = R"svg(<linearGradient id="g"><stop offset="0" stop-color="blue"/></linearGradient>
+      <linearGradient id="a b"><stop offset="0" stop-color="blue"/></linearGradient>
+      <rect id="r" width="10" height="10" fill="blue"/>
+      <pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><rect width="10" height="10" fill="blue"/></pattern>)svg";
+  struct Case {
+    const char* element;
+    uint32_t at25;
+  } cases[] = {
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(#g)"/>)x", 0xFF0000FFu},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(g)"/>)x", 0u},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(g) red"/>)x", 0xFFFF0000u},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(other.svg#g) red"/>)x", 0xFFFF0000u},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url('#a b')"/>)x", 0xFF0000FFu},
+      {R"x(<rect x="20" y="20" width="10" height="10" fill="url(#a b)"/>)x", 0xFF000000u},
+      {R"x(<use href="#r" x="20" y="20"/>)x", 0xFF0000FFu},
+      {R"x(<use href="r" x="20" y="20"/>)x", 0u},
+      {R"x(<pattern id="q" href="#p"/><rect x="20" y="20" width="10" height="10" fill="url(#q) red"/>)x", 0xFF0000FFu},
+      {R"x(<pattern id="q" href="p"/><rect x="20" y="20" width="10" height="10" fill="url(#q) red"/>)x", 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element);
+    auto r = rtest::render_svg(doc("<defs>" + defs + "</defs>" + c.element), 200, 100);
+    EXPECT_EQ(r.at(25, 25), c.at25);
+  }
+}
+
 TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
   // A symbol without a size fills the viewport around the use; percentages
   // inside it refer to its own viewport.
@@ -456,6 +487,25 @@ TEST(Markers, OverflowInheritTakesTheAncestorsValue) {
     EXPECT_EQ(r.at(52, 52), 0xFFFF0000u);
     EXPECT_EQ(r.at(57, 57), c.clips ? 0u : 0xFFFF0000u);
   }
+}
+
+// Tiles whose period is no whole number of pixels (14 units at 0.9, 12.6
+// pixels) meet inside pixels, and such a pixel holds what each tile covers of
+// it: a band along each tile's lower edge (units 10 to 14, pixels 9 to 12.6
+// in the first tile, 21.6 to 25.2 in the second) covers 0.6 of row 12 and 0.2
+// of row 25, not a whole row or none.
+TEST(Patterns, TilesMeetingInsideAPixelEachCoverTheirShare) {
+  auto r = rtest::render_svg(doc(R"svg(<pattern id="p" width="14" height="14" patternUnits="userSpaceOnUse">
+      <rect y="10" width="14" height="4" fill="blue"/></pattern>
+      <rect width="140" height="100" fill="url(#p)" transform="scale(0.9)"/>)svg"),
+                             200, 100);
+  auto alpha = [&](int y) { return int(r.at(5, y) >> 24); };
+  EXPECT_EQ(alpha(10), 255);
+  EXPECT_NEAR(alpha(12), 153, 8);
+  EXPECT_EQ(alpha(13), 0);
+  EXPECT_NEAR(alpha(21), 102, 8);
+  EXPECT_EQ(alpha(23), 255);
+  EXPECT_NEAR(alpha(25), 51, 8);
 }
 
 TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
@@ -839,9 +889,67 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
   }
 }
 
+// "overflow: inherit" on a nested svg takes its parent's value (a nested
+// svg that declares none is hidden, anything else visible); on an instanced
+// symbol, the use element's.
+TEST(Viewports, OverflowInheritTakesTheParentsValue) {
+  const std::string content = R"(<rect x="-20" y="-20" width="60" height="60" fill="blue"/>)";
+  struct Case {
+    const char* svg;
+    bool clips;
+  } cases[] = {
+      {R"(<g overflow="visible"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></g>)", false},
+      {R"(<g><svg x="40" y="40" width="20" height="20" style="overflow: inherit">%</svg></g>)", false},
+      {R"(<g overflow="hidden"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></g>)", true},
+      {R"(<svg width="200" height="100"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></svg>)", true},
+      {R"(<svg width="200" height="100" overflow="auto"><svg x="40" y="40" width="20" height="20" overflow="inherit">%</svg></svg>)", false},
+      {R"(<symbol id="s" overflow="inherit">%</symbol><use href="#s" x="40" y="40" width="20" height="20" overflow="visible"/>)", false},
+      {R"(<symbol id="s" overflow="inherit">%</symbol><use href="#s" x="40" y="40" width="20" height="20"/>)", false},
+      {R"(<symbol id="s">%</symbol><use href="#s" x="40" y="40" width="20" height="20" overflow="visible"/>)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    std::string body = c.svg;
+    body.replace(body.find('%'), 1, content);
+    auto r = rtest::render_svg(doc(body), 200, 100);
+    EXPECT_EQ(r.at(45, 45), 0xFF0000FFu);
+    EXPECT_EQ(r.at(35, 35), c.clips ? 0u : 0xFF0000FFu);
+  }
+}
+
+// An instanced svg or symbol composites as it would where it stands: its own
+// mask, clip path and filter hold for its content (the filter's result not
+// cut at the viewport), placed with the instance.
+TEST(Viewports, AnInstanceKeepsItsOwnMaskClipAndFilter) {
+  const std::string defs = R"svg(<defs><mask id="m"><circle cx="50" cy="50" r="40" fill="white"/></mask>
+      <clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>
+      <filter id="f"><feFlood flood-color="blue"/></filter></defs>)svg";
+  for (const char* ref : {R"x(<svg id="s" width="100" height="100" mask="url(#m)">)x",
+                          R"x(<svg id="s" width="100" height="100" clip-path="url(#c)">)x",
+                          R"x(<symbol id="s" width="100" height="100" mask="url(#m)">)x"}) {
+    SCOPED_TRACE(ref);
+    const std::string close = std::string(ref).rfind("<svg", 0) == 0 ? "</svg>" : "</symbol>";
+    auto r = rtest::render_svg(doc(defs + "<defs>" + ref + R"svg(<rect width="100" height="100" fill="blue"/>)svg" +
+                                       close + R"svg(</defs><use href="#s" x="50" y="50"/>)svg",
+                                   200, 200),
+                               200, 200);
+    EXPECT_EQ(r.at(100, 100), 0xFF0000FFu);
+    EXPECT_EQ(r.at(55, 55), 0u);  // in the square, outside the circle
+    EXPECT_EQ(r.at(25, 25), 0u);  // where the element itself would stand
+  }
+  auto f = rtest::render_svg(doc(defs + R"svg(<defs><svg id="s" width="100" height="100" filter="url(#f)">
+      <rect width="100" height="100" fill="red"/></svg></defs><use href="#s" x="50" y="50"/>)svg",
+                                 200, 200),
+                             200, 200);
+  EXPECT_EQ(f.at(100, 100), 0xFF0000FFu);
+  EXPECT_EQ(f.at(45, 45), 0xFF0000FFu);  // the filter region, past the viewport
+  EXPECT_EQ(f.at(35, 35), 0u);
+}
+
 // A clipped miter runs on past the limit to the line across the bisector at
-// miterLimit half-widths from the vertex, where a miter bevels; "arcs" and a
-// word the property does not know draw as a miter.
+// miterLimit half-widths from the vertex, where a miter bevels; "arcs" draws
+// as a miter, and a word the property does not know leaves the inherited join.
+// A limit under 1 is 1.
 TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
   // A spike with its vertex at (100, 40), 20 wide: the miter's tip would be
   // at y 5.2 (3.48 half-widths out), a clip at limit 2 at y 20 and at limit 3
@@ -855,7 +963,10 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
       {"miter", "miter-clip", 2, false, true, true},  {"miter", "miter", 2, false, false, false},
       {"miter", "miter", 4, true, true, true},        {"miter", "arcs", 2, false, false, false},
       {"miter", " MITER-CLIP ", 3, true, true, true}, {"bevel", "miter-clip", 1, false, false, true},
-      {"round", "foo", 2, false, false, false},        {"miter-clip", "inherit", 2, false, true, true},
+      {"round", "foo", 2, false, false, true},        {"miter-clip", "inherit", 2, false, true, true},
+      // under 1 every join bevels (not the initial 4); a negative limit is ignored
+      {"miter", "miter", 0.5, false, false, false},   {"miter", "miter", 0, false, false, false},
+      {"miter", "miter", -1, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.group) + " / " + c.path + " / " + std::to_string(c.limit));
@@ -880,6 +991,28 @@ TEST(StrokeJoins, MiterClipCutsAtTheLimitWhereAMiterBevels) {
     EXPECT_EQ(r.at(50, 43) == 0xFF0000FFu, std::string(join) == "miter-clip");
     EXPECT_EQ(r.at(50, 37), 0u);
     EXPECT_EQ(r.at(50, 60), 0xFF0000FFu);
+  }
+}
+
+// A cap the property does not know leaves the inherited one; keywords are
+// read in any case.
+TEST(StrokeCaps, AWordThatIsNoCapLeavesTheInheritedOne) {
+  struct Case {
+    const char* group;
+    const char* path;
+    bool past, corner;  // painted half a width past the end; at the corner a square reaches
+  } cases[] = {
+      {"round", "bogus", true, false}, {"square", "bogus", true, true}, {"square", "ROUND", true, false},
+      {"round", "butt", false, false}, {"round", "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + " / " + c.path);
+    auto r = rtest::render_svg(doc(std::string("<g stroke-linecap=\"") + c.group +
+                                   "\"><path d=\"M 50 50 H 150\" stroke=\"blue\" stroke-width=\"20\" stroke-linecap=\"" +
+                                   c.path + "\"/></g>"),
+                               200, 100);
+    EXPECT_EQ(r.at(155, 50) == 0xFF0000FFu, c.past);
+    EXPECT_EQ(r.at(158, 42) == 0xFF0000FFu, c.corner);
   }
 }
 

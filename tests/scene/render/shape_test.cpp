@@ -118,6 +118,28 @@ TEST(ShapeDrawing, NonScalingStrokeKeepsDeviceWidth) {
   EXPECT_EQ(res.at(10, 20), kShapeBlue);
   EXPECT_EQ(res.at(10, 17), kShapeClear);
   EXPECT_EQ(res.result.nonScalingStrokes, 1);
+  // Under an uneven scale it is as wide across both axes, and its dashes are
+  // of device lengths: scaled 4 across and 1 down, a line 6 wide drawn down
+  // and across in dashes of 10 and gaps of 10.
+  auto uneven = render_svg(R"svg(<svg><g transform="scale(4 1)"><path d="M 5 10 V 60 H 15" fill="none" stroke="blue"
+    stroke-width="6" stroke-dasharray="10" vector-effect="non-scaling-stroke"/></g></svg>)svg",
+                           100, 100);
+  EXPECT_EQ(uneven.at(22, 15), kShapeBlue);   // the vertical line's first dash, 3 to each side
+  EXPECT_EQ(uneven.at(17, 15), kShapeBlue);
+  EXPECT_EQ(uneven.at(24, 15), kShapeClear);  // not 12 to each side
+  EXPECT_EQ(uneven.at(20, 25), kShapeClear);  // the first gap, 10 to 20 down
+  EXPECT_EQ(uneven.at(20, 35), kShapeBlue);
+  // A skew slants none of it: the line down keeps its edges 6 apart across.
+  auto skewed = render_svg(R"svg(<svg><g transform="skewX(45)"><path d="M 20 10 V 60" stroke="blue"
+    stroke-width="6" vector-effect="non-scaling-stroke"/></g></svg>)svg",
+                           100, 100);
+  // The line runs through (20 + y, y); 6 wide at right angles it reaches 4.24
+  // to each side across (its row 40 from 55.76-56.76 to 64.24-65.24), where a
+  // stroke slanted with the skew reaches 3.
+  EXPECT_EQ(skewed.at(57, 40), kShapeBlue);
+  EXPECT_EQ(skewed.at(63, 40), kShapeBlue);
+  EXPECT_EQ(skewed.at(54, 40), kShapeClear);
+  EXPECT_EQ(skewed.at(66, 40), kShapeClear);
   Document d = parse_svg(R"svg(<path vector-effect="none" style="vector-effect: NON-SCALING-STROKE"/>)svg");
   EXPECT_TRUE(is_non_scaling_stroke(d.root.children[0]));
   Document e = parse_svg(R"svg(<path vector-effect=" Non-Scaling-Stroke"/>)svg");

@@ -483,10 +483,12 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
   EXPECT_DOUBLE_EQ(v.letterSpacing, 2);
   EXPECT_NEAR(v.strokeWidth, 0.1 * std::sqrt((200.0 * 200 + 100 * 100) / 2), 1e-9);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="5%"/>)").letterSpacing, 0);
-  // The miter limit is a number of at least 1, not a length.
+  // The miter limit is a number, not a length; under 1 it is 1, and a
+  // negative one is ignored.
   EXPECT_EQ(style_of(R"(<path stroke-miterlimit="8"/>)").miterLimit, 8);
   EXPECT_EQ(style_of(R"(<path stroke-miterlimit="5mm"/>)").miterLimit, 4);
-  EXPECT_EQ(style_of(R"(<path stroke-miterlimit="0.5"/>)").miterLimit, 4);
+  EXPECT_EQ(style_of(R"(<path stroke-miterlimit="0.5"/>)").miterLimit, 1);
+  EXPECT_EQ(style_of(R"(<path stroke-miterlimit="-2"/>)").miterLimit, 4);
 }
 
 TEST(StyleResolution, SpacingAndShift) {
