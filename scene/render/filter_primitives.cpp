@@ -354,11 +354,12 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     double oct = num_attr(el, "numOctaves", 1);
     int octaves = oct < 0 ? 0 : rounded_count(oct, 1e6);
     double seed = num_attr(el, "seed", 0);
-    int tile[2] = {rounded_count(subregion.width(), 1e9), rounded_count(subregion.height(), 1e9)};
-    bool stitch = lower_ascii(trim(el.attr("stitchTiles"))) == "stitch" && tile[0] > 0 && tile[1] > 0;
+    // Stitching tiles the primitive's subregion, from its corner.
+    gfx::Shader::NoiseTile tile{subregion.left, subregion.top, subregion.width(), subregion.height()};
+    bool stitch = lower_ascii(trim(el.attr("stitchTiles"))) == "stitch" && tile.width > 0 && tile.height > 0;
     bool fractal = lower_ascii(trim(el.attr("type"))) == "fractalnoise";
-    gfx::ShaderRef s = fractal ? gfx::Shader::MakeFractalNoise(fx, fy, octaves, seed, stitch ? tile : nullptr)
-                               : gfx::Shader::MakeTurbulence(fx, fy, octaves, seed, stitch ? tile : nullptr);
+    gfx::ShaderRef s = fractal ? gfx::Shader::MakeFractalNoise(fx, fy, octaves, seed, stitch ? &tile : nullptr)
+                               : gfx::Shader::MakeTurbulence(fx, fy, octaves, seed, stitch ? &tile : nullptr);
     if (!s) return nullptr;
     return gfx::ImageFilter::MakeShader(std::move(s), false, crop);
   }

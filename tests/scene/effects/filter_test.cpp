@@ -475,6 +475,27 @@ TEST(FilterPrimitives, ConvolutionKernelsInError) {
 
 // An erosion's radius: one unit when it is zero, empty or more than two
 // numbers; each direction its own when two are given.
+// Stitched noise fits its lattice to the subregion's box in the pixels it
+// fills: drawn at 1.5 pixels a unit, a subregion 100 units wide is 150
+// pixels, which 0.03 a unit would cross in 4.5 cells, so the frequency
+// becomes 5 cells a tile (1/30), not the 3 cells of 100 units.
+TEST(FilterPrimitives, StitchedNoiseFitsTheSubregionsPixels) {
+  auto noise = [](const std::string& attrs) {
+    std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150">
+        <filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+        <feTurbulence )svg" + attrs + R"svg(/></filter>
+        <rect width="100" height="100" filter="url(#f)" transform="scale(1.5)"/></svg>)svg";
+    auto r = rtest::render_svg(svg, 150, 150);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 150; y += 3)
+      for (int x = 0; x < 150; x += 3) px.push_back(r.at(x, y));
+    return px;
+  };
+  const auto stitched = noise("baseFrequency='0.03' stitchTiles='stitch'");
+  EXPECT_EQ(stitched, noise("baseFrequency='0.033333333333333333'"));
+  EXPECT_NE(stitched, noise("baseFrequency='0.03'"));
+}
+
 TEST(FilterPrimitives, MorphologyRadii) {
   struct Case {
     const char* radius;
