@@ -166,8 +166,8 @@ void shadeNoise(const Shader& s, const Matrix& toShader, const IRect& out, uint3
   for (int y = out.top; y < out.bottom; ++y) {
     uint32_t* row = pixels + size_t(y - out.top) * w;
     for (int x = out.left; x < out.right; ++x) {
-      Point p = toShader.mapPoint({double(x), double(y)});
-      double px = std::round(p.x), py = std::round(p.y);
+      const Point p = toShader.mapPoint({double(x), double(y)});
+      const double px = p.x, py = p.y;
       double c[4];
       for (int ch = 0; ch < 4; ++ch) {
         Stitch st = stitch;

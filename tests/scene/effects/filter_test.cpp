@@ -496,6 +496,55 @@ TEST(FilterPrimitives, StitchedNoiseFitsTheSubregionsPixels) {
   EXPECT_NE(stitched, noise("baseFrequency='0.03'"));
 }
 
+// Noise drawn larger than a unit a pixel is evaluated at each pixel's own
+// place, not at the unit it rounds to: neighbouring pixels differ.
+TEST(FilterPrimitives, NoiseIsEvaluatedAtEveryPixel) {
+  auto r = rtest::render_svg(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="40">
+      <filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="40" height="10">
+      <feTurbulence baseFrequency="0.1" type="fractalNoise"/></filter>
+      <rect width="40" height="10" filter="url(#f)" transform="scale(4)"/></svg>)svg",
+                             160, 40);
+  int changes = 0;
+  for (int x = 0; x < 80; ++x) changes += r.at(x, 21) != r.at(x + 1, 21);
+  EXPECT_GT(changes, 60);
+}
+
+// Integers and number lists written otherwise (a unit after a number, a
+// fraction where an integer is due) are as if not given; each case also
+// differs from the default as written, so that the reading shows.
+TEST(FilterPrimitives, NumbersWrittenWithAUnitOrAFractionAreAsIfNotGiven) {
+  auto draw = [](const std::string& prim) {
+    auto r = rtest::render_svg(doc("<filter id='f'>" + prim + "</filter><rect x='30' y='30' width='40' height='40' "
+                                   "fill='blue' filter='url(#f)'/>"),
+                               100, 100);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 100; y += 2)
+      for (int x = 0; x < 100; x += 2) px.push_back(r.at(x, y));
+    return px;
+  };
+  struct Case {
+    const char *written, *asIfNotGiven, *given;
+  } cases[] = {
+      {"<feTurbulence baseFrequency='0.05px'/>", "<feTurbulence/>", "<feTurbulence baseFrequency='0.05'/>"},
+      {"<feTurbulence baseFrequency='0.05 0.02px'/>", "<feTurbulence/>", "<feTurbulence baseFrequency='0.05 0.02'/>"},
+      {"<feTurbulence baseFrequency='0.05' numOctaves='2.0'/>", "<feTurbulence baseFrequency='0.05'/>",
+       "<feTurbulence baseFrequency='0.05' numOctaves='2'/>"},
+      {"<feTurbulence baseFrequency='0.05' numOctaves='1.6'/>", "<feTurbulence baseFrequency='0.05'/>",
+       "<feTurbulence baseFrequency='0.05' numOctaves='2'/>"},
+      {"<feGaussianBlur stdDeviation='3px'/>", "<feGaussianBlur/>", "<feGaussianBlur stdDeviation='3'/>"},
+      {"<feMorphology operator='dilate' radius='4px'/>", "<feMorphology operator='dilate'/>",
+       "<feMorphology operator='dilate' radius='4'/>"},
+      {"<feConvolveMatrix kernelMatrix='1 0 0 0 0 0 0 0 1px'/>", "<feConvolveMatrix/>",
+       "<feConvolveMatrix kernelMatrix='1 0 0 0 0 0 0 0 1'/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const auto written = draw(c.written);
+    EXPECT_EQ(written, draw(c.asIfNotGiven));
+    EXPECT_NE(written, draw(c.given));
+  }
+}
+
 TEST(FilterPrimitives, MorphologyRadii) {
   struct Case {
     const char* radius;
