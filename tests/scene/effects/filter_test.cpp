@@ -599,7 +599,9 @@ TEST(FilterPrimitives, ConvolutionBias) {
     EXPECT_NEAR(int(px & 0xFF), 63, 1);  // premultiplied: 0.5 of 0.5
     EXPECT_EQ((px >> 8) & 0xFF, px & 0xFF);
   }
-  EXPECT_EQ(r.at(50, 50), 0xFF7F7FFFu);  // blue, alpha full, half grey added
+  // Opaque blue: the sum's alpha is 1.5 before it is held to 1, so the
+  // colour takes 0.5 × 1.5 of grey.
+  EXPECT_EQ(r.at(50, 50), 0xFFBFBFFFu);
   EXPECT_EQ(alpha(r.at(10, 50)), 0);       // outside the filter region
   // A negative bias takes away from both alike: opaque blue comes out half
   // transparent, still blue.
