@@ -33,6 +33,11 @@ constexpr double kWideGutter = 6.0;
 // Text on both sides of such a gap whose sizes differ by more than this
 // factor reads apart too (a large heading beside a small side note).
 constexpr double kResized = 1.5;
+// Another line's gutter parts a gap this many sizes above or below it at most.
+constexpr double kGutterReach = 3 * kLineStep;
+// A piece narrower than this many sizes before a narrow gap is a label
+// heading the text after it, never a column's line.
+constexpr double kLabelWidth = 3.0;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -383,7 +388,10 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         std::vector<size_t> narrow;  // where gaps of kNarrowGutter to kGutter sizes open
     };
     std::vector<Run> runs;
-    std::vector<std::pair<double, double>> gutters;
+    struct Gutter {
+        double from, to, baseline, size;
+    };
+    std::vector<Gutter> gutters;
     for (const vt::Line& line : table.lines) {
         Run run;
         int64_t last_ink = -1;
@@ -473,6 +481,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const double before_lo = f.along(start.x, start.y);
             const double after_hi = f.along(end.x, end.y) + std::max(end.width, 0.0);
             bool middle = false, before_alone = true, after_alone = true;
+            std::vector<std::pair<double, double>> ink;  // of the lines near it, across the gap
             for (size_t o = 0; o < runs.size(); ++o) {
                 if (o == r || std::fabs(baselines[o] - baselines[r]) > 2 * size ||
                     std::fabs(baselines[o] - baselines[r]) < 0.3 * size)
@@ -483,15 +492,58 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                         continue;
                     const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
                     middle = middle || (a < hi && b > lo);
+                    if (a < cut.to && b > cut.from)
+                        ink.emplace_back(a, b);
                     before_alone = before_alone && !(a < cut.from && b > before_lo);
                     after_alone = after_alone && !(a < after_hi && b > cut.to);
                 }
             }
+            // A gap many sizes wide in which the lines near it leave white
+            // a gutter wide, off its middle, is one too (a list in two
+            // columns, a long item reaching into the gap after a short one).
+            // (That white runs on to the lines near it as a gutter too.)
+            double clear_from = cut.from, clear_to = cut.from;
+            if (middle && cut.to - cut.from > kWideGutter * size) {
+                std::sort(ink.begin(), ink.end());
+                double reach = cut.from;
+                ink.emplace_back(cut.to, cut.to);
+                for (const auto& [a, b] : ink) {
+                    if (std::min(a, cut.to) - reach > clear_to - clear_from)
+                        clear_from = reach, clear_to = std::min(a, cut.to);
+                    reach = std::max(reach, b);
+                }
+            }
+            const bool clear = clear_to - clear_from >= kGutter * size;
             if (middle && !cut.resized)
-                cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone);
+                cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone || clear);
             if (cut.gutter)
-                gutters.emplace_back(cut.from, cut.to);
+                gutters.push_back({cut.from, cut.to, baselines[r], size});
+            if (cut.gutter && clear)
+                gutters.push_back({clear_from, clear_to, baselines[r], size});
         }
+    // A gutter runs on up and down the page through the gaps it lies in on
+    // the lines near it, line by line (a table's white between columns,
+    // through rows whose cells alone make no gutter), never through a dot
+    // leader, nor from a few lines away: a table's gutters lower on the page
+    // part nothing of a contents line above it.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t r = 0; r < runs.size(); ++r)
+            for (Cut& cut : runs[r].cuts) {
+                if (cut.forced || cut.gutter || reading_in_leader(table, runs[r].glyphs, cut.at))
+                    continue;
+                for (size_t g = 0; g < gutters.size(); ++g) {
+                    const Gutter& o = gutters[g];
+                    const double mid = 0.5 * (o.from + o.to);
+                    if (cut.from <= mid && mid <= cut.to &&
+                        std::fabs(o.baseline - baselines[r]) <= kGutterReach * o.size) {
+                        cut.gutter = grew = true;
+                        gutters.push_back({std::max(cut.from, o.from), std::min(cut.to, o.to), baselines[r], o.size});
+                        break;
+                    }
+                }
+            }
+    }
     std::vector<ReadingLine> pieces;
     for (Run& run : runs) {
         ReadingLine current;
@@ -508,12 +560,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             if (next < run.cuts.size() && run.cuts[next].at == k) {
                 const Cut& cut = run.cuts[next++];
                 // A dot leader's dots stand wide apart; a gutter never runs
-                // through one (another line's gutter where the leader crosses it).
-                bool cuts = cut.forced || (cut.gutter && !reading_in_leader(table, run.glyphs, k));
-                for (size_t g = 0; !cuts && g < gutters.size() && !reading_in_leader(table, run.glyphs, k); ++g) {
-                    const double mid = 0.5 * (gutters[g].first + gutters[g].second);
-                    cuts = cut.from <= mid && mid <= cut.to;
-                }
+                // through one.
+                const bool cuts = cut.forced || (cut.gutter && !reading_in_leader(table, run.glyphs, k));
                 if (cuts && !current.glyphs.empty()) {
                     pieces.push_back(std::move(current));
                     current = {};
@@ -574,12 +622,32 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 return false;
         return true;
     };
-    // Whether the white from `from` to `next`'s start opens onto a column:
-    // two lines near it at least begin where `next` does, after white as
-    // wide, and no line near it has ink across the white (two columns set
-    // close together, not a wide word space of a justified line).
-    auto opens_column = [&](double from, const ReadingLine& next) {
-        const double size = next.size, mid = 0.5 * (from + next.left);
+    // Whether a piece has a line on its baseline ending before the white
+    // `white` wide left of it.
+    auto ink_before = [&](const Extent& o, double size, double white) {
+        const auto [lo, hi] = near(o.baseline, 0.3 * size);
+        for (auto r = lo; r != hi; ++r)
+            if (r->right <= o.left - white + 0.3 * size && r->left < o.left)
+                return true;
+        return false;
+    };
+    // Whether the white from `before` to `next`'s start opens onto a
+    // column: two lines near it at least begin where `next` does, after
+    // white as wide, and no line near it has ink across the white (two
+    // columns set close together, not a wide word space of a justified
+    // line). A label of a few letters before the white, the text after it
+    // running on over or under it with nothing left of the white, is no
+    // column's line: it heads that text (a list's term hanging in the
+    // margin beside its item).
+    auto opens_column = [&](const ReadingLine& before, const ReadingLine& next) {
+        const double from = before.right, size = next.size, mid = 0.5 * (from + next.left);
+        if (before.right - before.left < kLabelWidth * size) {
+            const auto [lo, hi] = near(next.baseline, kLineStep * size);
+            for (auto o = lo; o != hi; ++o)
+                if (std::fabs(o->baseline - next.baseline) >= 0.3 * size && o->left >= from &&
+                    o->left < next.left + 2 * size && !ink_before(*o, size, o->left - from))
+                    return false;
+        }
         std::vector<const Extent*> edges;
         const auto [lo, hi] = near(next.baseline, 4 * kLineStep * size);
         for (auto o = lo; o != hi; ++o) {
@@ -662,7 +730,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (gap > kGutter * size || gap < -0.3 * size)
                     continue;
                 if (gap > kNarrowGutter * size &&
-                    (q.left > line.right ? opens_column(line.right, q) : opens_column(q.right, line)))
+                    (q.left > line.right ? opens_column(line, q) : opens_column(q, line)))
                     continue;
                 line.glyphs.insert(line.glyphs.end(), q.glyphs.begin(), q.glyphs.end());
                 used[b] = true;
@@ -1328,6 +1396,49 @@ std::vector<std::vector<size_t>> reading_label_groups(const std::vector<Block>& 
     return out;
 }
 
+// A heading at the foot of a column of the band read last before
+// `next` (the blocks `out[from, next)`), just over the band read from
+// `next` on and beginning where its text does, nothing of its band under
+// it nor on its baseline at its size: a typesetter keeps a heading with
+// what follows it, so it heads that band (a box's title set above the box,
+// at the foot of the column beside the box's first one), and moves to its
+// start; so does a heading over it in its turn.
+void reading_heading_to_next(std::vector<Block>& out, size_t from, size_t next, double size)
+{
+    for (bool moved = true; moved && next > from + 1 && next < out.size();) {
+        moved = false;
+        double top = -INFINITY, left = INFINITY;
+        for (size_t k = next; k < out.size(); ++k)
+            top = std::max(top, out[k].top), left = std::min(left, out[k].left);
+        for (size_t h = from; h + 1 < next && !moved; ++h) {
+            const Block& head = out[h];
+            if (head.lines.size() > 2 || !head.inner.empty() || head.size < 1.3 * size ||
+                head.bottom - top > 2 * head.size || head.lines.back().baseline < top ||
+                std::fabs(head.left - left) > size)
+                continue;
+            bool held = false;
+            for (size_t k = from; k < next && !held; ++k) {
+                const Block& o = out[k];
+                if (k == h)
+                    continue;
+                const bool under = o.top <= head.top && o.right > head.left && o.left < head.right;
+                bool beside = false;
+                for (const ReadingLine& l : o.lines)
+                    beside = beside || (l.size >= 0.8 * head.size &&
+                                        std::fabs(l.baseline - head.lines.back().baseline) <= 0.3 * head.size);
+                held = under || beside;
+            }
+            if (held)
+                continue;
+            Block block = std::move(out[h]);
+            out.erase(out.begin() + long(h));
+            --next;
+            out.insert(out.begin() + long(next), std::move(block));
+            moved = true;
+        }
+    }
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
@@ -1348,6 +1459,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
     // white beside pictures between columns' paragraphs does not.
     std::vector<std::vector<size_t>> groups = reading_bands(blocks, 2.5 * size);
     bool rows = false;  // bands across columns: the rows of a table or a form
+    bool by_columns = false;  // the groups are columns, left to right, not bands
     const bool apart = groups.size() >= 2 &&
                        (!reading_running(blocks, groups.front()) || !reading_running(blocks, groups.back()));
     if (!apart) {
@@ -1410,7 +1522,7 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
             reading_cut(blocks, out, rules);
             return;
         }
-        const bool by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
+        by_columns = columns.size() >= 2 && (bands.size() < 2 || way == ReadingWay::columns);
         rows = !by_columns && columns.size() >= 2;
         std::vector<std::vector<size_t>> headed;
         if (by_columns && way == ReadingWay::columns)
@@ -1429,16 +1541,21 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
             out.push_back(std::move(b));
         return;
     }
+    size_t band_start = out.size();
     for (const std::vector<size_t>& g : groups) {
         std::vector<Block> part;
         for (size_t i : g)
             part.push_back(std::move(blocks[i]));
+        const size_t start = out.size();
         if (rows && part.size() >= 2 && reading_row(part)) {
             // A row of a table or a form: one line, its cells left to right.
             out.push_back(reading_joined_row(part));
-            continue;
+        } else {
+            reading_cut(part, out, rules, rows);
         }
-        reading_cut(part, out, rules, rows);
+        if (!by_columns)
+            reading_heading_to_next(out, band_start, start, size);
+        band_start = start;
     }
 }
 

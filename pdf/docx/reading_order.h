@@ -4,10 +4,14 @@
 // them in: the glyph table's lines are cut into pieces where a gap wider
 // than a column gutter opens (two columns drawn line by line across the page
 // give two pieces a line; a gap many sizes wide with nothing above or below
-// the text on one side of it: a footer's page number; a gap between text of
-// unlike sizes: a heading beside a side note; a narrower gap, with no space
+// the text on one side of it: a footer's page number; or with white a gutter
+// wide in it that the lines near it leave: a list in two columns; a gap
+// between text of unlike sizes: a heading beside a side note; a gutter runs
+// on through the gaps it lies in of the lines a few lines above and below
+// it, line by line, and no farther; a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
-// text after it does: two columns set close together), pieces on one
+// text after it does: two columns set close together, but not after a
+// list's term of a few letters hanging beside its item), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
 // than four letters of it set lower are a line of their own), the
@@ -28,7 +32,9 @@
 // label with its blocks; a column of page numbers beside its entries reads row
 // by row; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
-// at a horizontal gap (header, body, footer, top to bottom). A page number
+// at a horizontal gap (header, body, footer, top to bottom; a large
+// heading at the foot of a column just over the next band, nothing under
+// it, heads that band, as a box's title over the box). A page number
 // in the bottom or top margin ("7", "xiv", "Page 7 of 9") that the cuts
 // read as a column of its own reads next to the footer or header on its
 // baseline instead, or at the page's end or start; so does a footer (header)

@@ -540,20 +540,48 @@ constexpr SizeKeyword kSizeKeywords[] = {
 // larger and smaller scale the parent's size by this.
 constexpr double kRelativeSizeStep = 1.2;
 
-// A keyword of the font-variant shorthand other than the capitals.
-bool is_font_variant_word(std::string_view w) {
-  static const std::string_view words[] = {
-      "none",           "common-ligatures",     "no-common-ligatures", "discretionary-ligatures",
-      "no-discretionary-ligatures", "historical-ligatures", "no-historical-ligatures", "contextual",
-      "no-contextual",  "lining-nums",          "oldstyle-nums",       "proportional-nums",
-      "tabular-nums",   "diagonal-fractions",   "stacked-fractions",   "ordinal",
-      "slashed-zero",   "jis78",                "jis83",               "jis90",
-      "jis04",          "simplified",           "traditional",         "full-width",
-      "proportional-width", "ruby",             "sub",                 "super",
-      "historical-forms"};
-  for (std::string_view k : words)
-    if (w == k) return true;
-  return false;
+// The keywords of the font-variant shorthand other than the capitals, each
+// with the OpenType features it turns on (or off, after a minus), in
+// HarfBuzz's feature syntax.
+struct VariantWord {
+  std::string_view word, features;
+};
+constexpr VariantWord kVariantWords[] = {
+    {"none", "-liga,-clig,-dlig,-hlig,-calt"},
+    {"common-ligatures", "liga,clig"},
+    {"no-common-ligatures", "-liga,-clig"},
+    {"discretionary-ligatures", "dlig"},
+    {"no-discretionary-ligatures", "-dlig"},
+    {"historical-ligatures", "hlig"},
+    {"no-historical-ligatures", "-hlig"},
+    {"contextual", "calt"},
+    {"no-contextual", "-calt"},
+    {"lining-nums", "lnum"},
+    {"oldstyle-nums", "onum"},
+    {"proportional-nums", "pnum"},
+    {"tabular-nums", "tnum"},
+    {"diagonal-fractions", "frac"},
+    {"stacked-fractions", "afrc"},
+    {"ordinal", "ordn"},
+    {"slashed-zero", "zero"},
+    {"jis78", "jp78"},
+    {"jis83", "jp83"},
+    {"jis90", "jp90"},
+    {"jis04", "jp04"},
+    {"simplified", "smpl"},
+    {"traditional", "trad"},
+    {"full-width", "fwid"},
+    {"proportional-width", "pwid"},
+    {"ruby", "ruby"},
+    {"sub", "subs"},
+    {"super", "sups"},
+    {"historical-forms", "hist"},
+};
+
+const VariantWord* font_variant_word(std::string_view w) {
+  for (const VariantWord& k : kVariantWords)
+    if (w == k.word) return &k;
+  return nullptr;
 }
 
 bool is_stretch_keyword(const std::string& k) {
@@ -622,6 +650,7 @@ bool apply_font_shorthand(std::string_view value, double parentSize, int parentW
     s.fontStyle = style;
     s.smallCaps = smallCaps;
     s.allSmallCaps = false;
+    s.fontFeatures.clear();
     s.fontWeight = weight;
     s.fontStretch = stretch;
     s.fontStretchPercent = stretchPct;
@@ -967,6 +996,11 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   auto caps = [&](const std::string& value, bool shorthand) {
     const std::string k = kw(value);
     bool small = false, all = false, known = shorthand;
+    std::string features;
+    auto feature = [&](std::string_view f) {
+      if (!features.empty()) features += ',';
+      features += f;
+    };
     const bool functions = k.find('(') != std::string::npos;  // not split into words here
     for (size_t i = 0; i < k.size();) {
       while (i < k.size() && is_space6(k[i])) ++i;
@@ -976,13 +1010,22 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       if (word.empty()) continue;
       if (word == "small-caps" || word == "petite-caps") small = known = true;
       else if (word == "all-small-caps" || word == "all-petite-caps") small = all = known = true;
-      else if (word == "normal" || word == "unicase" || word == "titling-caps") known = true;
+      else if (word == "normal") known = true;
+      else if (word == "unicase" || word == "titling-caps") {
+        known = true;
+        if (shorthand) feature(word == "unicase" ? "unic" : "titl");
+      } else if (const VariantWord* v = shorthand ? font_variant_word(word) : nullptr) {
+        feature(v->features);
+      }
       // A word the shorthand does not have voids the declaration.
-      else if (shorthand && !functions && !is_font_variant_word(word)) return;
+      else if (shorthand && !functions) return;
     }
     if (!known) return;
     s.smallCaps = small;
     s.allSmallCaps = all;
+    // The shorthand sets every feature of the variants; the capitals'
+    // property leaves those of the other variants.
+    if (shorthand) s.fontFeatures = features;
   };
   if (auto v = fontProp("font-variant")) caps(*v, true);
   if (auto v = fontProp("font-variant-caps")) caps(*v, false);

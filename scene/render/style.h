@@ -72,6 +72,9 @@ struct Style {
   int textTransform = 0;
   bool smallCaps = false;
   bool allSmallCaps = false;  // capitals set as small capitals too
+  // The OpenType features the font-variant shorthand turns on or off besides
+  // the capitals, in HarfBuzz's syntax ("onum,zero,-liga"); empty for none.
+  std::string fontFeatures;
   int baselineShiftKind = 0;
   double baselineShift = 0;
   // The baseline a span's text sits on (TextBaseline): "dominant-baseline"

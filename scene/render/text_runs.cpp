@@ -165,6 +165,7 @@ TextRun make_run(Ctx& ctx, const Style& s, std::string text) {
   r.textTransform = s.textTransform;
   r.smallCaps = s.smallCaps;
   r.allSmallCaps = s.allSmallCaps;
+  r.fontFeatures = s.fontFeatures;
   r.baselineShiftKind = s.baselineShiftKind;
   r.baselineShift = s.baselineShift;
   r.baseline = s.alignmentBaseline ? s.alignmentBaseline : s.dominantBaseline;
@@ -532,11 +533,12 @@ namespace {
 
 // A textLength fits the element's runs from run firstRun of chunk
 // firstChunk on, a span inside with one of its own taken as one character.
+// A length of 0, like a negative one, fits nothing.
 void fit_text_length(TextPositions& tp, const Node& el, const LengthBasis& basis, std::vector<TextChunk>& chunks,
                      size_t firstChunk, size_t firstRun) {
   double length = 0;
   const Attr* a = el.find_attr("textLength");
-  if (!a || !a->hasValue || !read_length(trim(a->value), LengthAxis::X, basis, length) || !(length >= 0)) return;
+  if (!a || !a->hasValue || !read_length(trim(a->value), LengthAxis::X, basis, length) || !(length > 0)) return;
   const int32_t group = ++tp.lengthGroups;
   const bool glyphs = lower_ascii(trim(el.attr("lengthAdjust"))) == "spacingandglyphs";
   for (size_t c = firstChunk; c < chunks.size(); ++c)
@@ -713,24 +715,17 @@ const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
 }
 
 // The path a textPath lays its text on, in the text's user space, and its
-// box: the path data of its own "path" attribute, read up to an error, when
-// that gives at least one command; else the element it names, under that
-// element's transform. False when neither gives a path of some length.
+// box: the element it names, under that element's transform (path data of
+// the textPath's own is not read). False when that gives no path of some
+// length.
 bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box,
                         double* lengthScale = nullptr) {
   if (lengthScale) *lengthScale = 1;
-  PathData own;
-  if (const Attr* a = textPath.find_attr("path")) parse_path(a->value, own);
-  if (!own.cmds.empty()) {
-    geom = TextPathGeom::from_path_data(own, 0);
-    if (box) *box = path_bounds(own);
-  } else {
-    const Node* ref = text_path_target(ctx, textPath);
-    if (!ref) return false;
-    geom = text_path_geom(*ref);
-    if (box) *box = path_bounds(node_path(*ref));
-    if (lengthScale) *lengthScale = text_path_length_scale(*ref, geom.length);
-  }
+  const Node* ref = text_path_target(ctx, textPath);
+  if (!ref) return false;
+  geom = text_path_geom(*ref);
+  if (box) *box = path_bounds(node_path(*ref));
+  if (lengthScale) *lengthScale = text_path_length_scale(*ref, geom.length);
   return geom.length > 0;
 }
 

@@ -107,8 +107,6 @@ gfx::Paint in_turned_space(const gfx::Paint& paint, const gfx::Matrix& m);
 // else black; turn is how the canvas is turned from the text's space.
 void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRect& line, gfx::Point origin,
                      const gfx::Matrix& turn = gfx::Matrix());
-// The same for a decoration line of the given bit bent into a path.
-void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path);
 
 // How high above the alphabetic baseline a TextBaseline of a font lies (the
 // text drops by it to set that baseline on the chunk's): from the font's

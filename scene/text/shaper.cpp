@@ -282,7 +282,7 @@ bool Shaper::has_substitution(const gfx::Typeface& typeface, const char tag[4]) 
 }
 
 void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
-                   bool verticalForms, bool smallCaps, bool spaced) const {
+                   bool verticalForms, bool smallCaps, bool spaced, std::string_view fontFeatures) const {
   if (!font.typeface || !utf8 || bytes == 0) return;
   if (bytes > kMaxShapedBytes) {
     bytes = kMaxShapedBytes;
@@ -367,22 +367,29 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
   // Shape every item.
   thread_local HbBuffer holder;
   hb_buffer_t* buffer = holder.buffer;
-  hb_feature_t features[4];
-  unsigned featureCount = 0;
-  if (!kern) features[featureCount++] = {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+  std::vector<hb_feature_t> features;
+  if (!kern) features.push_back({HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
   if (verticalForms)
     for (hb_tag_t tag : {HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'r', 't', '2')})
-      features[featureCount++] = {tag, 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
-  if (smallCaps) features[featureCount++] = {HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+      features.push_back({tag, 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+  if (smallCaps) features.push_back({HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+  // The features the text's style turns on or off, comma-separated; one
+  // HarfBuzz cannot read is passed over.
+  for (size_t at = 0; at < fontFeatures.size();) {
+    size_t comma = fontFeatures.find(',', at);
+    if (comma == std::string_view::npos) comma = fontFeatures.size();
+    hb_feature_t f;
+    if (comma > at && hb_feature_from_string(fontFeatures.data() + at, static_cast<int>(comma - at), &f))
+      features.push_back(f);
+    at = comma + 1;
+  }
   // Letter spacing parts what optional ligatures would join; the scripts
   // whose letters join take no spacing and keep theirs.
-  hb_feature_t unligated[8];
-  unsigned unligatedCount = featureCount;
-  std::copy(features, features + featureCount, unligated);
+  std::vector<hb_feature_t> unligated = features;
   if (spaced)
     for (hb_tag_t tag : {HB_TAG('l', 'i', 'g', 'a'), HB_TAG('c', 'l', 'i', 'g'), HB_TAG('d', 'l', 'i', 'g'),
                          HB_TAG('h', 'l', 'i', 'g')})
-      unligated[unligatedCount++] = {tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+      unligated.push_back({tag, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
   auto joining = [](hb_script_t s) {
     switch (s) {
       case HB_SCRIPT_ARABIC: case HB_SCRIPT_SYRIAC: case HB_SCRIPT_THAANA: case HB_SCRIPT_NKO:
@@ -397,8 +404,8 @@ void Shaper::shape(const char* utf8, size_t bytes, const gfx::Font& font, bool k
     ShapedRun& run = runs[r];
     run.item = it;
     const bool apart = spaced && !joining(it.script);
-    const hb_feature_t* itemFeatures = apart ? unligated : features;
-    const unsigned itemFeatureCount = apart ? unligatedCount : featureCount;
+    const hb_feature_t* itemFeatures = apart ? unligated.data() : features.data();
+    const unsigned itemFeatureCount = static_cast<unsigned>(apart ? unligated.size() : features.size());
     hb_font_t* hf = hbFonts[it.face].font;
     hb_buffer_clear_contents(buffer);
     hb_buffer_set_direction(buffer, (it.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);

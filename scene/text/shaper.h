@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "gfx/font.h"
@@ -70,12 +71,15 @@ class Shaper {
   // smallCaps the font's small capitals (OpenType smcp) stand for its small
   // letters; with spaced (letter spacing between the characters) the
   // optional ligatures are off, except in the scripts whose letters join,
-  // which take no spacing. Safe to call from several threads at once.
+  // which take no spacing; fontFeatures names further OpenType features,
+  // comma-separated in HarfBuzz's syntax ("onum,-liga"). Safe to call from
+  // several threads at once.
   // Nothing reaches the handler when the font has no typeface, the text is
   // empty, or HarfBuzz cannot read the font's program. Invalid UTF-8 shapes
   // as U+FFFD.
   void shape(const char* utf8, size_t bytes, const gfx::Font& font, bool kern, RunHandler& handler,
-             bool verticalForms = false, bool smallCaps = false, bool spaced = false) const;
+             bool verticalForms = false, bool smallCaps = false, bool spaced = false,
+             std::string_view fontFeatures = {}) const;
 
   // Whether the typeface's glyph substitutions have the feature (tag as
   // four characters, "smcp").

@@ -55,6 +55,7 @@ struct TextRun {
   int32_t textTransform = 0;     // 0 none, 1 uppercase, 2 lowercase
   bool smallCaps = false;
   bool allSmallCaps = false;     // with smallCaps: the capitals too
+  std::string fontFeatures;      // OpenType features on or off, as Shaper::shape reads them
   int32_t baselineShiftKind = 0;  // 0 none, 1 super, 2 sub, 3 baselineShift
   double baselineShift = 0;      // user units, positive moves up
   int32_t baseline = kBaselineAuto;  // TextBaseline

@@ -266,9 +266,9 @@ TextEngineCacheStats TextEngine::cache_stats() const {
 }
 
 void TextEngine::shape(const char* utf8, size_t bytes, const gfx::Font& font, RunHandler& handler, bool kern,
-                       bool verticalForms, bool smallCaps, bool spaced) const {
+                       bool verticalForms, bool smallCaps, bool spaced, std::string_view fontFeatures) const {
   if (!usable()) return;
-  shaper->shape(utf8, bytes, font, kern, handler, verticalForms, smallCaps, spaced);
+  shaper->shape(utf8, bytes, font, kern, handler, verticalForms, smallCaps, spaced, fontFeatures);
 }
 
 }  // namespace svgscene

@@ -163,9 +163,10 @@ class TextEngine {
   TextEngineCacheStats cache_stats() const;
 
   // Shapes UTF-8 text on one line of unbounded width into the handler
-  // (verticalForms, smallCaps, spaced: as Shaper::shape says).
+  // (verticalForms, smallCaps, spaced, fontFeatures: as Shaper::shape says).
   void shape(const char* utf8, size_t bytes, const gfx::Font& font, RunHandler& handler, bool kern,
-             bool verticalForms = false, bool smallCaps = false, bool spaced = false) const;
+             bool verticalForms = false, bool smallCaps = false, bool spaced = false,
+             std::string_view fontFeatures = {}) const;
   // The shaped runs of the text, from the cache or shaped and cached now;
   // null for empty text or when nothing was shaped.
   std::shared_ptr<const CapturedText> shape_cached(const gfx::Font& font, std::string_view text, bool kern);

@@ -334,20 +334,6 @@ void draw_decoration(gfx::Canvas& canvas, const TextRun& run, const DecorationRe
   }
 }
 
-void draw_decoration_path(gfx::Canvas& canvas, const TextRun& run, int32_t bit, const gfx::Path& path) {
-  if (!run.decorationPaints) {
-    gfx::Paint p(run.hasFill     ? run.fill.color4f()
-                 : run.hasStroke ? run.stroke.color4f()
-                                 : gfx::Color4f{0, 0, 0, 1});
-    p.setAntiAlias(true);
-    canvas.drawPath(path, p);
-    return;
-  }
-  const int index = bit == kUnderline ? 0 : bit == kOverline ? 1 : 2;
-  const DecorationPaint& dp = (*run.decorationPaints)[static_cast<size_t>(index)];
-  if (dp.hasFill) canvas.drawPath(path, dp.fill);
-  if (dp.hasStroke) stroke_text_path(canvas, path, dp.stroke, dp.dashIntervals, dp.dashPhase);
-}
 
 
 double baseline_drop(int32_t baseline, const gfx::Font& font) {
@@ -461,7 +447,7 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
     pieceStart.push_back(pieceAt);
     pieceAt += static_cast<uint32_t>(piece.text.size());
     engine.shape(piece.text.data(), piece.text.size(), piece.small ? smallFont : out.font, handler, run.font.kern,
-                 run.upright, ownSmallCaps, run.letterSpacing != 0);
+                 run.upright, ownSmallCaps, run.letterSpacing != 0, run.fontFeatures);
     pieceOf.resize(handler.runs.size(), p);
   }
   out.shift = baseline_shift(run, out.font) - run.yOffset;
@@ -505,7 +491,8 @@ LaidRun layout_run(TextEngine& engine, const TextRun& run, const std::string& no
 
 bool shapes_alike(const TextRun& a, const TextRun& b) {
   const TextFont &f = a.font, &g = b.font;
-  return a.smallCaps == b.smallCaps && a.allSmallCaps == b.allSmallCaps && f.familyList == g.familyList &&
+  return a.smallCaps == b.smallCaps && a.allSmallCaps == b.allSmallCaps && a.fontFeatures == b.fontFeatures &&
+         f.familyList == g.familyList &&
          f.size == g.size &&
          f.cssWeight == g.cssWeight && f.slant == g.slant && f.width == g.width && f.stretchPct == g.stretchPct &&
          f.axes == g.axes && f.kern == g.kern && f.hScale == g.hScale && f.vScale == g.vScale &&
@@ -808,7 +795,8 @@ int TextEngine::draw_chunks(gfx::Canvas* canvas, const std::vector<TextChunk>& c
     }
     bool simple = true;
     for (const TextRun& r : chunk.runs)
-      if (r.decoration || r.textTransform || r.smallCaps || r.baselineShiftKind || r.letterSpacing != 0 ||
+      if (r.decoration || r.textTransform || r.smallCaps || !r.fontFeatures.empty() || r.baselineShiftKind ||
+          r.letterSpacing != 0 ||
           r.wordSpacing != 0 || r.dx != 0 || r.yOffset != 0 || r.rotate != 0 || r.baseline || r.lengthGroup ||
           r.hidden || chunk.vertical)
         simple = false;

@@ -44,93 +44,6 @@ std::string lowered(std::string s) {
   return s;
 }
 
-// Carries points of the straight line (x along it, y down across it) onto
-// the path: x becomes the distance `origin` + x along it (mirrored when the
-// text is flipped), y + `across` an offset along the path's normal there.
-// Past either end the path goes on straight along its tangent there.
-struct PathBend {
-  const TextPathGeom& geom;
-  double origin = 0, across = 0;
-  bool flip = false;
-
-  bool map(gfx::Point line, gfx::Point& out) const {
-    const double L = geom.length, A = origin + line.x, B = flip ? L - A : A;
-    const double at = std::clamp(B, 0.0, L);
-    double px, py, angle;
-    if (!geom.point_at(at, px, py, angle)) return false;
-    const double beyond = B - at, c = std::cos(angle), s = std::sin(angle);
-    // Flipped, the glyphs stand on the other side: the normal turns with the tangent.
-    const double y = (flip ? -1 : 1) * (line.y + across);
-    out = {px + beyond * c - y * s, py + beyond * s + y * c};
-    return std::isfinite(out.x) && std::isfinite(out.y);
-  }
-
-  // The path bent point by point, its lines and curves first cut into
-  // pieces no longer than step along the line; false when a point cannot be
-  // carried.
-  bool bend(const gfx::Path& path, double step, gfx::Path& out) const {
-    out.reset();
-    out.setFillType(path.fillType());
-    gfx::Path::Iter it(path, true);
-    gfx::Verb verb;
-    gfx::Point p[4];
-    gfx::Point q;
-    auto line_to = [&](gfx::Point l) {
-      if (!map(l, q)) return false;
-      out.lineTo(q);
-      return true;
-    };
-    while (it.next(&verb, p)) {
-      switch (verb) {
-        case gfx::Verb::Move:
-          if (!map(p[0], q)) return false;
-          out.moveTo(q);
-          break;
-        case gfx::Verb::Line: {
-          const int n = pieces(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), step);
-          for (int k = 1; k <= n; ++k) {
-            const double t = double(k) / n;
-            if (!line_to({p[0].x + (p[1].x - p[0].x) * t, p[0].y + (p[1].y - p[0].y) * t})) return false;
-          }
-          break;
-        }
-        case gfx::Verb::Quad: {
-          const int n = pieces(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) +
-                                   std::hypot(p[2].x - p[1].x, p[2].y - p[1].y), step);
-          for (int k = 1; k <= n; ++k) {
-            const double t = double(k) / n, u = 1 - t;
-            if (!line_to({u * u * p[0].x + 2 * u * t * p[1].x + t * t * p[2].x,
-                          u * u * p[0].y + 2 * u * t * p[1].y + t * t * p[2].y}))
-              return false;
-          }
-          break;
-        }
-        case gfx::Verb::Cubic: {
-          const int n = pieces(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) +
-                                   std::hypot(p[2].x - p[1].x, p[2].y - p[1].y) +
-                                   std::hypot(p[3].x - p[2].x, p[3].y - p[2].y), step);
-          for (int k = 1; k <= n; ++k) {
-            const double t = double(k) / n, u = 1 - t;
-            const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-            if (!line_to({a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x,
-                          a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y}))
-              return false;
-          }
-          break;
-        }
-        case gfx::Verb::Close: out.close(); break;
-        case gfx::Verb::Conic: break;  // read as quads
-      }
-    }
-    return true;
-  }
-
-  static int pieces(double length, double step) {
-    if (!(length > 0) || !std::isfinite(length)) return 1;
-    return static_cast<int>(std::clamp(std::ceil(length / step), 1.0, 256.0));
-  }
-};
-
 }  // namespace
 
 TextPathGeom TextPathGeom::from_path_data(const PathData& path, double tolerance) {
@@ -281,7 +194,6 @@ TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength, d
   else if (a == "center" || d == "central") o.baseline = 3;
   if (lowered(trimmed(tp.attr("side"))) == "right") o.flip = true;
   else o.flip = trimmed(tp.attr("data-vxm-tp-flip")) == "1";
-  if (trimmed(tp.attr("method")) == "stretch") o.method = 1;
   if (trimmed(tp.attr("spacing")) == "auto") o.autoSpacing = true;
   return o;
 }
@@ -452,10 +364,6 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
         rec.y = sy;
         rec.angle = opts.flip ? sa + M_PI : sa;
       }
-      // Stretched, a glyph's points are carried onto the path one by one,
-      // in pieces of a sixteenth of its em.
-      const PathBend bend{geom, A - u, E, opts.flip};
-      const double step = std::max(m.size / 16, 0.01);
       if (canvas || outlinesOut) {
         // The glyph at its line position (x, −shift), its middle moved onto
         // the path point and turned to the tangent.
@@ -465,17 +373,12 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
                                      gfx::Matrix::RotateDeg(m.rotate);
         const gfx::Matrix onLine = atOrigin * gfx::Matrix::Scale(m.size * m.scaleX, m.size);
         gfx::Path placed;
-        if (m.em) {
-          PathBend own = bend;
-          if (m.upright) own.across = 0;
-          if (opts.method != 1 || !own.bend(m.em->transformed(onLine), step, placed))
-            placed = m.em->transformed(along * onLine);
-        }
+        if (m.em) placed = m.em->transformed(along * onLine);
         if (canvas) {
           const size_t idx = static_cast<size_t>(m.run) < chunk.runs.size() ? static_cast<size_t>(m.run) : 0;
           const TextRun& run = chunk.runs[idx];
           // A glyph of a colour font (which may have no outline) is painted
-          // as the straight line paints it, turned to the path, not bent.
+          // as the straight line paints it, turned to the path.
           auto paint_colour = [&](bool filling) {
             gfx::GlyphRun one;
             one.typeface = m.colourFont;
@@ -516,29 +419,23 @@ int TextEngine::layout_on_path(gfx::Canvas* canvas, const TextChunk& chunk, cons
       }
       const std::vector<DecorationRect>& lines = decorations[static_cast<size_t>(m.run)];
       if (!lines.empty()) {
-        // The glyph's piece of each decoration line, bent with the glyph.
+        // The glyph's piece of each decoration line, turned with the glyph.
         const gfx::Matrix along = gfx::Matrix::Translate(px, py) * gfx::Matrix::RotateDeg(angle * 180 / M_PI) *
                                   gfx::Matrix::Translate(-u, E);
         for (DecorationRect piece : lines) {
           piece.rect = gfx::Rect::LTRB(std::max(piece.rect.left, m.x), piece.rect.top, std::min(piece.rect.right, x1),
                                        piece.rect.bottom);
           if (!(piece.rect.right > piece.rect.left)) continue;
-          gfx::Path rect, bent;
-          rect.addRect(piece.rect);
-          const bool stretched = opts.method == 1 && bend.bend(rect, step, bent);
           if (canvas) {
-            const TextRun& run = chunk.runs[static_cast<size_t>(m.run)];
-            if (stretched) {
-              draw_decoration_path(*canvas, run, piece.bit, bent);
-            } else {
-              canvas->save();
-              canvas->concat(along);
-              draw_decoration(*canvas, run, piece, {0, 0}, along);
-              canvas->restore();
-            }
+            canvas->save();
+            canvas->concat(along);
+            draw_decoration(*canvas, chunk.runs[static_cast<size_t>(m.run)], piece, {0, 0}, along);
+            canvas->restore();
           }
           if (outlinesOut) {
-            PathData d = stretched ? path_data_from_skpath(bent) : path_data_from_skpath(rect, along);
+            gfx::Path rect;
+            rect.addRect(piece.rect);
+            PathData d = path_data_from_skpath(rect, along);
             if (!d.cmds.empty()) outlinesOut->push_back({0, m.run, std::move(d), {}, {}});
           }
         }

@@ -45,10 +45,6 @@ struct TextPathOpts {
   int32_t baseline = 0;    // 0 alphabetic, 1 top edge, 2 bottom edge, 3 centred on the path
   bool flip = false;       // runs backwards on the other side
   double endOffset = -1;   // no glyph beyond this distance; −1 none
-  // How glyphs follow the path: turned as a whole to its tangent at their
-  // middles (align), or bent along it, each point carried out along the
-  // path's normal at its own distance (stretch).
-  int32_t method = 0;  // 0 align, 1 stretch
   // How far apart glyphs lie: by their advances along the path (exact), or
   // along the line through their middles, parallel to the path (auto), so
   // that on a curve they neither fan out on its outer side nor crowd on its

@@ -6,7 +6,7 @@ agree on at least AGREE of their words, or when a file crashes or times out.
 
   docx_corpus_floor.py --program BUILD/tests/docx_corpus --shared SHARED_DIR
                        [--max-pages 10] [--jobs 2] [--table]
-                       [--only FILE...] [--diff] [--readers]
+                       [--only FILE...] [--diff] [--readers] [--three-way]
 
 A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
 and B the numbers of words of the two texts, M the words they have in common
@@ -47,6 +47,11 @@ A text PDF is one on whose first pages pdftotext finds at least MIN_WORDS
 words. --table prints each file's agreement with each reader and the
 better of the two. --diff prints, for each file of --only, each page's
 agreement with each reader and the stretches of words that differ.
+--three-way lists, for each file, the stretches where pdftotext and mutool
+read the same words in the same order and the export reads otherwise (the
+readers' words, then ours at that place), and the number of such stretches
+and their words over the corpus: where two readers that often disagree
+agree, the export's difference is the strongest lead.
 --readers checks the .docx packages themselves instead: each file's export
 must pass `python3 -m zipfile -t`, every XML part `xmllint --noout`, and
 LibreOffice (`soffice --headless --convert-to txt`) must open it and read
@@ -193,7 +198,45 @@ def show_differences(name, reader, theirs, ours):
             print('  %s        ours: %s' % (' ' * len(op), ' '.join(b[j1:j2])[:300]))
 
 
-def score(program, path, password, max_pages, mutool, diff=False):
+def matched(a, b):
+    """The indices of a whose words b reads at the same place in order: the
+    longest matching runs, and the stretches between them that are the same
+    text spaced otherwise."""
+    out = set()
+    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+    for op, i1, i2, j1, j2 in matcher.get_opcodes():
+        if op == 'equal' or (op == 'replace' and respaced(a[i1:i2], b[j1:j2]) * 2 == (i2 - i1) + (j2 - j1)):
+            out.update(range(i1, i2))
+    return out, matcher.get_opcodes()
+
+
+def three_way(pdftotext, mutool, ours):
+    """Per page, the stretches where both readers read the same words in
+    order and the export does not: [(page, pdftotext's words, ours there)]."""
+    n = max(len(pdftotext), len(mutool), len(ours))
+    pad = lambda t: t + [[]] * (n - len(t))
+    out = []
+    for page, (a, m, b) in enumerate(zip(pad(pdftotext), pad(mutool), pad(ours)), 1):
+        agreed, _ = matched(a, m)
+        ours_at, ops = matched(a, b)
+        i = 0
+        while i < len(a):
+            if i not in agreed or i in ours_at:
+                i += 1
+                continue
+            k = i
+            while k < len(a) and k in agreed and k not in ours_at:
+                k += 1
+            there = []
+            for op, i1, i2, j1, j2 in ops:
+                if op != 'equal' and i1 < k and i2 > i:
+                    there.extend(b[j1:j2])
+            out.append((page, a[i:k], there))
+            i = k
+    return out
+
+
+def score(program, path, password, max_pages, mutool, diff=False, stretches=None):
     """{reader: (reader's words, our words, words in common)}, None for a
     file pdftotext does not read, or an error text."""
     args = ['pdftotext', '-enc', 'UTF-8', '-l', str(max_pages)]
@@ -223,6 +266,8 @@ def score(program, path, password, max_pages, mutool, diff=False):
         # A file the export refuses (it does not open): nothing in common.
         return {name: (sum(len(p) for p in text), 0, 0) for name, text in readers.items()}
     b = pages(ours)
+    if stretches is not None and 'mutool' in readers:
+        stretches.extend(three_way(readers['pdftotext'], readers['mutool'], b))
     if diff:
         for name, text in readers.items():
             show_differences(os.path.basename(path), name, text, b)
@@ -299,6 +344,7 @@ def main():
     ap.add_argument('--only', nargs='*', default=[])
     ap.add_argument('--diff', action='store_true')
     ap.add_argument('--readers', action='store_true')
+    ap.add_argument('--three-way', action='store_true')
     args = ap.parse_args()
     mutool = shutil.which('mutool')
     corpus = os.path.join(args.shared, 'corpora', 'pdf')
@@ -325,9 +371,11 @@ def main():
             print('FAILED: ' + problem)
         return 1 if problems else 0
     results = {}
+    stretches = {r['file']: [] for r in rows} if args.three_way else {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(score, args.program, os.path.join(corpus, r['file']), r.get('password', ''),
-                               args.max_pages, mutool, args.diff and bool(args.only)): r['file'] for r in rows}
+                               args.max_pages, mutool, args.diff and bool(args.only),
+                               stretches.get(r['file'])): r['file'] for r in rows}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
     failures = []
@@ -349,6 +397,23 @@ def main():
         for name, a, by_reader, best in table:
             cells = ['%.1f' % (100 * by_reader[n]) if n in by_reader else '-' for n in ('pdftotext', 'mutool')]
             print('%s\t%d\t%s\t%.1f' % (name, a, '\t'.join(cells), 100 * best))
+    if args.three_way:
+        if not mutool:
+            print('(mutool is not installed: no three-way comparison)')
+        texts = {name for name, _, _, _ in table}
+        count = words_in = 0
+        for name in sorted(texts):
+            if not stretches.get(name):
+                continue
+            n = sum(len(a) for _, a, _ in stretches[name])
+            print('%s: %d stretches, %d words both readers read otherwise' % (name, len(stretches[name]), n))
+            for page, a, b in stretches[name]:
+                print('  p%d readers: %s' % (page, ' '.join(a)[:300]))
+                print('  p%d    ours: %s' % (page, ' '.join(b)[:300]))
+            count += len(stretches[name])
+            words_in += n
+        print('three-way: %d stretches, %d words where both readers agree and the export does not'
+              % (count, words_in))
     passing = sum(1 for _, _, _, g in table if g >= AGREE)
     share = passing / len(table) if table else 1.0
     print('%d of %d text PDFs agree with %s on at least %.0f%% of their words in order (%.1f%%; floor %.0f%%)'

@@ -161,6 +161,27 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         contents.push_back({72, 700.0 - 24 * i, "Left entry " + std::to_string(i + 1) + " . . . " + std::to_string(i)});
         contents.push_back({320, 688.0 - 24 * i, "Right entry " + std::to_string(i + 1) + " . . " + std::to_string(i)});
     }
+    // A table of a line a row under its header, each row one text object,
+    // its last cells a digit or two.
+    std::vector<ReadingOrderText> torque = {{72, 700, "Thread (M)", 0}, {160, 700, "Range (mm)", 0},
+                                            {260, 700, "Torque (NM)", 0}};
+    for (int row = 0; row < 8; ++row) {
+        torque.push_back({72, 688.0 - 12 * row, "M" + std::to_string(20 + 5 * row) + "x1.5", 1 + row});
+        torque.push_back({160, 688.0 - 12 * row, std::to_string(8 + row) + ".0 - 15.0", 1 + row});
+        torque.push_back({260, 688.0 - 12 * row, std::to_string(8 + 3 * row), 1 + row});
+    }
+    // Two columns, the left one shorter, a box's large heading at its foot,
+    // the box's two columns under both, set apart from theirs.
+    std::vector<ReadingOrderText> boxed_heading;
+    for (int row = 0; row < 6; ++row)
+        boxed_heading.push_back({72, 700.0 - 12 * row, "left column line " + std::to_string(row + 1) + " of text"});
+    for (int row = 0; row < 10; ++row)
+        boxed_heading.push_back({300, 700.0 - 12 * row, "right column line " + std::to_string(row + 1)});
+    boxed_heading.push_back({72, 600, "LATEST", 0, 20});
+    for (int row = 0; row < 3; ++row) {
+        boxed_heading.push_back({72, 570.0 - 12 * row, "box left " + std::to_string(row + 1)});
+        boxed_heading.push_back({200, 570.0 - 12 * row, "box right line " + std::to_string(row + 1) + " of text"});
+    }
     // Two columns two thirds of a size apart, a text object a line, the
     // left one's lines all of 20 letters of 6 points.
     std::vector<ReadingOrderText> close;
@@ -211,6 +232,37 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         {"two columns set close together, their lines on shared baselines", reading_order_apart(close),
          {"the left side runs a long way down to its foot while the right side runs beside it,",
           "right side one right side two right side three right side four"}},
+        {"a list's terms hanging in the margin, a little apart from their items' text, which runs on under it",
+         reading_order_apart({{72, 700, "@t"}, {90.5, 700, "the first item runs on to"},
+                              {94, 688, "a second line and"}, {94, 676, "a third."}, {72, 664, "@="},
+                              {90.5, 664, "the second item, one line"}, {72, 652, "@q"},
+                              {90.5, 652, "the third item runs on to"}, {94, 640, "a line of its own too."}}),
+         {"@t the first item runs on to a second line and a third.",
+          "@= the second item, one line @q the third item runs on to a line of its own too."}},
+        {"a contents line's leader after white, a table's gutter in line with that white six lines lower",
+         {{72, 700, "Introduction", 0}, {156, 700, "- - - - - - - - 1", 0}, {72, 688, "Acknowledgements - - - 2", 1},
+          {72, 640, "AGOCARE", 2}, {190, 640, "AGENT ORANGE CARE", 2}, {72, 628, "AOR", 3},
+          {190, 628, "AGENT ORANGE EXPOSURE", 3}},
+         {"Introduction - - - - - - - - 1 Acknowledgements - - - 2", "AGOCARE AOR",
+          "AGENT ORANGE CARE AGENT ORANGE EXPOSURE"}},
+        {"a table's gutter running down through rows whose last cells are too short to make one", torque,
+         {"Thread (M) Range (mm) Torque (NM)", "M20x1.5 8.0 - 15.0 8", "M25x1.5 9.0 - 15.0 11",
+          "M30x1.5 10.0 - 15.0 14", "M35x1.5 11.0 - 15.0 17", "M40x1.5 12.0 - 15.0 20", "M45x1.5 13.0 - 15.0 23",
+          "M50x1.5 14.0 - 15.0 26", "M55x1.5 15.0 - 15.0 29"}},
+        {"a list in two columns, a long item reaching into the gap after a short one under it drawn with the "
+         "item beside it",
+         {{72, 712, "The impact of addiction can be far-reaching to the body:", 0},
+          {72, 700, "Cardiovascular disease", 1}, {214, 700, "Hepatitis C", 2}, {72, 688, "Stroke", 3},
+          {214, 688, "Obesity", 3}},
+         {"The impact of addiction can be far-reaching to the body: Cardiovascular disease Stroke",
+          "Hepatitis C Obesity"}},
+        {"a box's heading at the foot of the shorter column over it", reading_order_apart(boxed_heading),
+         {"left column line 1 of text left column line 2 of text left column line 3 of text left column line 4 of "
+          "text left column line 5 of text left column line 6 of text",
+          "right column line 1 right column line 2 right column line 3 right column line 4 right column line 5 right "
+          "column line 6 right column line 7 right column line 8 right column line 9 right column line 10",
+          "LATEST", "box left 1 box left 2 box left 3",
+          "box right line 1 of text box right line 2 of text box right line 3 of text"}},
         {"two columns of a table of contents", reading_order_apart(contents),
          {"Left entry 1 . . . 0", "Left entry 2 . . . 1", "Left entry 3 . . . 2", "Left entry 4 . . . 3",
           "Right entry 1 . . 0", "Right entry 2 . . 1", "Right entry 3 . . 2", "Right entry 4 . . 3"}},
@@ -247,14 +299,14 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {210, 652, "Brine waste"}}),
          {"Alternative Advantages Disadvantages", "Cheap High cost", "Plan A Simple Slow build", "Known Needs land",
           "Brine waste"}},
-        {"a table under its title, two headings drawn as one line: its columns left to right",
+        {"a table under its title, two headings drawn as one line: its columns left to right, each under its heading",
          reading_order_apart({{186, 736, "Table 1"}, {150, 724, "Comparison of Plans"}, {72, 712, "Alternative"},
                               {150, 712, "[(Advantages ) -7000 (Disadvantages)]"},
                               {286, 700, "Land is dear"}, {286, 688, "Slow build"}, {286, 676, "Needs water"},
                               {286, 664, "Brine waste"}, {72, 680, "Plan A"}, {72, 668, "by the river"},
                               {150, 685, "Cheap to run"}, {150, 673, "Simple"}, {150, 661, "and quiet"}}),
-         {"Alternative", "Plan A by the river", "Table 1 Comparison of Plans Advantages Disadvantages",
-          "Cheap to run Simple and quiet", "Land is dear Slow build Needs water Brine waste"}},
+         {"Alternative", "Plan A by the river", "Table 1 Comparison of Plans Advantages",
+          "Cheap to run Simple and quiet", "Disadvantages Land is dear Slow build Needs water Brine waste"}},
         {"a form: labels beside their values, one of them running over lines",
          reading_order_apart({{72, 700, "Name:"}, {200, 700, "Jane Smith"},
                               {72, 670, "Email:"}, {200, 670, "jane@example.org"},

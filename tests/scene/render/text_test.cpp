@@ -398,7 +398,7 @@ TEST(TextCollection, BaselinesOfLatinAndCjkFonts) {
 // textLength fits an element's characters to a length: by the gaps between
 // them, or with lengthAdjust="spacingAndGlyphs" by stretching the glyphs;
 // on a tspan the text after it follows its fitted end. A length that does
-// not read is ignored.
+// not read, is negative or is 0 is ignored.
 TEST(TextCollection, TextLengthFitsTheElementsRuns) {
   if (!have_fonts()) GTEST_SKIP() << "no fonts";
   TextEngine& engine = shared_text_engine();
@@ -419,6 +419,9 @@ TEST(TextCollection, TextLengthFitsTheElementsRuns) {
       {"<text id='t' textLength='150' lengthAdjust='spacingAndGlyphs'>Text</text>", 150, 150 / natural},
       {"<text id='t' textLength='20'>Text</text>", 20, 1},
       {"<text id='t' textLength='inherit'>Text</text>", natural, 1},
+      {"<text id='t' textLength='-50'>Text</text>", natural, 1},
+      {"<text id='t' textLength='0'>Text</text>", natural, 1},
+      {"<text id='t' textLength='0' lengthAdjust='spacingAndGlyphs'>Text</text>", natural, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -1218,6 +1221,58 @@ TEST(TextShaping, LetterSpacingPartsOptionalLigatures) {
   EXPECT_EQ(glyphs("Amiri", arabic, 5), glyphs("Amiri", arabic, 0));
 }
 
+// The font-variant shorthand's other variants turn the font's OpenType
+// features on and off: oldstyle and tabular figures, a slashed zero,
+// ligatures taken away; a span inherits them, its own shorthand sets them
+// all again, and a value with a word the shorthand lacks is void (the
+// inherited features stay). The capitals' own property and the font
+// shorthand leave none of them.
+TEST(TextShaping, FontVariantsTurnTheFontsFeatures) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine& engine = shared_text_engine();
+  // The glyph ids, in order, of a serif text with the attributes and content.
+  auto ids = [&](const std::string& attrs, const std::string& content) {
+    Collected got = collect("<svg><text id='t' font-family='Noto Serif' font-size='30' " + attrs + ">" + content +
+                            "</text></svg>");
+    std::vector<uint16_t> out;
+    if (got.chunks.size() != 1) {
+      ADD_FAILURE() << attrs << content;
+      return out;
+    }
+    const std::vector<std::string> t = chunk_texts(got.chunks[0]);
+    for (const LaidRun& r : layout_chunk(engine, got.chunks[0], t, 0))
+      for (const LaidGlyph& g : r.glyphs) out.push_back(g.glyph);
+    return out;
+  };
+  const std::vector<uint16_t> plain = ids("", "ffi 0");
+  ASSERT_EQ(plain.size(), 3u) << "the serif face joins ffi";
+  EXPECT_EQ(ids("font-variant='no-common-ligatures'", "ffi 0").size(), 5u);
+  const std::vector<uint16_t> oldstyle = ids("font-variant='oldstyle-nums'", "ffi 0");
+  ASSERT_EQ(oldstyle.size(), 3u);
+  EXPECT_EQ(oldstyle.front(), plain.front());
+  EXPECT_NE(oldstyle.back(), plain.back());
+  EXPECT_NE(ids("font-variant='slashed-zero'", "0"), ids("", "0"));
+  EXPECT_EQ(ids("style='font-variant: small-caps oldstyle-nums'", "0"), ids("font-variant='oldstyle-nums'", "0"));
+
+  const std::vector<uint16_t> old0 = ids("font-variant='oldstyle-nums'", "0"), plain0 = ids("", "0");
+  ASSERT_NE(old0, plain0);
+  struct Case {
+    const char* attrs;
+    const char* content;
+    bool oldstyle;  // the figure takes the oldstyle form
+  } cases[] = {
+      {"font-variant='oldstyle-nums'", "<tspan>0</tspan>", true},
+      {"font-variant='oldstyle-nums'", "<tspan font-variant='normal'>0</tspan>", false},
+      {"font-variant='oldstyle-nums'", "<tspan font-variant='oldstyle-nums bogus'>0</tspan>", true},
+      {"font-variant='oldstyle-nums'", "<tspan style='font-variant-caps: normal'>0</tspan>", true},
+      {"font-variant='oldstyle-nums' style='font: 30px Noto Serif'", "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.attrs) + c.content);
+    EXPECT_EQ(ids(c.attrs, c.content), c.oldstyle ? old0 : plain0);
+  }
+}
+
 // A rotate turns each character with its marks about the character's own
 // origin: one turned character draws as the unturned one under a rotation
 // about its start, in the picture and in Create Outlines; and upright
@@ -1505,49 +1560,25 @@ class BoxFontText : public testing::Test {
 
 }  // namespace
 
-// A textPath's own path data comes before the path it names; path data that
-// gives no command leaves the named path in its place.
-TEST_F(BoxFontText, ATextPathsOwnPathDataComesFirst) {
-  const std::string defs = "<defs><path id='line' d='M 10 120 H 190'/><path id='low' d='M 10 180 H 190'/></defs>";
-  auto on = [&](const std::string& attrs) {
-    return pixels(defs + "<text font-size='40'><textPath " + attrs + ">ABC</textPath></text>");
+// A textPath lays its text on the path it names and on nothing else: path
+// data of its own is not read, with or without a reference beside it, and
+// method stretch lays each glyph as align does, whole and turned to the path
+// at its middle.
+TEST_F(BoxFontText, ATextPathTakesOnlyThePathItNamesAndAlignsItsGlyphs) {
+  const std::string defs = "<defs><path id='line' d='M 10 120 H 190'/><path id='low' d='M 10 180 H 190'/>"
+                           "<path id='arc' d='M 70 100 A 30 30 0 0 1 130 100'/></defs>";
+  auto on = [&](const std::string& attrs, const std::string& text = "ABC") {
+    return pixels(defs + "<text font-size='40'><textPath " + attrs + ">" + text + "</textPath></text>");
   };
   const std::vector<uint32_t> named = on("href='#line'");
   ASSERT_GT(inked(named), 1000);
   EXPECT_NE(named, on("href='#low'"));
-  EXPECT_EQ(on("path='M 10 120 H 190'"), named);
-  EXPECT_EQ(on("path='M 10 120 H 190' href='#low'"), named);
-  EXPECT_EQ(on("path='q' href='#line'"), named);
-  EXPECT_EQ(inked(on("path='q'")), 0);
-}
-
-// With method stretch a glyph bends along the path: the box of A (39 by 68
-// pixels at size 100) on a circle of radius 30 fans out into a ring's sector
-// between radii 30 and 98 that the box's width spans at the inner edge
-// (about 5,650 pixels), where the aligned box keeps its 2,650.
-TEST_F(BoxFontText, StretchedGlyphsBendAlongThePath) {
-  const std::string arc = "<defs><path id='arc' d='M 70 100 A 30 30 0 0 1 130 100'/></defs>";
-  auto on = [&](const std::string& method) {
-    return pixels(arc + "<text font-size='100'><textPath href='#arc' " + method + ">A</textPath></text>");
-  };
-  const std::vector<uint32_t> aligned = on(""), stretched = on("method='stretch'");
-  EXPECT_EQ(on("method='align'"), aligned);
-  EXPECT_NEAR(inked(aligned), 2650, 150);
-  EXPECT_NEAR(inked(stretched), 5650, 400);
-  // Every stretched pixel lies in the ring.
-  int outside = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 200; ++x) {
-      const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 100);
-      outside += (stretched[size_t(y) * 200 + size_t(x)] >> 24) > 128 && (r < 28.5 || r > 99.5);
-    }
-  EXPECT_EQ(outside, 0);
-  // On a straight path both lay the glyph alike.
-  const std::string line = "<defs><path id='line' d='M 10 150 H 190'/></defs>";
-  auto straight = [&](const std::string& method) {
-    return inked(pixels(line + "<text font-size='100'><textPath href='#line' " + method + ">A</textPath></text>"));
-  };
-  EXPECT_NEAR(straight("method='stretch'"), straight(""), 40);
+  EXPECT_EQ(inked(on("path='M 10 120 H 190'")), 0);
+  EXPECT_EQ(on("path='M 10 120 H 190' href='#low'"), on("href='#low'"));
+  const std::vector<uint32_t> aligned = on("href='#arc'", "A");
+  ASSERT_GT(inked(aligned), 200);
+  EXPECT_EQ(on("href='#arc' method='stretch'", "A"), aligned);
+  EXPECT_EQ(on("href='#arc' method='align'", "A"), aligned);
 }
 
 // With spacing auto glyphs lie apart by their advances along the line
