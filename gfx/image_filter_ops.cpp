@@ -72,10 +72,11 @@ class ConvolutionFilter final : public ImageFilter {
           return static_cast<uint32_t>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, double(hi)));
         };
         if (convolveAlpha_) {
-          // Premultiplied colour takes the bias in proportion to the alpha
-          // it ends with, so a biased transparent pixel stays a valid colour.
+          // Premultiplied colour takes the bias times the alpha the sum
+          // gives (before that is held to 0 to 1), and is then held to the
+          // alpha kept, so a biased transparent pixel stays a valid colour.
           uint32_t a = fin(s[3], 255, bias_);
-          const double cb = bias_ * (double(a) / 255.0);
+          const double cb = bias_ * ((double(s[3]) * gain_ + bias_) / 255.0);
           row[x - out.left] = packARGB(a, fin(s[2], int(a), cb), fin(s[1], int(a), cb), fin(s[0], int(a), cb));
         } else {
           uint32_t a = channel(fetch(x, y), 24);

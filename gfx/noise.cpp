@@ -131,10 +131,21 @@ void shadeNoise(const Shader& s, const Matrix& toShader, const IRect& out, uint3
   init_lattice(*lattice, n.seed);
   double fx = n.frequencyX, fy = n.frequencyY;
   Stitch stitch;
-  bool stitching = n.tileWidth > 0 && n.tileHeight > 0;
+  // The tile is stitched where the noise is filled: its box in pixels.
+  Rect box = Rect::XYWH(n.tile.x, n.tile.y, n.tile.width, n.tile.height);
+  Matrix toPixels;
+  if (toShader.invert(&toPixels)) box = toPixels.mapRect(box);
+  // A tile of more lattice cells than an int holds (a frequency far past
+  // the pixels) is held at the int's range.
+  auto cells = [](double v) {
+    if (!(v > double(INT32_MIN))) return INT32_MIN;
+    return v < double(INT32_MAX) ? static_cast<int>(v) : INT32_MAX;
+  };
+  const int tw = n.tile.width > 0 ? cells(std::round(box.width())) : 0;
+  const int th = n.tile.height > 0 ? cells(std::round(box.height())) : 0;
+  bool stitching = tw > 0 && th > 0;
   if (stitching) {
     // Frequencies are adjusted so that the tile's edges meet.
-    double tw = n.tileWidth, th = n.tileHeight;
     if (fx != 0) {
       double lo = std::floor(tw * fx) / tw, hi = std::ceil(tw * fx) / tw;
       fx = (lo > 0 && fx / lo < hi / fx) ? lo : hi;
@@ -143,24 +154,20 @@ void shadeNoise(const Shader& s, const Matrix& toShader, const IRect& out, uint3
       double lo = std::floor(th * fy) / th, hi = std::ceil(th * fy) / th;
       fy = (lo > 0 && fy / lo < hi / fy) ? lo : hi;
     }
-    // A tile of more lattice cells than an int holds (a frequency far past
-    // the pixels) is held at the int's range.
-    auto cells = [](double v) {
-      if (!(v > double(INT32_MIN))) return INT32_MIN;
-      return v < double(INT32_MAX) ? static_cast<int>(v) : INT32_MAX;
-    };
+    // The lattice wraps where the tile ends: its corner's lattice position
+    // plus its cells (the whole part, as the reference algorithm takes it).
     stitch.width = cells(tw * fx + 0.5);
-    stitch.wrapX = wrapping_add(kPerlinN, stitch.width);
+    stitch.wrapX = cells(box.left * fx + kPerlinN + stitch.width);
     stitch.height = cells(th * fy + 0.5);
-    stitch.wrapY = wrapping_add(kPerlinN, stitch.height);
+    stitch.wrapY = cells(box.top * fy + kPerlinN + stitch.height);
   }
   int octaves = std::min(n.octaves, kMaxNoiseOctaves);
   const int w = out.width();
   for (int y = out.top; y < out.bottom; ++y) {
     uint32_t* row = pixels + size_t(y - out.top) * w;
     for (int x = out.left; x < out.right; ++x) {
-      Point p = toShader.mapPoint({double(x), double(y)});
-      double px = std::round(p.x), py = std::round(p.y);
+      const Point p = toShader.mapPoint({double(x), double(y)});
+      const double px = p.x, py = p.y;
       double c[4];
       for (int ch = 0; ch < 4; ++ch) {
         Stitch st = stitch;

@@ -13,8 +13,8 @@ namespace gfx {
 inline constexpr int kMaxNoiseOctaves = 24;
 
 // Fills the premultiplied pixels of out (rows of out.width()) with the noise
-// shader s, evaluated for each pixel (x, y) at toShader(x, y) rounded to whole
-// units (the shader's local matrix already folded into toShader).
+// shader s, evaluated for each pixel (x, y) at toShader(x, y) (the shader's
+// local matrix already folded into toShader).
 void shadeNoise(const Shader& s, const Matrix& toShader, const IRect& out, uint32_t* pixels);
 
 }  // namespace gfx

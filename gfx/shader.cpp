@@ -182,7 +182,7 @@ ShaderRef Shader::makeWithLocalMatrix(const Matrix& m) const {
   return s;
 }
 
-ShaderRef Shader::MakeNoise(bool fractal, double fx, double fy, int octaves, double seed, const int* tile) {
+ShaderRef Shader::MakeNoise(bool fractal, double fx, double fy, int octaves, double seed, const NoiseTile* tile) {
   if (!std::isfinite(fx) || !std::isfinite(fy) || fx < 0 || fy < 0 || !std::isfinite(seed)) return nullptr;
   auto s = std::shared_ptr<Shader>(new Shader(Kind::Noise));
   NoiseInfo& n = s->noise_;
@@ -192,18 +192,17 @@ ShaderRef Shader::MakeNoise(bool fractal, double fx, double fy, int octaves, dou
   n.octaves = std::max(octaves, 0);
   // The seed is truncated, as the reference algorithm does.
   n.seed = static_cast<int>(std::clamp(std::trunc(seed), -2147483647.0, 2147483647.0));
-  if (tile && tile[0] > 0 && tile[1] > 0) {
-    n.tileWidth = tile[0];
-    n.tileHeight = tile[1];
-  }
+  if (tile && tile->width > 0 && tile->height > 0 && std::isfinite(tile->x) && std::isfinite(tile->y) &&
+      std::isfinite(tile->width) && std::isfinite(tile->height))
+    n.tile = *tile;
   return s;
 }
 
-ShaderRef Shader::MakeFractalNoise(double fx, double fy, int octaves, double seed, const int* tile) {
+ShaderRef Shader::MakeFractalNoise(double fx, double fy, int octaves, double seed, const NoiseTile* tile) {
   return MakeNoise(true, fx, fy, octaves, seed, tile);
 }
 
-ShaderRef Shader::MakeTurbulence(double fx, double fy, int octaves, double seed, const int* tile) {
+ShaderRef Shader::MakeTurbulence(double fx, double fy, int octaves, double seed, const NoiseTile* tile) {
   return MakeNoise(false, fx, fy, octaves, seed, tile);
 }
 

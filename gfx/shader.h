@@ -76,14 +76,21 @@ class Shader {
                                const Matrix* localMatrix = nullptr, const Rect* tile = nullptr);
   // Coons patch meshes; colours interpolate across each patch, nothing outside them.
   static ShaderRef MakeCoonsMesh(std::vector<CoonsPatch> patches, const Matrix* localMatrix = nullptr);
+  // The rectangle stitched noise tiles, in the shader's own coordinates.
+  struct NoiseTile {
+    double x = 0, y = 0, width = 0, height = 0;
+  };
   // Perlin noise as SVG's feTurbulence computes it, four independent channels
-  // (unpremultiplied RGBA). With a tile size the noise repeats seamlessly
-  // every tile from the origin. Null for negative or non-finite frequencies;
-  // octaves below 0 count as 0 and the seed is truncated.
+  // (unpremultiplied RGBA). With a tile the noise is stitched as the
+  // reference algorithm stitches it in the pixels it fills: the tile's box
+  // in those pixels holds a whole number of lattice cells (the frequency is
+  // adjusted to the nearer count), and the lattice wraps at the box's far
+  // edges, counted from its corner. Null for negative or non-finite
+  // frequencies; octaves below 0 count as 0 and the seed is truncated.
   static ShaderRef MakeFractalNoise(double baseFrequencyX, double baseFrequencyY, int numOctaves, double seed,
-                                    const int* tileWidthHeight = nullptr);
+                                    const NoiseTile* tile = nullptr);
   static ShaderRef MakeTurbulence(double baseFrequencyX, double baseFrequencyY, int numOctaves, double seed,
-                                  const int* tileWidthHeight = nullptr);
+                                  const NoiseTile* tile = nullptr);
 
   // The same shader with localMatrix applied before (inside) its own.
   ShaderRef makeWithLocalMatrix(const Matrix& m) const;
@@ -116,7 +123,7 @@ class Shader {
     double frequencyX = 0, frequencyY = 0;
     int octaves = 1;
     int seed = 0;
-    int tileWidth = 0, tileHeight = 0;  // 0: no stitching
+    NoiseTile tile;  // no area: no stitching
   };
   const NoiseInfo& noise() const { return noise_; }
 
@@ -128,7 +135,7 @@ class Shader {
 
  private:
   explicit Shader(Kind k) : kind_(k) {}
-  static ShaderRef MakeNoise(bool fractal, double fx, double fy, int octaves, double seed, const int* tile);
+  static ShaderRef MakeNoise(bool fractal, double fx, double fy, int octaves, double seed, const NoiseTile* tile);
   static ShaderRef MakeGradient(Kind k, const std::vector<Color4f>& colors, const std::vector<float>& positions,
                                 TileMode mode, const Matrix* localMatrix, std::shared_ptr<Shader>* out);
 

@@ -21,9 +21,10 @@ double num_attr(const Node& el, std::string_view name, double def) {
 }
 
 // Both numbers of a list attribute: none gives (d, d), one gives it twice.
+// A list that is not all numbers (a unit after one, say) is as if not given.
 std::pair<double, double> pair_attr(const Node& el, std::string_view name, double def) {
-  std::vector<double> v = parse_number_list(el.attr(name));
-  if (v.empty()) return {def, def};
+  std::vector<double> v;
+  if (!read_number_list(el.attr(name), v) || v.empty()) return {def, def};
   if (v.size() == 1) return {v[0], v[0]};
   return {v[0], v[1]};
 }
@@ -105,8 +106,8 @@ gfx::ImageFilterRef build_convolution(const Node& el, gfx::ImageFilterRef in, co
     unsupported = true;
     return nullptr;
   }
-  std::vector<double> km = parse_number_list(el.attr("kernelMatrix"));
-  if (km.size() != size_t(ox) * size_t(oy)) return nullptr;
+  std::vector<double> km;
+  if (!read_number_list(el.attr("kernelMatrix"), km) || km.size() != size_t(ox) * size_t(oy)) return nullptr;
   std::vector<float> kernel(km.rbegin(), km.rend());
   double sum = 0;
   for (double k : km) sum += k;
@@ -321,9 +322,9 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     // is one unit, and so is a zero in either direction. A negative radius
     // turns the primitive off: its input, whichever result that names,
     // passes as it is.
-    std::vector<double> v = parse_number_list(el.attr("radius"));
+    std::vector<double> v;
     double rx = 1, ry = 1;
-    if (v.size() == 1 || v.size() == 2) {
+    if (read_number_list(el.attr("radius"), v) && (v.size() == 1 || v.size() == 2)) {
       rx = v[0];
       ry = v.back();
     }
@@ -351,14 +352,22 @@ gfx::ImageFilterRef build_filter_primitive(const Node& el, FilterColorSpace& cs,
     // A negative frequency in either direction is an error that leaves the
     // default, no frequency at all.
     if (fx < 0 || fy < 0) fx = fy = 0;
-    double oct = num_attr(el, "numOctaves", 1);
-    int octaves = oct < 0 ? 0 : rounded_count(oct, 1e6);
+    // The octaves are an integer: a number written otherwise ("2.0", "1.6")
+    // is as if not given.
+    int octaves = 1;
+    if (const std::string t = trim(el.attr("numOctaves")); !t.empty()) {
+      const size_t sign = t[0] == '+' || t[0] == '-' ? 1 : 0;
+      const bool whole =
+          sign < t.size() && std::all_of(t.begin() + sign, t.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (whole) octaves = t[0] == '-' ? 0 : rounded_count(parse_number_or(t, 1), 1e6);
+    }
     double seed = num_attr(el, "seed", 0);
-    int tile[2] = {rounded_count(subregion.width(), 1e9), rounded_count(subregion.height(), 1e9)};
-    bool stitch = lower_ascii(trim(el.attr("stitchTiles"))) == "stitch" && tile[0] > 0 && tile[1] > 0;
+    // Stitching tiles the primitive's subregion, from its corner.
+    gfx::Shader::NoiseTile tile{subregion.left, subregion.top, subregion.width(), subregion.height()};
+    bool stitch = lower_ascii(trim(el.attr("stitchTiles"))) == "stitch" && tile.width > 0 && tile.height > 0;
     bool fractal = lower_ascii(trim(el.attr("type"))) == "fractalnoise";
-    gfx::ShaderRef s = fractal ? gfx::Shader::MakeFractalNoise(fx, fy, octaves, seed, stitch ? tile : nullptr)
-                               : gfx::Shader::MakeTurbulence(fx, fy, octaves, seed, stitch ? tile : nullptr);
+    gfx::ShaderRef s = fractal ? gfx::Shader::MakeFractalNoise(fx, fy, octaves, seed, stitch ? &tile : nullptr)
+                               : gfx::Shader::MakeTurbulence(fx, fy, octaves, seed, stitch ? &tile : nullptr);
     if (!s) return nullptr;
     return gfx::ImageFilter::MakeShader(std::move(s), false, crop);
   }

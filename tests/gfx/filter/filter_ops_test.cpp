@@ -421,12 +421,18 @@ TEST(Noise, DeterministicSeededAndStitched) {
   // Stitched: the frequency is adjusted to a whole number of lattice cells a
   // tile (0.1 becomes 2 cells of 8 pixels in 16), and the next tile starts
   // on the first tile's lattice, so the seam is continuous.
-  int tile[2] = {16, 16};
-  auto st = shade(Shader::MakeFractalNoise(0.1, 0.1, 1, 1, tile), 48, 48);
+  Shader::NoiseTile tile{0, 0, 16, 16};
+  auto st = shade(Shader::MakeFractalNoise(0.1, 0.1, 1, 1, &tile), 48, 48);
   auto unstitched = shade(Shader::MakeFractalNoise(0.1, 0.1, 1, 1), 48, 48);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(st.at(x, y), st.at(x + 16, y + 16)) << x << "," << y;
   EXPECT_NE(st.pixels, unstitched.pixels);
+  // A tile away from the origin wraps at its own far edges: what follows it
+  // continues its first cells (the lattice position of its corner counts).
+  Shader::NoiseTile away{8, 8, 16, 16};
+  auto moved = shade(Shader::MakeTurbulence(0.125, 0.125, 1, 3, &away), 48, 48);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(moved.at(8 + x, 8 + y), moved.at(24 + x, 24 + y)) << x << "," << y;
   EXPECT_EQ(Shader::MakeTurbulence(-0.1, 0, 1, 0), nullptr);
   // Far octaves and frequencies stay finite and bounded.
   auto far = shade(Shader::MakeFractalNoise(1e9, 1e9, 1000000, 5), 8, 8);

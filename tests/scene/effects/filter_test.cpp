@@ -475,6 +475,76 @@ TEST(FilterPrimitives, ConvolutionKernelsInError) {
 
 // An erosion's radius: one unit when it is zero, empty or more than two
 // numbers; each direction its own when two are given.
+// Stitched noise fits its lattice to the subregion's box in the pixels it
+// fills: drawn at 1.5 pixels a unit, a subregion 100 units wide is 150
+// pixels, which 0.03 a unit would cross in 4.5 cells, so the frequency
+// becomes 5 cells a tile (1/30), not the 3 cells of 100 units.
+TEST(FilterPrimitives, StitchedNoiseFitsTheSubregionsPixels) {
+  auto noise = [](const std::string& attrs) {
+    std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150">
+        <filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="100" height="100">
+        <feTurbulence )svg" + attrs + R"svg(/></filter>
+        <rect width="100" height="100" filter="url(#f)" transform="scale(1.5)"/></svg>)svg";
+    auto r = rtest::render_svg(svg, 150, 150);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 150; y += 3)
+      for (int x = 0; x < 150; x += 3) px.push_back(r.at(x, y));
+    return px;
+  };
+  const auto stitched = noise("baseFrequency='0.03' stitchTiles='stitch'");
+  EXPECT_EQ(stitched, noise("baseFrequency='0.033333333333333333'"));
+  EXPECT_NE(stitched, noise("baseFrequency='0.03'"));
+}
+
+// Noise drawn larger than a unit a pixel is evaluated at each pixel's own
+// place, not at the unit it rounds to: neighbouring pixels differ.
+TEST(FilterPrimitives, NoiseIsEvaluatedAtEveryPixel) {
+  auto r = rtest::render_svg(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="40">
+      <filter id="f" filterUnits="userSpaceOnUse" x="0" y="0" width="40" height="10">
+      <feTurbulence baseFrequency="0.1" type="fractalNoise"/></filter>
+      <rect width="40" height="10" filter="url(#f)" transform="scale(4)"/></svg>)svg",
+                             160, 40);
+  int changes = 0;
+  for (int x = 0; x < 80; ++x) changes += r.at(x, 21) != r.at(x + 1, 21);
+  EXPECT_GT(changes, 60);
+}
+
+// Integers and number lists written otherwise (a unit after a number, a
+// fraction where an integer is due) are as if not given; each case also
+// differs from the default as written, so that the reading shows.
+TEST(FilterPrimitives, NumbersWrittenWithAUnitOrAFractionAreAsIfNotGiven) {
+  auto draw = [](const std::string& prim) {
+    auto r = rtest::render_svg(doc("<filter id='f'>" + prim + "</filter><rect x='30' y='30' width='40' height='40' "
+                                   "fill='blue' filter='url(#f)'/>"),
+                               100, 100);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 100; y += 2)
+      for (int x = 0; x < 100; x += 2) px.push_back(r.at(x, y));
+    return px;
+  };
+  struct Case {
+    const char *written, *asIfNotGiven, *given;
+  } cases[] = {
+      {"<feTurbulence baseFrequency='0.05px'/>", "<feTurbulence/>", "<feTurbulence baseFrequency='0.05'/>"},
+      {"<feTurbulence baseFrequency='0.05 0.02px'/>", "<feTurbulence/>", "<feTurbulence baseFrequency='0.05 0.02'/>"},
+      {"<feTurbulence baseFrequency='0.05' numOctaves='2.0'/>", "<feTurbulence baseFrequency='0.05'/>",
+       "<feTurbulence baseFrequency='0.05' numOctaves='2'/>"},
+      {"<feTurbulence baseFrequency='0.05' numOctaves='1.6'/>", "<feTurbulence baseFrequency='0.05'/>",
+       "<feTurbulence baseFrequency='0.05' numOctaves='2'/>"},
+      {"<feGaussianBlur stdDeviation='3px'/>", "<feGaussianBlur/>", "<feGaussianBlur stdDeviation='3'/>"},
+      {"<feMorphology operator='dilate' radius='4px'/>", "<feMorphology operator='dilate'/>",
+       "<feMorphology operator='dilate' radius='4'/>"},
+      {"<feConvolveMatrix kernelMatrix='1 0 0 0 0 0 0 0 1px'/>", "<feConvolveMatrix/>",
+       "<feConvolveMatrix kernelMatrix='1 0 0 0 0 0 0 0 1'/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const auto written = draw(c.written);
+    EXPECT_EQ(written, draw(c.asIfNotGiven));
+    EXPECT_NE(written, draw(c.given));
+  }
+}
+
 TEST(FilterPrimitives, MorphologyRadii) {
   struct Case {
     const char* radius;
@@ -529,7 +599,9 @@ TEST(FilterPrimitives, ConvolutionBias) {
     EXPECT_NEAR(int(px & 0xFF), 63, 1);  // premultiplied: 0.5 of 0.5
     EXPECT_EQ((px >> 8) & 0xFF, px & 0xFF);
   }
-  EXPECT_EQ(r.at(50, 50), 0xFF7F7FFFu);  // blue, alpha full, half grey added
+  // Opaque blue: the sum's alpha is 1.5 before it is held to 1, so the
+  // colour takes 0.5 × 1.5 of grey.
+  EXPECT_EQ(r.at(50, 50), 0xFFBFBFFFu);
   EXPECT_EQ(alpha(r.at(10, 50)), 0);       // outside the filter region
   // A negative bias takes away from both alike: opaque blue comes out half
   // transparent, still blue.
