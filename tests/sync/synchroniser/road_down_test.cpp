@@ -887,3 +887,193 @@ TEST(SynchroniserRoadDown, AVersionThatCouldNotBeInstalledIsFetchedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether some file of the device's folder holds these bytes.
+bool holdsSomewhere(synctest::Device& d, const std::string& bytes) {
+  for (const auto& e : downEntries(d.docs()))
+    if (synctest::readFile(d.docs() / e) == bytes) return true;
+  return false;
+}
+
+// What a device holds and said, for a failure's message.
+std::string stateOf(const char* who, synctest::Device& d, const UUID& id) {
+  std::string all;
+  try {
+    for (auto& r : d.sync->store().pendingRows())
+      all += std::string(who) + " pending " + r.relativePath + " mask " + std::to_string(r.pendingMask) + "\n";
+    all += std::string(who) + " staged bytes " + (d.sync->stagedBytesRecord(id) ? "yes" : "no") + ", document " +
+           (d.sync->stagedDocument(id) ? "yes" : "no") + "; engine changes pending " +
+           std::to_string(d.sync->engine().pendingChangeCount()) + "; failed downloads " +
+           std::to_string(d.sync->failedDownloads().size()) + "\n";
+  } catch (const std::exception& e) {
+    all += std::string(who) + " store: " + e.what() + "\n";
+  }
+  for (auto& f : downEntries(d.docs())) all += std::string(who) + " file " + f + "\n";
+  for (auto& l : d.lines()) all += std::string(who) + " " + l + "\n";
+  return all;
+}
+
+// B edits a document while every download of A's newer version fails, for
+// each way a download fails (B's disk full, bytes not of their name's kind,
+// the server's bytes cut, their stored size or hash lying): B's edit is never
+// overwritten and never left unsent with nothing queued, the failure is said
+// with its reason, and once the cause goes both computers settle holding
+// both versions.
+TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  struct Fault {
+    const char* name;
+    bool lasting;  // the version as it is never installs
+    bool opened;   // once the cause went, only opening the document brings it
+    const char* reason;  // in what the failure says
+    // Makes the failure (after A's version is on the server) and ends it.
+    std::function<void(test::CloudCluster&, const std::string& bytesRecord, const std::string& role)> begin, end;
+  };
+  auto sql = [](test::CloudCluster& c, const std::string& text) {
+    std::string error;
+    c.adminSQL(text, &error);
+    ASSERT_EQ(error, "") << text;
+  };
+  const std::string zeros(64, '0');
+  const Fault faults[] = {
+      {"disk full", false, false, "No space left on device", {}, {}},
+      {"not of its kind", true, false, "is not of the kind its name says", {}, {}},
+      {"bytes cut", true, false, "does not match its hash",
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT * FROM cloud.asset_chunks WHERE record_name = '" +
+                    n + "'; UPDATE cloud.asset_chunks SET data = substring(data from 1 for 64) WHERE record_name = '" +
+                    n + "'");
+       },
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "DELETE FROM cloud.asset_chunks WHERE record_name = '" + n +
+                    "'; INSERT INTO cloud.asset_chunks SELECT * FROM public.kept_" + role + "; DROP TABLE public.kept_" +
+                    role);
+       }},
+      {"stored size lies", true, false, "holds more bytes than it declares",
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT fields FROM cloud.records WHERE record_name = '" + n +
+                    "'; SET session_replication_role = replica; UPDATE cloud.records SET fields = "
+                    "jsonb_set(fields, '{content,size}', '16') WHERE "
+                    "record_name = '" + n + "'");
+       },
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "UPDATE cloud.records r SET fields = k.fields FROM public.kept_" + role +
+                    " k WHERE r.record_name = '" + n + "'; DROP TABLE public.kept_" + role);
+       }},
+      {"stored hash lies", true, true, "do not match",
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT fields FROM cloud.records WHERE record_name = '" + n +
+                    "'; UPDATE cloud.records SET fields = jsonb_set(fields, '{contentHash,v}', '\"" + zeros +
+                    "\"') WHERE record_name = '" + n + "'");
+       },
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "UPDATE cloud.records r SET fields = k.fields FROM public.kept_" + role +
+                    " k WHERE r.record_name = '" + n + "'; DROP TABLE public.kept_" + role);
+       }},
+  };
+  int n = 0;
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    TwoComputers two(*cluster, "down_stall" + std::to_string(n++));
+    const auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+    ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+    ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+    const std::string v1 = synctest::pdfBytes("first");
+    const UUID id = two.enrolOnA("Plan.pdf", v1);
+    ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v1) && TwoComputers::settled(*two.b); }));
+
+    // B is away while A sends its version and B's user edits the document.
+    two.b.reset();
+    const bool wrongKind = std::string(fault.name) == "not of its kind";
+    const std::string theirs = wrongKind ? std::string("#!/bin/sh\necho not a PDF\n") : synctest::pdfBytes("A's second");
+    synctest::writeFile(two.a->docs() / "Plan.pdf", theirs);
+    two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+    two.a->sync->waitUntilIdle();
+    ASSERT_TRUE(synctest::pump([&] { return TwoComputers::settled(*two.a); }));
+    const std::string bytesRecord = QuendrixDocsSchema::bytesRecordName(id);
+    if (fault.begin) fault.begin(*cluster, bytesRecord, two.account.role);
+    const std::string ours = synctest::pdfBytes("B's edit");
+    synctest::writeFile(two.tmp.path() / "B" / "Quirnel" / "Plan.pdf", ours);
+
+    std::atomic<bool> full{std::string(fault.name) == "disk full"};
+    two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B", cloud);
+    two.b->sync->setInstallHook([&full](const std::filesystem::path& target) {
+      if (full) throw vsync::FileOpError(std::make_error_code(std::errc::no_space_on_device),
+                                         "cannot copy " + target.filename().string() + ": No space left on device");
+    });
+    ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+    // The download fails and says why; B's edit stays whole here.
+    ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) > 0; })) << stateOf("B", *two.b, id);
+    for (const auto& c : two.b->changes())
+      if (c.kind == Kind::downloadFailed) EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
+    EXPECT_TRUE(holdsSomewhere(*two.b, ours));
+    EXPECT_FALSE(holdsSomewhere(*two.b, theirs)) << "nothing of a failed version installed";
+    // Both fetch and B tries again as its waits allow, the clock moving fast.
+    auto fetching = [&](auto pred) {
+      return synctest::pump([&] {
+        for (auto* d : {two.a.get(), two.b.get()})
+          if (!d->sync->engine().isFetchRequestRunning()) d->sync->engine().requestFetch();
+        return pred();
+      }, 5);
+    };
+    if (fault.lasting) {
+      // No retry can bring that version: B's edit goes up beside it now,
+      // and A's version stays A's.
+      EXPECT_TRUE(fetching([&] {
+        return holdsSomewhere(*two.a, ours) && TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+      })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+      EXPECT_TRUE(downHas(*two.a, "Plan.pdf", theirs));
+    } else {
+      // B's edit waits for the version, pending, while tries go on.
+      EXPECT_TRUE(synctest::pump([&] { return two.b->sync->failedDownloads().count(id) > 0; }, 0))
+          << stateOf("B", *two.b, id);
+      EXPECT_FALSE(TwoComputers::settled(*two.b));
+      EXPECT_TRUE(downHas(*two.b, "Plan.pdf", ours));
+    }
+    // Ten minutes of the failure: the tries back off (at once, then after
+    // 1, 2, 4 minutes), they do not follow every fetch.
+    const double from = platform::MainQueue::shared().clock();
+    const int before = two.b->changeCount(Kind::downloadFailed);
+    fetching([&] { return platform::MainQueue::shared().clock() - from > 600; });
+    two.b->sync->waitUntilIdle();
+    EXPECT_LE(two.b->changeCount(Kind::downloadFailed) - before, 6) << "tries that do not back off";
+    EXPECT_TRUE(holdsSomewhere(*two.b, ours));
+
+    // The cause goes: both settle with both versions (which keeps the name
+    // is the conflict rule's: the later edit).
+    std::string finalTheirs = theirs;
+    full = false;
+    if (fault.end) fault.end(*cluster, bytesRecord, two.account.role);
+    if (wrongKind) {
+      finalTheirs = synctest::pdfBytes("A's third");
+      synctest::writeFile(two.a->docs() / "Plan.pdf", finalTheirs);
+      two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+    }
+    auto bothHoldBoth = [&] {
+      return holdsSomewhere(*two.a, ours) && holdsSomewhere(*two.a, finalTheirs) && holdsSomewhere(*two.b, ours) &&
+             holdsSomewhere(*two.b, finalTheirs) && TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+    };
+    if (fault.opened) {
+      // A version no try brings comes once the document is opened.
+      std::filesystem::path got;
+      ASSERT_TRUE(synctest::pump([&] {
+        try {
+          got = two.b->sync->download(id);
+        } catch (const std::exception&) {
+        }
+        return !got.empty();
+      })) << stateOf("B", *two.b, id);
+      EXPECT_EQ(synctest::readFile(got), finalTheirs);
+    }
+    EXPECT_TRUE(fetching(bothHoldBoth)) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+    two.a->sync->waitUntilIdle();
+    two.b->sync->waitUntilIdle();
+    EXPECT_EQ(downEntries(two.a->docs()).size(), 2u) << stateOf("A", *two.a, id);
+    EXPECT_EQ(downEntries(two.b->docs()).size(), 2u) << stateOf("B", *two.b, id);
+  }
+}
+
+}  // namespace
