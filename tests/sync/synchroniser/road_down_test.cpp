@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sync/documents/file_ops.h"
+#include "tests/sync/synchroniser/stalling_proxy.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
 
 namespace {
@@ -1074,6 +1075,57 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
     EXPECT_EQ(downEntries(two.a->docs()).size(), 2u) << stateOf("A", *two.a, id);
     EXPECT_EQ(downEntries(two.b->docs()).size(), 2u) << stateOf("B", *two.b, id);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A's link to the server stalls in the middle of a send (nothing passes
+// either way, nothing closes): the window's queue keeps turning while the
+// call waits, the call ends after the client's answer time-out and is tried
+// again, and once the link passes again the edit reaches B.
+TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stalled_link");
+  auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  synctest::StallingProxy proxy(two.tmp.path() / "proxy", cloud.settings.host, cloud.settings.port);
+  ASSERT_TRUE(proxy.listening());
+  cloud.settings.host = (two.tmp.path() / "proxy").string();
+  cloud.settings.answerTimeoutSeconds = 5;
+  cloud.settings.connectTimeoutSeconds = 5;
+  two.a = std::make_unique<synctest::Device>(two.tmp.path() / "A2", cloud);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v1 = synctest::pdfBytes("through the proxy");
+  const UUID id = two.enrolOnA("Link.pdf", v1);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Link.pdf", v1); }));
+
+  proxy.setStalled(true);
+  const std::string v2 = synctest::pdfBytes("sent while the link stalls", 200000);
+  synctest::writeFile(two.a->docs() / "Link.pdf", v2);
+  two.a->sync->noteLocalChange(two.a->docs() / "Link.pdf");
+  ASSERT_TRUE(synctest::pump([&] { return proxy.held() > 0; })) << stateOf("A", *two.a, id);
+  // The main queue turns while the call waits on the link (a call made on
+  // it would hold these turns until the time-out, when the proxy holds the
+  // connection no more).
+  int turned = 0;
+  for (; turned < 10 && proxy.held() > 0; ++turned) synctest::turns(1);
+  EXPECT_EQ(turned, 10) << "the main queue waited on the stalled link";
+  // The call ends on its time-out and sending is tried again (and fails
+  // again while the link stalls).
+  ASSERT_TRUE(synctest::pump([&] {
+    return two.a->loggedCount("send kick failed \u2014 The cloud server cannot be reached.") >= 2;
+  })) << stateOf("A", *two.a, id);
+  EXPECT_FALSE(TwoComputers::settled(*two.a));
+  EXPECT_TRUE(downHas(*two.b, "Link.pdf", v1));
+
+  proxy.setStalled(false);
+  EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && downHas(*two.b, "Link.pdf", v2); }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE record_name = '" +
+                              QuendrixDocsSchema::bytesRecordName(id) + "'"),
+            "1");
 }
 
 }  // namespace
