@@ -1129,3 +1129,53 @@ TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server stops hard while B downloads A's newer version over B's own
+// edit, and starts again: the edit waits (pending, whole), the download is
+// tried again, and both computers settle holding both versions.
+TEST(SynchroniserFailedDownloads, TheServerStoppedWhileAnEditWaitsForAVersion) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stall_stop");
+  const auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v1 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v1);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v1) && TwoComputers::settled(*two.b); }));
+
+  two.b.reset();
+  const std::string theirs = synctest::pdfBytes("A's large second", 16u << 20);
+  synctest::writeFile(two.a->docs() / "Plan.pdf", theirs);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(synctest::pump([&] { return TwoComputers::settled(*two.a); }));
+  const std::string ours = synctest::pdfBytes("B's edit");
+  synctest::writeFile(two.tmp.path() / "B" / "Quirnel" / "Plan.pdf", ours);
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B", cloud);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  ASSERT_TRUE(synctest::pump([&] {
+    return two.b->sync->downloadFraction(id).value_or(0) > 0 || two.b->changeCount(Kind::conflictCopyCreated) > 0;
+  }, 0)) << stateOf("B", *two.b, id);
+  ASSERT_TRUE(cluster->stop("immediate"));
+  EXPECT_TRUE(synctest::pump([&] { return !two.b->sync->isDownloading(id); }, 0));
+  EXPECT_TRUE(holdsSomewhere(*two.b, ours));
+  ASSERT_TRUE(cluster->start());
+  auto bothHoldBoth = [&] {
+    return holdsSomewhere(*two.a, ours) && holdsSomewhere(*two.a, theirs) && holdsSomewhere(*two.b, ours) &&
+           holdsSomewhere(*two.b, theirs) && TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+  };
+  EXPECT_TRUE(synctest::pump([&] {
+    for (auto* d : {two.a.get(), two.b.get()})
+      if (!d->sync->engine().isFetchRequestRunning()) d->sync->engine().requestFetch();
+    return bothHoldBoth();
+  }, 5)) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(downEntries(two.b->docs()).size(), 2u) << stateOf("B", *two.b, id);
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  RecordProperty("download_cut_by_the_stop", two.b->changeCount(Kind::downloadFailed) > 0 ? "yes" : "no");
+}
+
+}  // namespace
