@@ -336,9 +336,11 @@ class CloudSession {
     for (;;) {
       const int flushed = pq.PQflush(conn_);
       if (flushed < 0) break;
-      bool busy = flushed > 0;
+      const bool busy = flushed > 0;
+      // Read what came even while sending, so that a server that answers
+      // early (an error) is never left blocked on a full socket.
+      if (!pq.PQconsumeInput(conn_)) break;
       if (!busy) {
-        if (!pq.PQconsumeInput(conn_)) break;
         while (!pq.PQisBusy(conn_)) {
           PGresult* next = pq.PQgetResult(conn_);
           if (!next) {

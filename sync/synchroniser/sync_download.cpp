@@ -328,10 +328,6 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
       report = control->reportFailure;
       needed = control->neededBytes;
     }
-    if (report) {
-      logLine("download of " + id.uuidString() + " failed \u2014 " + e.what());
-      emitChange(QuendrixDocumentChange::downloadFailed(id, e.what()));
-    }
     // What the cloud holds answers the same next time (the bytes are gone or
     // do not match their hash): only a new record brings another try.
     const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e);
@@ -356,6 +352,11 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
     try {
       onWork([this, id, passing, reason] { keepEditOverFailedDownload(id, passing, reason); }).get();
     } catch (...) {
+    }
+    // Said once what became of an edit here is settled.
+    if (report) {
+      logLine("download of " + id.uuidString() + " failed \u2014 " + reason);
+      emitChange(QuendrixDocumentChange::downloadFailed(id, reason));
     }
     promise->set_exception(std::current_exception());
   }

@@ -1037,9 +1037,10 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
 
     // The download fails and says why; B's edit stays whole here.
     ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) > 0; })) << stateOf("B", *two.b, id);
+    two.b->sync->waitUntilIdle();
     for (const auto& c : two.b->changes())
       if (c.kind == Kind::downloadFailed) EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
-    EXPECT_TRUE(holdsSomewhere(*two.b, ours));
+    EXPECT_TRUE(holdsSomewhere(*two.b, ours)) << stateOf("B", *two.b, id);
     EXPECT_FALSE(holdsSomewhere(*two.b, theirs)) << "nothing of a failed version installed";
     if (fault.lasting) {
       // No retry can bring that version: B's edit goes up beside it now,
@@ -1116,8 +1117,10 @@ TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
   ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
   ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
   const std::string v1 = synctest::pdfBytes("through the proxy");
-  const UUID id = two.enrolOnA("Link.pdf", v1);
-  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Link.pdf", v1); }));
+  synctest::writeFile(two.a->docs() / "Link.pdf", v1);
+  const UUID id = two.a->sync->enrol(two.a->docs() / "Link.pdf");
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && downHas(*two.b, "Link.pdf", v1); }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
 
   proxy.setStalled(true);
   const std::string v2 = synctest::pdfBytes("sent while the link stalls", 200000);

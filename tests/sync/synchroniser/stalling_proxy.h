@@ -1,7 +1,9 @@
 // A proxy between the cloud client and the test cluster's Unix socket that
 // can stall every connection: while stalled it forwards nothing either way
-// (the client's bytes wait in the socket, no answer comes), as a link or a
-// server that stopped answering without closing does. Its thread ends with it.
+// (what a side sent is held, no answer comes), as a link or a server that
+// stopped answering without closing does. Each direction of a connection has
+// a thread of its own (one side's full socket never blocks the other); they
+// end with the proxy.
 #pragma once
 
 #include <poll.h>
@@ -10,11 +12,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <list>
+#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace synctest {
 
@@ -33,14 +37,21 @@ class StallingProxy {
       listen_ = -1;
       return;
     }
-    thread_ = std::thread([this] { run(); });
+    acceptor_ = std::thread([this] { acceptLoop(); });
   }
   ~StallingProxy() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    for (auto& p : pairs_) {
-      ::close(p.client);
-      ::close(p.server);
+    if (acceptor_.joinable()) acceptor_.join();
+    std::lock_guard lock(mu_);
+    for (auto& c : conns_) {
+      ::shutdown(c.client, SHUT_RDWR);
+      ::shutdown(c.server, SHUT_RDWR);
+    }
+    for (auto& c : conns_) {
+      c.up.join();
+      c.down.join();
+      ::close(c.client);
+      ::close(c.server);
     }
     if (listen_ >= 0) ::close(listen_);
     std::error_code ec;
@@ -48,13 +59,14 @@ class StallingProxy {
   }
   bool listening() const { return listen_ >= 0; }
   void setStalled(bool stalled) { stalled_ = stalled; }
-  // Connections whose client sent bytes the stall holds back and still
-  // waits for the answer (seen by the proxy's thread, a moment late).
+  // Connections whose client sent bytes the stall holds back and that still
+  // wait for the answer (the client has not closed its end).
   int held() const { return held_.load(); }
 
  private:
-  struct Pair {
-    int client, server;
+  struct Conn {
+    int client = -1, server = -1;
+    std::thread up, down;
   };
   static sockaddr_un address(const std::filesystem::path& p) {
     sockaddr_un a{};
@@ -62,66 +74,55 @@ class StallingProxy {
     std::strncpy(a.sun_path, p.c_str(), sizeof a.sun_path - 1);
     return a;
   }
-  // Moves what one side has to the other; false once either side closed.
-  static bool pass(int from, int to) {
-    char buf[65536];
-    const ssize_t n = ::read(from, buf, sizeof buf);
-    if (n <= 0) return false;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::send(to, buf + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
-      if (w <= 0) return false;
-      done += w;
-    }
-    return true;
+  static bool closedByPeer(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
   }
-  void run() {
+  // One direction: read, hold while stalled, write; ends when either side closes.
+  void forward(int from, int to, bool fromClient) {
+    char buf[65536];
     while (!stop_) {
-      const bool stalled = stalled_;
-      std::vector<pollfd> fds{{listen_, POLLIN, 0}};
-      for (const auto& p : pairs_) {
-        // Stalled: nothing is read, only looked at.
-        fds.push_back({p.client, POLLIN | POLLRDHUP, 0});
-        fds.push_back({p.server, POLLIN | POLLRDHUP, 0});
-      }
-      if (::poll(fds.data(), fds.size(), 20) < 0) continue;
-      if (fds[0].revents & POLLIN) {
-        const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c >= 0) {
-          const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-          const sockaddr_un a = address(targetPath_);
-          if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
-            pairs_.push_back({c, s});
-          } else {
-            ::close(c);
-            ::close(s);
-          }
+      const ssize_t n = ::read(from, buf, sizeof buf);
+      if (n <= 0) break;
+      bool counted = false;
+      while (stalled_ && !stop_) {
+        const bool waiting = fromClient && !closedByPeer(from);
+        if (waiting != counted) {
+          held_ += waiting ? 1 : -1;
+          counted = waiting;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      int held = 0;
-      std::vector<Pair> open;
-      for (std::size_t i = 0; i < pairs_.size(); ++i) {
-        const auto& c = fds[1 + 2 * i];
-        const auto& s = fds[2 + 2 * i];
-        if (stalled) {
-          // A client that gave up (closed its end) is held no more.
-          if ((c.revents & POLLIN) && !(c.revents & (POLLRDHUP | POLLHUP))) ++held;
-          open.push_back(pairs_[i]);
-          continue;
-        }
-        bool alive = true;
-        if (c.revents & (POLLIN | POLLHUP | POLLERR)) alive = pass(pairs_[i].client, pairs_[i].server);
-        if (alive && (s.revents & (POLLIN | POLLHUP | POLLERR))) alive = pass(pairs_[i].server, pairs_[i].client);
-        if (alive) {
-          open.push_back(pairs_[i]);
-        } else {
-          ::close(pairs_[i].client);
-          ::close(pairs_[i].server);
-        }
+      if (counted) --held_;
+      ssize_t done = 0;
+      while (done < n) {
+        const ssize_t w = ::send(to, buf + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL);
+        if (w <= 0) break;
+        done += w;
       }
-      pairs_ = std::move(open);
-      held_ = held;
-      // While stalled, poll answers at once for held bytes: a short rest.
-      if (stalled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (done < n) break;
+    }
+    ::shutdown(to, SHUT_WR);
+  }
+  void acceptLoop() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const sockaddr_un a = address(targetPath_);
+      if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(c);
+        ::close(s);
+        continue;
+      }
+      std::lock_guard lock(mu_);
+      Conn& conn = conns_.emplace_back();
+      conn.client = c;
+      conn.server = s;
+      conn.up = std::thread([this, c, s] { forward(c, s, true); });
+      conn.down = std::thread([this, c, s] { forward(s, c, false); });
     }
   }
 
@@ -129,8 +130,9 @@ class StallingProxy {
   int listen_ = -1;
   std::atomic<bool> stop_{false}, stalled_{false};
   std::atomic<int> held_{0};
-  std::vector<Pair> pairs_;  // the proxy's thread only
-  std::thread thread_;
+  std::mutex mu_;
+  std::list<Conn> conns_;  // closed with the proxy (a test makes few)
+  std::thread acceptor_;
 };
 
 }  // namespace synctest
