@@ -592,6 +592,8 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;
+  // Saves in a row that failed because their prepared copy had gone.
+  std::map<UUID, int> vanishedCopies_;
 
   std::map<UUID, DownloadEntry> downloadTasks_;
   bool stopped_ = false;  // under stateLock: between stop() and the next start
