@@ -882,6 +882,30 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
   }();
 }
 
+// The prepared copy of a staged version goes before the engine sends it (a
+// newer staging of the same document replaced it while the record was on
+// its way): the save fails on the missing file, and the document is staged
+// again from its file instead of waiting unsent with nothing queued.
+TEST(SynchroniserRoadDown, APreparedCopyGoneBeforeItsSendIsPreparedAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_copy_gone");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  // The main queue does not turn here: nothing is sent yet.
+  const std::string v2 = synctest::pdfBytes("second");
+  synctest::writeFile(two.a->docs() / "Plan.pdf", v2);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(two.a->sync->stagedBytesRecord(id));
+  for (const auto& e : std::filesystem::directory_iterator(two.a->sync->outboxDirectory()))
+    std::filesystem::remove_all(e.path());
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && downHas(*two.b, "Plan.pdf", v2); }))
+      << stateOf("A", *two.a, id);
+  EXPECT_TRUE(two.a->logged("\u00ABPlan\u00BB: its prepared copy went before it was sent \u2014 sending it again"));
+  EXPECT_EQ(two.a->changeCount(Kind::uploadFailed), 0);
+}
+
 // B's disk is full for a while: the newer version fails to install, waits,
 // and comes once there is room again (at the next fetch); a version that
 // failed before a restart comes after it.
