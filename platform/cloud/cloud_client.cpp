@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -308,9 +310,62 @@ class CloudSession {
       formats.push_back(p.binary ? 1 : 0);
     }
     lastUse_ = std::chrono::steady_clock::now();
-    return std::make_unique<CloudResult>(::platform::libpq().PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
-                                                      values.data(), lengths.data(), formats.data(),
-                                                      binaryResult ? 1 : 0));
+    stalled_.clear();
+    const auto& pq = ::platform::libpq();
+    if (settings_.answerTimeoutSeconds <= 0 || !conn_)
+      return std::make_unique<CloudResult>(pq.PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
+                                                           values.data(), lengths.data(), formats.data(),
+                                                           binaryResult ? 1 : 0));
+    // Sent and read without blocking: a server (or a link) that stops
+    // answering ends the call after answerTimeoutSeconds without a byte
+    // (and after four times that in all), with the connection closed.
+    if (pq.PQsetnonblocking(conn_, 1) != 0 ||
+        !pq.PQsendQueryParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
+                              formats.data(), binaryResult ? 1 : 0))
+      return std::make_unique<CloudResult>(nullptr);
+    const auto quiet = std::chrono::seconds(settings_.answerTimeoutSeconds);
+    const auto start = std::chrono::steady_clock::now();
+    auto heard = start;
+    PGresult* last = nullptr;
+    auto giveUp = [&](const std::string& why) {
+      if (last) pq.PQclear(last);
+      stalled_ = why;
+      close();
+      return std::make_unique<CloudResult>(nullptr);
+    };
+    for (;;) {
+      const int flushed = pq.PQflush(conn_);
+      if (flushed < 0) break;
+      const bool busy = flushed > 0;
+      // Read what came even while sending, so that a server that answers
+      // early (an error) is never left blocked on a full socket.
+      if (!pq.PQconsumeInput(conn_)) break;
+      if (!busy) {
+        while (!pq.PQisBusy(conn_)) {
+          PGresult* next = pq.PQgetResult(conn_);
+          if (!next) {
+            pq.PQsetnonblocking(conn_, 0);
+            return std::make_unique<CloudResult>(last);
+          }
+          // The last result of the statement is its answer (an error ends it).
+          if (last) pq.PQclear(last);
+          last = next;
+        }
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now - heard >= quiet || now - start >= 4 * quiet)
+        return giveUp("the server did not answer for " + std::to_string(settings_.answerTimeoutSeconds) + " s");
+      const auto left = std::min(quiet - (now - heard), 4 * quiet - (now - start));
+      pollfd p{pq.PQsocket(conn_), static_cast<short>(POLLIN | (busy ? POLLOUT : 0)), 0};
+      const int waitMs = static_cast<int>(
+          std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+      const int n = ::poll(&p, 1, std::min(waitMs, 1000));
+      if (n < 0 && errno != EINTR) break;
+      if (n > 0) heard = std::chrono::steady_clock::now();
+    }
+    // The connection broke: its error, as a blocking call would have given.
+    if (last) pq.PQclear(last);
+    return std::make_unique<CloudResult>(nullptr);
   }
 
   // Connects, and before a statement that must not run twice checks that a
@@ -325,7 +380,10 @@ class CloudSession {
     return connect();
   }
 
-  CloudError errorOf(const CloudResult& r) const { return cloudErrorFrom(conn_, r.r); }
+  CloudError errorOf(const CloudResult& r) const {
+    if (!r.r && !stalled_.empty()) return CloudError::make(ErrorCode::networkFailure, stalled_);
+    return cloudErrorFrom(conn_, r.r);
+  }
 
   const ClientSettings& settings() const { return settings_; }
 
@@ -353,6 +411,8 @@ class CloudSession {
   ClientSettings settings_;
   std::string password_;
   PGconn* conn_ = nullptr;
+  // Why the last statement was given up on (no answer in time), or empty.
+  std::string stalled_;
   std::chrono::steady_clock::time_point lastUse_{};
 };
 

@@ -35,6 +35,11 @@ struct ClientSettings {
   // always gets "verify-full".
   std::string sslmode = "prefer";
   int connectTimeoutSeconds = 10;
+  // A statement whose server sends nothing for this long (a stalled link, a
+  // server that stopped without closing) ends with networkFailure and its
+  // connection closed; 0 waits for ever. Above the accounts' statement and
+  // idle time-outs (60 s), which end any statement the server runs itself.
+  int answerTimeoutSeconds = 90;
   // Where fetched assets are written (created when missing); each fetched
   // asset is a fresh file there that belongs to the caller, checked against
   // its SHA-256 before it is handed out.

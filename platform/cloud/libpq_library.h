@@ -14,7 +14,8 @@ namespace platform {
   X(PQclear) X(PQconnectdbParams) X(PQconsumeInput) X(PQerrorMessage) X(PQescapeIdentifier)           \
   X(PQexecParams) X(PQfinish) X(PQfreemem) X(PQgetisnull) X(PQgetlength) X(PQgetvalue) X(PQnotifies) \
   X(PQntuples) X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsocket)           \
-  X(PQstatus) X(PQunescapeBytea)
+  X(PQstatus) X(PQunescapeBytea) X(PQsendQueryParams) X(PQsetnonblocking) X(PQflush) X(PQisBusy)     \
+  X(PQgetResult)
 
 struct LibpqFunctions {
 #define VXM_LIBPQ_MEMBER(name) decltype(::name)* name = nullptr;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/core/global_queue.h"
+#include "platform/core/main_queue.h"
 #include "platform/tolvendi/app_info.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/file_ops.h"
@@ -97,6 +98,9 @@ QuendrixDocumentSync::QuendrixDocumentSync(Options& o) {
 }
 
 std::shared_ptr<QuendrixDocumentSync> QuendrixDocumentSync::make(Options options) {
+  // The failed downloads' waits read the main queue's clock on `work`: the
+  // queue is made here, before the threads that read it.
+  platform::MainQueue::shared();
   std::shared_ptr<QuendrixDocumentSync> self(new QuendrixDocumentSync(options));
   QuendrixSyncConfiguration c;
   c.containerIdentifier = options.containerIdentifier;

@@ -492,9 +492,19 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // (and no unsaved edits hold it), or a cloud-only document whose download
   // was not cancelled.
   bool wantsRemoteBytes(const Row& row);
+  // The wait before the next try after so many failures in a row: none
+  // after the first, then from 1 minute doubling to 1 hour (seconds).
+  static double retryWait(int failures);
+  // After a failed download of a version from elsewhere over a file edited
+  // here (on `work`): a failure that passes (the connection, the disk's
+  // room) leaves the edit pending until the version comes; one that never
+  // passes for this version (its bytes damaged or not of their name's kind)
+  // moves the edit aside as a conflict copy, a new document sent at once,
+  // and the document waits in the cloud.
+  void keepEditOverFailedDownload(const UUID& id, bool passing, const std::string& reason);
   struct FailedDownload {
     int failures = 0;
-    std::chrono::steady_clock::time_point at;
+    double at = 0;  // the main queue's clock
     std::int64_t neededBytes = 0;
     bool lackedSpace = false;
   };
@@ -582,6 +592,8 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;
+  // Saves in a row that failed because their prepared copy had gone.
+  std::map<UUID, int> vanishedCopies_;
 
   std::map<UUID, DownloadEntry> downloadTasks_;
   bool stopped_ = false;  // under stateLock: between stop() and the next start

@@ -34,6 +34,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/heap.h"
+#include "platform/core/main_queue.h"
 #include "sync/core/atomic_install.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/document_sync.h"
@@ -153,6 +154,27 @@ bool syncDownloadLackedSpace(const std::exception& e) {
   else if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) code = fs->code();
   else if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) code = sys->code();
   return code == std::errc::no_space_on_device || code.value() == EDQUOT;
+}
+
+// Whether a failure passes by itself (the connection, the server busy or
+// starting): the same version is worth fetching again.
+bool syncDownloadPassingFailure(const std::exception& e) {
+  if (const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e))
+    return known->kind() == QuendrixDocumentSyncError::Kind::syncUnavailable;
+  const auto* cloudFailure = dynamic_cast<const QuendrixCloudFailure*>(&e);
+  if (!cloudFailure) return false;
+  switch (cloudFailure->error().code) {
+    case cloud::ErrorCode::networkUnavailable:
+    case cloud::ErrorCode::networkFailure:
+    case cloud::ErrorCode::serviceUnavailable:
+    case cloud::ErrorCode::requestRateLimited:
+    case cloud::ErrorCode::zoneBusy:
+    case cloud::ErrorCode::serverOutOfResources:
+    case cloud::ErrorCode::operationCancelled:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The bytes an unprivileged writer may still put on the file system of path.
@@ -308,27 +330,95 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
       report = control->reportFailure;
       needed = control->neededBytes;
     }
-    if (report) {
-      logLine("download of " + id.uuidString() + " failed \u2014 " + e.what());
-      emitChange(QuendrixDocumentChange::downloadFailed(id, e.what()));
-    }
     // What the cloud holds answers the same next time (the bytes are gone or
     // do not match their hash): only a new record brings another try.
     const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e);
     const bool lasting = known && known->kind() != QuendrixDocumentSyncError::Kind::syncUnavailable;
+    const bool lackedSpace = syncDownloadLackedSpace(e);
     {
       std::lock_guard lock(stateLock);
+      // The failures so far outlive the task's end, so that the waits grow.
+      const auto before = failedDownloads_.find(id);
+      const int failures = before == failedDownloads_.end() ? 0 : before->second.failures;
       finishDownload(id, token);
       if (!lasting) {
         FailedDownload& failed = failedDownloads_[id];
-        ++failed.failures;
-        failed.at = std::chrono::steady_clock::now();
+        failed.failures = failures + 1;
+        failed.at = platform::MainQueue::shared().clock();
         failed.neededBytes = needed;
-        failed.lackedSpace = syncDownloadLackedSpace(e);
+        failed.lackedSpace = lackedSpace;
       }
+    }
+    const bool passing = !lasting && (lackedSpace || syncDownloadPassingFailure(e));
+    const std::string reason = e.what();
+    try {
+      onWork([this, id, passing, reason] { keepEditOverFailedDownload(id, passing, reason); }).get();
+    } catch (...) {
+    }
+    // Said once what became of an edit here is settled.
+    if (report) {
+      logLine("download of " + id.uuidString() + " failed \u2014 " + reason);
+      emitChange(QuendrixDocumentChange::downloadFailed(id, reason));
     }
     promise->set_exception(std::current_exception());
   }
+}
+
+void QuendrixDocumentSync::keepEditOverFailedDownload(const UUID& id, bool passing, const std::string& reason) {
+  auto row = storedRow(id);
+  if (!row || !row->enrolled || row->bytesState != SyncDownloadBS::local || row->referencedPath) return;
+  const bool waiting = !row->remoteHash.empty() && row->remoteHash != row->syncedHash &&
+                       row->remoteHash != row->contentHash;
+  if (!waiting || row->contentHash == row->syncedHash) return;
+  {
+    std::lock_guard lock(stateLock);
+    if (dirtyDocuments_.count(id)) return;  // its save comes back here
+  }
+  if (passing) {
+    // The version comes once the cause passes (the retries' waits); the
+    // edit stays here, pending, and goes up on top of it then.
+    logLine("\u00AB" + row->name + "\u00BB: edited here while " + row->remoteDeviceName +
+            "'s version waits \u2014 it could not come down (" + reason + "); tried again later");
+    return;
+  }
+  // The version never comes as it is: the edit here becomes a document of
+  // its own beside it (sent now), and the document waits in the cloud.
+  const Path url = fileURL(*row);
+  Path copy;
+  try {
+    QuendrixFileOps::Hold hold(url);
+    refreshRow(*row, url, true);
+    if (row->contentHash == row->syncedHash || row->contentHash == row->remoteHash) return;
+    const auto info = QuendrixFileOps::fileInfo(url);
+    copy = QuendrixFileOps::conflictCopyURL(url, deviceName_, info ? info->modifiedAt : row->modifiedAt);
+    syncDownloadMoveNoReplace(url, copy);
+  } catch (const std::exception& e) {
+    logLine("\u00AB" + row->name + "\u00BB: the edit here could not be kept beside the cloud's version \u2014 " +
+            e.what());
+    return;
+  }
+  {
+    std::lock_guard lock(stateLock);
+    dropStagedRecords(id);
+  }
+  engine_->cancelSaves(recordIDs({id}));
+  purgeOutbox(id, std::nullopt);
+  const bool renamePending = (row->pendingMask & Pending::rename) != 0;
+  row->bytesState = SyncDownloadBS::cloudOnly;
+  row->contentHash.clear();
+  row->fileModifiedAt.reset();
+  row->pendingMask = renamePending ? (Pending::metadata | Pending::rename) : 0;
+  try {
+    store_->upsert(*row);
+  } catch (const std::exception&) {
+  }
+  if (renamePending) queuePendingSends(*row);
+  const auto copyID = enrollConflictCopy(copy, *row);
+  logLine("conflict on \u00AB" + row->name + "\u00BB: " + row->remoteDeviceName +
+          "'s version could not come down (" + reason + ") \u2014 ours kept as \u00AB" +
+          copy.filename().string() + "\u00BB and sent");
+  if (copyID) emitChange(QuendrixDocumentChange::documentMoved(*copyID, url, copy));
+  emitChange(QuendrixDocumentChange::listChanged());
 }
 
 std::map<UUID, QuendrixDocumentSync::FailedDownload> QuendrixDocumentSync::failedDownloads() {
@@ -344,8 +434,13 @@ bool QuendrixDocumentSync::wantsRemoteBytes(const Row& row) {
   return dirtyDocuments_.count(row.docID) == 0;
 }
 
+double QuendrixDocumentSync::retryWait(int failures) {
+  if (failures < 2) return 0;
+  return static_cast<double>(std::min<long long>(3600, 60LL << std::min(failures - 2, 6)));
+}
+
 void QuendrixDocumentSync::retryFailedDownloads() {
-  const auto now = std::chrono::steady_clock::now();
+  const double now = platform::MainQueue::shared().clock();
   std::vector<UUID> due;
   for (const auto& [id, failed] : failedDownloads()) {
     const auto row = storedRow(id);
@@ -355,10 +450,7 @@ void QuendrixDocumentSync::retryFailedDownloads() {
       continue;
     }
     if (isDownloading(id)) continue;
-    if (failed.failures >= 2) {
-      const auto wait = std::chrono::seconds(std::min<long long>(3600, 60LL << std::min(failed.failures - 2, 6)));
-      if (now - failed.at < wait) continue;
-    }
+    if (failed.failures >= 2 && now - failed.at < retryWait(failed.failures)) continue;
     if (failed.lackedSpace) {
       // The version lands in the incoming folder first, then beside its
       // place: both want its size free (and a little more).
@@ -610,8 +702,14 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     savedAt = box->savedAt;
     if (box->bytesMissing)
       error = std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id));
-    else if (box->cloudError)
-      error = std::make_exception_ptr(QuendrixCloudFailure(*box->cloudError));
+    else if (box->cloudError) {
+      // The client's own checks of the bytes (their hash, their size) say
+      // what was wrong; the generic text of the code would not.
+      cloud::CloudError said = *box->cloudError;
+      if (said.code == cloud::ErrorCode::internalError && !said.userInfo.empty())
+        said.localizedDescription = said.userInfo;
+      error = std::make_exception_ptr(QuendrixCloudFailure(said));
+    }
     else if (box->copyError)
       error = std::make_exception_ptr(
           FileOpError(*box->copyError, "copy of the fetched bytes failed: " + box->copyError->message()));

@@ -4,6 +4,8 @@
 // storage once per pause. Also the account reset and queued remote deletions.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/core/heap.h"
@@ -385,6 +387,10 @@ void QuendrixDocumentSync::handleActivityChanged(const SyncActivity& activity) {
 void QuendrixDocumentSync::handleSaved(const cloud::Record& record) {
   const std::string& name = record.recordID().name;
   if (auto id = QuendrixDocsSchema::documentIDFromBytesRecordName(name)) {
+    {
+      std::lock_guard lock(stateLock);
+      vanishedCopies_.erase(*id);
+    }
     std::string saved;
     const auto* v = record.get(QuendrixDocsSchema::BytesField::contentHash);
     if (v && std::holds_alternative<std::string>(*v)) saved = std::get<std::string>(*v);
@@ -480,6 +486,26 @@ void QuendrixDocumentSync::handleSaveFailed(const cloud::RecordID& recordID, con
     dropStagedRecords(*id);
   }
   purgeOutbox(*id, std::nullopt);
+  // A prepared copy that went before its record was sent (a newer staging
+  // of the same document replaced it) is no failure of the document: it is
+  // staged again from its file, a few times in a row at most.
+  constexpr std::string_view kUnreadAsset = "cannot read the asset ";
+  if (error.userInfo.starts_with(kUnreadAsset)) {
+    std::error_code ec;
+    const bool gone = !std::filesystem::exists(error.userInfo.substr(kUnreadAsset.size()), ec);
+    int tries;
+    {
+      std::lock_guard lock(stateLock);
+      tries = gone ? ++vanishedCopies_[*id] : 0;
+    }
+    std::optional<Row> row;
+    if (gone && tries <= kMaxTornCopies) row = storedRow(*id);
+    if (row && row->pendingMask != 0) {
+      logLine("\u00AB" + row->name + "\u00BB: its prepared copy went before it was sent \u2014 sending it again");
+      queuePendingSends(*row);
+      return;
+    }
+  }
   emitChange(QuendrixDocumentChange::uploadFailed(*id, error.explained()));
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sync/documents/file_ops.h"
+#include "tests/sync/synchroniser/stalling_proxy.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
 
 namespace {
@@ -69,6 +70,84 @@ struct TwoComputers {
 bool downHas(synctest::Device& d, const std::string& rel, const std::string& bytes) {
   const auto p = d.docs() / rel;
   return std::filesystem::exists(p) && synctest::readFile(p) == bytes;
+}
+
+std::vector<std::string> downEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) out.push_back(it->path().lexically_relative(folder).string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Whether some file of the device's folder holds these bytes.
+bool holdsSomewhere(synctest::Device& d, const std::string& bytes) {
+  for (const auto& e : downEntries(d.docs()))
+    if (synctest::readFile(d.docs() / e) == bytes) return true;
+  return false;
+}
+
+// What a device holds and said, for a failure's message.
+std::string stateOf(const char* who, synctest::Device& d, const UUID& id) {
+  std::string all;
+  try {
+    for (auto& r : d.sync->store().pendingRows())
+      all += std::string(who) + " pending " + r.relativePath + " mask " + std::to_string(r.pendingMask) + "\n";
+    all += std::string(who) + " staged bytes " + (d.sync->stagedBytesRecord(id) ? "yes" : "no") + ", document " +
+           (d.sync->stagedDocument(id) ? "yes" : "no") + "; engine changes pending " +
+           std::to_string(d.sync->engine().pendingChangeCount()) + "; failed downloads " +
+           std::to_string(d.sync->failedDownloads().size()) + "\n";
+  } catch (const std::exception& e) {
+    all += std::string(who) + " store: " + e.what() + "\n";
+  }
+  for (auto& f : downEntries(d.docs())) all += std::string(who) + " file " + f + "\n";
+  for (auto& l : d.lines()) all += std::string(who) + " " + l + "\n";
+  return all;
+}
+
+// Both fetch until pred holds, the clock moving 5 s a turn (retries and
+// their waits pass quickly).
+template <class Pred>
+bool fetchingFast(TwoComputers& two, Pred pred) {
+  return synctest::pump([&] {
+    for (auto* d : {two.a.get(), two.b.get()})
+      if (!d->sync->engine().isFetchRequestRunning()) d->sync->engine().requestFetch();
+    return pred();
+  }, 5);
+}
+
+bool bothHoldBoth(TwoComputers& two, const std::string& ours, const std::string& theirs) {
+  return holdsSomewhere(*two.a, ours) && holdsSomewhere(*two.a, theirs) && holdsSomewhere(*two.b, ours) &&
+         holdsSomewhere(*two.b, theirs) && TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+}
+
+// A document synced on both; then, while B is away, A sends `theirs` and
+// B's user writes `ours` over B's copy; B comes back (its install hook set
+// first) and starts.
+UUID editedOnBothWhileBAway(TwoComputers& two, test::CloudCluster& cluster, const std::string& theirs,
+                            const std::string& ours, const std::function<void(const UUID&)>& whileAway = {},
+                            std::function<void(const std::filesystem::path&)> installHook = {}) {
+  EXPECT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  EXPECT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v1 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v1);
+  EXPECT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v1) && TwoComputers::settled(*two.b); }));
+  two.b.reset();
+  synctest::writeFile(two.a->docs() / "Plan.pdf", theirs);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  EXPECT_TRUE(synctest::pump([&] { return TwoComputers::settled(*two.a); }));
+  if (whileAway) whileAway(id);
+  synctest::writeFile(two.tmp.path() / "B" / "Quirnel" / "Plan.pdf", ours);
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B",
+                                             synctest::cloudFor(cluster, two.account.role, two.account.password));
+  if (installHook) two.b->sync->setInstallHook(std::move(installHook));
+  EXPECT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  return id;
 }
 
 TEST(SynchroniserRoadDown, WhatOneComputerDoesTheOtherFollows) {
@@ -519,17 +598,6 @@ namespace {
 // Every entry of a folder, hidden ones too, as paths relative to it. The
 // synchroniser renames files while this runs, so an entry that is gone by
 // the time it is looked at is skipped rather than thrown over.
-std::vector<std::string> downEntries(const std::filesystem::path& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::error_code kind;
-    if (it->is_regular_file(kind)) out.push_back(it->path().lexically_relative(folder).string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // Opening a link at launch runs syncNow and then looks the document up. The
 // launch's own fetch, running beside it, can bring the record first, so that
@@ -803,7 +871,7 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
   two.a->sync->waitUntilIdle();
   EXPECT_NE(two.a->row(id).remoteHash, half);
   EXPECT_TRUE(two.a->logged("\u00ABPlan\u00BB: the cloud holds an earlier version sent from here \u2014 sending this one"));
-  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); })) << stateOf("A", *two.a, id);
   EXPECT_EQ(downloads, 0);
   EXPECT_EQ(two.a->row(id).syncedHash, two.a->row(id).contentHash);
   EXPECT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v2); })) << [&] {
@@ -812,6 +880,32 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
     for (auto& l : two.b->lines()) all += "B " + l + "\n";
     return all;
   }();
+}
+
+// The prepared copy of a staged version goes before the engine sends it (a
+// newer staging of the same document replaced it while the record was on
+// its way): the save fails on the missing file, and the document is staged
+// again from its file instead of waiting unsent with nothing queued.
+TEST(SynchroniserRoadDown, APreparedCopyGoneBeforeItsSendIsPreparedAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_copy_gone");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  // The main queue does not turn here: nothing is sent yet.
+  const std::string v2 = synctest::pdfBytes("second");
+  synctest::writeFile(two.a->docs() / "Plan.pdf", v2);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(two.a->sync->stagedBytesRecord(id));
+  for (const auto& e : std::filesystem::directory_iterator(two.a->sync->outboxDirectory()))
+    std::filesystem::remove_all(e.path());
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && downHas(*two.b, "Plan.pdf", v2); }))
+      << stateOf("A", *two.a, id);
+  // (On a loaded machine the engine may have read the copy before it went:
+  // then nothing failed either.)
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(two.a->changeCount(Kind::uploadFailed), 0) << stateOf("A", *two.a, id);
 }
 
 // B's disk is full for a while: the newer version fails to install, waits,
@@ -884,6 +978,230 @@ TEST(SynchroniserRoadDown, AVersionThatCouldNotBeInstalledIsFetchedAgain) {
                                               synctest::cloudFor(*cluster, two->account.role, two->account.password));
   ASSERT_EQ(two->b->sync->start().kind, vsync::SyncActivity::Kind::idle);
   EXPECT_TRUE(synctest::pump([&] { return downHas(*two->b, "Plan.pdf", v3); }));
+}
+
+}  // namespace
+
+namespace {
+
+// B edits a document while every download of A's newer version fails, for
+// each way a download fails (B's disk full, bytes not of their name's kind,
+// the server's bytes cut, their stored size or hash lying): B's edit is never
+// overwritten and never left unsent with nothing queued, the failure is said
+// with its reason, and once the cause goes both computers settle holding
+// both versions.
+TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  struct Fault {
+    const char* name;
+    bool lasting;  // the version as it is never installs
+    bool opened;   // once the cause went, only opening the document brings it
+    const char* reason;  // in what the failure says
+    // Makes the failure (after A's version is on the server) and ends it.
+    std::function<void(test::CloudCluster&, const std::string& bytesRecord, const std::string& role)> begin, end;
+  };
+  auto sql = [](test::CloudCluster& c, const std::string& text) {
+    std::string error;
+    c.adminSQL(text, &error);
+    ASSERT_EQ(error, "") << text;
+  };
+  const std::string zeros(64, '0');
+  const Fault faults[] = {
+      {"disk full", false, false, "No space left on device", {}, {}},
+      {"not of its kind", true, false, "is not of the kind its name says", {}, {}},
+      {"bytes cut", true, false, "does not match its hash",
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT * FROM cloud.asset_chunks WHERE record_name = '" +
+                    n + "'; UPDATE cloud.asset_chunks SET data = substring(data from 1 for 64) WHERE record_name = '" +
+                    n + "'");
+       },
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "DELETE FROM cloud.asset_chunks WHERE record_name = '" + n +
+                    "'; INSERT INTO cloud.asset_chunks SELECT * FROM public.kept_" + role + "; DROP TABLE public.kept_" +
+                    role);
+       }},
+      {"stored size lies", true, false, "holds more bytes than it declares",
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT fields FROM cloud.records WHERE record_name = '" + n +
+                    "'; SET session_replication_role = replica; UPDATE cloud.records SET fields = "
+                    "jsonb_set(fields, '{content,size}', '16') WHERE "
+                    "record_name = '" + n + "'");
+       },
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "UPDATE cloud.records r SET fields = k.fields FROM public.kept_" + role +
+                    " k WHERE r.record_name = '" + n + "'; DROP TABLE public.kept_" + role);
+       }},
+      {"stored hash lies", true, true, "do not match",
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT fields FROM cloud.records WHERE record_name = '" + n +
+                    "'; UPDATE cloud.records SET fields = jsonb_set(fields, '{contentHash,v}', '\"" + zeros +
+                    "\"') WHERE record_name = '" + n + "'");
+       },
+       [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
+         sql(c, "UPDATE cloud.records r SET fields = k.fields FROM public.kept_" + role +
+                    " k WHERE r.record_name = '" + n + "'; DROP TABLE public.kept_" + role);
+       }},
+  };
+  int n = 0;
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    TwoComputers two(*cluster, "down_stall" + std::to_string(n++));
+    const bool wrongKind = std::string(fault.name) == "not of its kind";
+    const std::string theirs = wrongKind ? std::string("#!/bin/sh\necho not a PDF\n") : synctest::pdfBytes("A's second");
+    const std::string ours = synctest::pdfBytes("B's edit");
+    std::atomic<bool> full{std::string(fault.name) == "disk full"};
+    const UUID id = editedOnBothWhileBAway(
+        two, *cluster, theirs, ours,
+        [&](const UUID& doc) {
+          if (fault.begin) fault.begin(*cluster, QuendrixDocsSchema::bytesRecordName(doc), two.account.role);
+        },
+        [&full](const std::filesystem::path& target) {
+          if (full) throw vsync::FileOpError(std::make_error_code(std::errc::no_space_on_device),
+                                             "cannot copy " + target.filename().string() + ": No space left on device");
+        });
+    const std::string bytesRecord = QuendrixDocsSchema::bytesRecordName(id);
+
+    // The download fails and says why; B's edit stays whole here.
+    ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) > 0; })) << stateOf("B", *two.b, id);
+    two.b->sync->waitUntilIdle();
+    for (const auto& c : two.b->changes())
+      if (c.kind == Kind::downloadFailed) EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
+    EXPECT_TRUE(holdsSomewhere(*two.b, ours)) << stateOf("B", *two.b, id);
+    EXPECT_FALSE(holdsSomewhere(*two.b, theirs)) << "nothing of a failed version installed";
+    if (fault.lasting) {
+      // No retry can bring that version: B's edit goes up beside it now,
+      // and A's version stays A's.
+      EXPECT_TRUE(fetchingFast(two, [&] {
+        return holdsSomewhere(*two.a, ours) && TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+      })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+      EXPECT_TRUE(downHas(*two.a, "Plan.pdf", theirs));
+    } else {
+      // B's edit waits for the version, pending, while tries go on.
+      EXPECT_TRUE(synctest::pump([&] { return two.b->sync->failedDownloads().count(id) > 0; }, 0))
+          << stateOf("B", *two.b, id);
+      EXPECT_FALSE(TwoComputers::settled(*two.b));
+      EXPECT_TRUE(downHas(*two.b, "Plan.pdf", ours));
+    }
+    // Ten minutes of the failure: the tries back off (at once, then after
+    // 1, 2, 4 minutes), they do not follow every fetch.
+    const double from = platform::MainQueue::shared().clock();
+    const int before = two.b->changeCount(Kind::downloadFailed);
+    fetchingFast(two, [&] { return platform::MainQueue::shared().clock() - from > 600; });
+    two.b->sync->waitUntilIdle();
+    EXPECT_LE(two.b->changeCount(Kind::downloadFailed) - before, 6) << "tries that do not back off";
+    EXPECT_TRUE(holdsSomewhere(*two.b, ours));
+
+    // The cause goes: both settle with both versions (which keeps the name
+    // is the conflict rule's: the later edit).
+    std::string finalTheirs = theirs;
+    full = false;
+    if (fault.end) fault.end(*cluster, bytesRecord, two.account.role);
+    if (wrongKind) {
+      finalTheirs = synctest::pdfBytes("A's third");
+      synctest::writeFile(two.a->docs() / "Plan.pdf", finalTheirs);
+      two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+    }
+    if (fault.opened) {
+      // A version no try brings comes once the document is opened.
+      std::filesystem::path got;
+      ASSERT_TRUE(synctest::pump([&] {
+        try {
+          got = two.b->sync->download(id);
+        } catch (const std::exception&) {
+        }
+        return !got.empty();
+      })) << stateOf("B", *two.b, id);
+      EXPECT_EQ(synctest::readFile(got), finalTheirs);
+    }
+    EXPECT_TRUE(fetchingFast(two, [&] { return bothHoldBoth(two, ours, finalTheirs); }))
+        << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+    two.a->sync->waitUntilIdle();
+    two.b->sync->waitUntilIdle();
+    EXPECT_EQ(downEntries(two.a->docs()).size(), 2u) << stateOf("A", *two.a, id);
+    EXPECT_EQ(downEntries(two.b->docs()).size(), 2u) << stateOf("B", *two.b, id);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A's link to the server stalls in the middle of a send (nothing passes
+// either way, nothing closes): the window's queue keeps turning while the
+// call waits, the call ends after the client's answer time-out and is tried
+// again, and once the link passes again the edit reaches B.
+TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stalled_link");
+  auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  synctest::StallingProxy proxy(two.tmp.path() / "proxy", cloud.settings.host, cloud.settings.port);
+  ASSERT_TRUE(proxy.listening());
+  cloud.settings.host = (two.tmp.path() / "proxy").string();
+  cloud.settings.answerTimeoutSeconds = 5;
+  cloud.settings.connectTimeoutSeconds = 5;
+  two.a = std::make_unique<synctest::Device>(two.tmp.path() / "A2", cloud);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v1 = synctest::pdfBytes("through the proxy");
+  synctest::writeFile(two.a->docs() / "Link.pdf", v1);
+  const UUID id = two.a->sync->enrol(two.a->docs() / "Link.pdf");
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && downHas(*two.b, "Link.pdf", v1); }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+
+  proxy.setStalled(true);
+  const std::string v2 = synctest::pdfBytes("sent while the link stalls", 200000);
+  synctest::writeFile(two.a->docs() / "Link.pdf", v2);
+  two.a->sync->noteLocalChange(two.a->docs() / "Link.pdf");
+  ASSERT_TRUE(synctest::pump([&] { return proxy.held() > 0; })) << stateOf("A", *two.a, id);
+  // The main queue turns while the call waits on the link (a call made on
+  // it would hold these turns until the time-out, when the proxy holds the
+  // connection no more).
+  int turned = 0;
+  for (; turned < 10 && proxy.held() > 0; ++turned) synctest::turns(1);
+  EXPECT_EQ(turned, 10) << "the main queue waited on the stalled link";
+  // The call ends on its time-out (sending is tried again, and fails again
+  // while the link stalls).
+  ASSERT_TRUE(synctest::pump([&] {
+    return two.a->loggedCount("send kick failed \u2014 The cloud server cannot be reached.") >= 1;
+  }, 5)) << stateOf("A", *two.a, id);
+  EXPECT_FALSE(TwoComputers::settled(*two.a));
+  EXPECT_TRUE(downHas(*two.b, "Link.pdf", v1));
+
+  proxy.setStalled(false);
+  EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) && downHas(*two.b, "Link.pdf", v2); }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE record_name = '" +
+                              QuendrixDocsSchema::bytesRecordName(id) + "'"),
+            "1");
+}
+
+}  // namespace
+
+namespace {
+
+// The server stops hard while B downloads A's newer version over B's own
+// edit, and starts again: the edit waits (pending, whole), the download is
+// tried again, and both computers settle holding both versions.
+TEST(SynchroniserFailedDownloads, TheServerStoppedWhileAnEditWaitsForAVersion) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stall_stop");
+  const std::string theirs = synctest::pdfBytes("A's large second", 16u << 20);
+  const std::string ours = synctest::pdfBytes("B's edit");
+  const UUID id = editedOnBothWhileBAway(two, *cluster, theirs, ours);
+
+  ASSERT_TRUE(synctest::pump([&] {
+    return two.b->sync->downloadFraction(id).value_or(0) > 0 || two.b->changeCount(Kind::conflictCopyCreated) > 0;
+  }, 0)) << stateOf("B", *two.b, id);
+  ASSERT_TRUE(cluster->stop("immediate"));
+  EXPECT_TRUE(synctest::pump([&] { return !two.b->sync->isDownloading(id); }, 0));
+  EXPECT_TRUE(holdsSomewhere(*two.b, ours));
+  ASSERT_TRUE(cluster->start());
+  EXPECT_TRUE(fetchingFast(two, [&] { return bothHoldBoth(two, ours, theirs); }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(downEntries(two.b->docs()).size(), 2u) << stateOf("B", *two.b, id);
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  RecordProperty("download_cut_by_the_stop", two.b->changeCount(Kind::downloadFailed) > 0 ? "yes" : "no");
 }
 
 }  // namespace
