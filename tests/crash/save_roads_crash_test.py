@@ -25,6 +25,7 @@ import tempfile
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from mcp_stdio import session_input, tool_call as call  # noqa: E402
 from pdf_bytes import pdf_bytes  # noqa: E402
 
 VXM, SHIM = sys.argv[1], sys.argv[2]
@@ -46,10 +47,6 @@ def fixture_pdf(pages, word):
         kids.append(f"{len(objs)} 0 R")
     objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count {pages} >>"
     return pdf_bytes(objs)
-
-
-def call(id_, name, arguments):
-    return {"jsonrpc": "2.0", "id": id_, "method": "tools/call", "params": {"name": name, "arguments": arguments}}
 
 
 # Each road: its name, the tool call that writes (given the documents'
@@ -100,15 +97,10 @@ class Folder:
 def run_road(folder, calls, src, **fault):
     """The session that opens src, adds a note and makes the road's calls;
     (exit status, replies by id)."""
-    messages = [
-        {"jsonrpc": "2.0", "id": 1, "method": "initialize",
-         "params": {"protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "crash", "version": "1"}}},
-        {"jsonrpc": "2.0", "method": "notifications/initialized"},
-        call(2, "open_pdf", {"path": src}),
-        call(3, "add_note", {"page": 0, "text": "Written under faults", "x": 100, "y": 100}),
-    ] + calls
-    stdin = "".join(json.dumps(m) + "\n" for m in messages)
-    run = subprocess.run([VXM, "--mcp-stdio"], input=stdin.encode(), capture_output=True, timeout=120,
+    stdin = session_input([call(2, "open_pdf", {"path": src}),
+                           call(3, "add_note", {"page": 0, "text": "Written under faults", "x": 100, "y": 100})] + calls,
+                          client="crash")
+    run = subprocess.run([VXM, "--mcp-stdio"], input=stdin, capture_output=True, timeout=120,
                          env=folder.env(**fault))
     replies = {}
     for line in run.stdout.decode(errors="replace").splitlines():

@@ -17,7 +17,6 @@ under the naming (the link itself goes).
 Usage: temp_folders_crash_test.py <vxm> <write_fault.so> [--many]
 --many (or VXM_CRASH_KILLS=N) runs many kills instead of a few;
 VXM_CRASH_SEED picks the seed (the run prints the one it used)."""
-import json
 import os
 import random
 import shutil
@@ -28,6 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from mcp_stdio import session_input, tool_call  # noqa: E402
 from pdf_bytes import pdf_bytes  # noqa: E402
 
 VXM, SHIM = sys.argv[1], sys.argv[2]
@@ -95,15 +95,10 @@ class Run:
 
 def mcp(run, calls, **env):
     """`vxm --mcp-stdio` over the calls; (pid, exit status)."""
-    messages = [
-        {"jsonrpc": "2.0", "id": 1, "method": "initialize",
-         "params": {"protocolVersion": "2025-06-18", "capabilities": {}, "clientInfo": {"name": "crash", "version": "1"}}},
-        {"jsonrpc": "2.0", "method": "notifications/initialized"},
-    ] + [{"jsonrpc": "2.0", "id": 10 + i, "method": "tools/call", "params": {"name": n, "arguments": a}}
-         for i, (n, a) in enumerate(calls)]
     p = subprocess.Popen([VXM, "--mcp-stdio"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, env=run.env(**env))
-    p.communicate("".join(json.dumps(m) + "\n" for m in messages).encode(), timeout=120)
+    p.communicate(session_input((tool_call(10 + i, n, a) for i, (n, a) in enumerate(calls)), client="crash"),
+                  timeout=120)
     return p.pid, p.returncode
 
 
