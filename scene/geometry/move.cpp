@@ -384,7 +384,7 @@ namespace {
 // Rewrites one non-group element for a move; false when it must fall back.
 // (holds_text_path: move.h.)
 template <typename Edits>
-bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
+bool move_leaf(const Node& root, Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
   double lx, ly;
   local_delta(world, dx, dy, lx, ly);
   if (is_huge_geometry(*el)) return false;
@@ -450,7 +450,9 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       // Text on a path is placed by its path, which moves in its stead
       // (translate_partners): its x and y would shift it along the path in
       // other readers, and past the path's end.
-      if (el->tag == kTagText && holds_text_path(*el)) break;
+      // On a path that names no element of the drawing there is none to move
+      // in its stead: it moves by its transform.
+      if (el->tag == kTagText && holds_text_path(*el)) return text_path_target(root, *el) != nullptr;
       if (!plain_number_lists(*el, {"x", "y"})) return false;
       for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
         // A use, text or viewport without the coordinate stands at 0: it gets one. A
@@ -526,7 +528,7 @@ void add_text_path_targets(const Node& root, std::vector<uint64_t>& nids) {
 
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
   return bake_tree(root, tx, nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
-    return move_leaf(tx, el, id, world, dx, dy);
+    return move_leaf(root, tx, el, id, world, dx, dy);
   });
 }
 
@@ -572,7 +574,7 @@ size_t translate_edit_bound(const Node& top) { return edit_bound_upto(top, SIZE_
 
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
   return bake_tree(root, batch.transaction(), nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
-    return move_leaf(batch, el, id, world, dx, dy);
+    return move_leaf(root, batch, el, id, world, dx, dy);
   });
 }
 
@@ -726,7 +728,7 @@ bool plan_translates(const Node& root, const Transaction& tx, const std::vector<
         EditRecorder rec{plans[i].edits};
         plans[i].result = bake_walk(root, nodes[i], nids[i], [&] { return worlds[i]; }, true,
                                     [&](const Node* el, uint64_t id, const Mat3& world) {
-                                      return move_leaf(rec, el, id, world, dx, dy);
+                                      return move_leaf(root, rec, el, id, world, dx, dy);
                                     });
         subtree_nids(*nodes[i], subtree[i]);
       } catch (...) {
