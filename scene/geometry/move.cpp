@@ -315,7 +315,10 @@ MoveResult bake_walk(const Node& root, const Node* el, uint64_t top, World&& wor
                      Leaf&& leaf) {
   MoveResult r;
   bool marked_below = true;
-  if (!el || !el->is_element() || transform_only_scan(root, *el, &marked_below)) {
+  // Text on a path goes where its path goes, its effects with it: moved by
+  // its transform as well, it would move twice.
+  const bool on_path = el && el->tag == kTagText && text_path_target(root, *el);
+  if (!el || !el->is_element() || (transform_only_scan(root, *el, &marked_below) && !on_path)) {
     r.fallback.push_back(top);
     return r;
   }

@@ -146,6 +146,8 @@ TEST(MoveElements, Fallbacks) {
       {R"SVG(<svg><rect id="e" x=" 10 " y=""/></svg>)SVG", true},
       // Text on a path moves with its path; on none of the drawing's, by its transform.
       {R"SVG(<svg><path id="p" d="M0 0H9"/><text id="e"><textPath href="#p">a</textPath></text></svg>)SVG", true},
+      {R"SVG(<svg><filter id="f"/><path id="p" d="M0 0H9"/><text id="e"><textPath href="#p" filter="url(#f)">a</textPath></text></svg>)SVG",
+       true},
       {R"SVG(<svg><text id="e"><textPath path="M0 0H9">a</textPath></text></svg>)SVG", false},
       {R"SVG(<svg><path id="p" d="M0 0H9"/><text id="e"><textPath href="p">a</textPath></text></svg>)SVG", false},
       {R"SVG(<svg><text id="e"><textPath href="#gone">a</textPath></text></svg>)SVG", false},
