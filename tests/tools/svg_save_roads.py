@@ -110,6 +110,18 @@ READER_DIFFERS = [
      "rsvg-convert paints nothing with a gradient whose href names a rect; the rule ignores that href"),
     ("rsvg-convert", "gradient-stops", "paint-servers/linearGradient/invalid-spreadMethod.svg",
      "rsvg-convert does not take an unknown spreadMethod for pad, its initial value"),
+    # A move puts translate() ahead of these elements' transforms, which moves
+    # them, their filter regions and primitives whole; rsvg-convert draws the
+    # source itself wrapped in translate(10 10) differently by the same share
+    # (its filters under a rotation or skew, and its BackgroundImage,
+    # BackgroundAlpha and FillPaint inputs, depend on where they stand on the
+    # canvas), while Chromium draws the save shifted exactly.
+    *[("rsvg-convert", "move", f"filters/{name}.svg",
+       "rsvg-convert draws this filter otherwise where it stands elsewhere on the canvas (the source wrapped "
+       "in translate(10 10) differs as much); Chromium draws the save shifted exactly")
+      for name in ("enable-background/with-transform", "feOffset/complex-transform", "feTile/complex-transform",
+                   "filter/in=BackgroundAlpha", "filter/in=BackgroundAlpha-with-enable-background",
+                   "filter/in=FillPaint-on-g-without-children")],
     ("rsvg-convert", "gradient-stops", "paint-servers/stop/invalid-offset-1.svg",
      "rsvg-convert reads a stop offset given as a length (5mm) as a number; the rule takes a number or a "
      "percentage only, else 0, as Chromium does"),
