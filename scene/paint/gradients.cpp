@@ -361,7 +361,15 @@ PaintServerResult apply_gradient(Scene& scene, Transaction& tx, const std::vecto
   const std::string paint = "url(#" + r.id + ")";
   const char* prop = paint_target_name(target);
   AttrBatch batch(tx);
-  for (uint64_t t : targets) set_paint_attr(batch, scene, t, prop, paint);
+  for (uint64_t t : targets) {
+    // A server reference's fallback colour (drawn where the server cannot
+    // be, as on a line's empty box) stays with the new gradient.
+    const std::string& now = scene.find(t)->attr(prop);
+    const size_t close = now.starts_with("url(") ? now.find(')') : std::string::npos;
+    const std::string_view fallback =
+        close == std::string::npos ? std::string_view() : trim_xml_space(std::string_view(now).substr(close + 1));
+    set_paint_attr(batch, scene, t, prop, fallback.empty() ? paint : paint + " " + std::string(fallback));
+  }
   batch.finish();
   r.ok = true;
   return r;

@@ -158,8 +158,9 @@ TEST(ModelPaint, AGradientsStopsAreReadAsTheyAreDrawn) {
 
 // A gradient given its own stops again keeps what draws it that the palette's
 // numbers do not hold: a geometry in percent, a default in user space (a
-// share of the viewport), the focal radius, the transform's origin; and a
-// stop offset that is neither number nor percentage draws at 0.
+// share of the viewport), the focal radius, the transform's origin, the
+// paint's fallback colour; and a stop offset that is neither number nor
+// percentage draws at 0.
 TEST(ModelPaint, AGradientGivenItsOwnStopsAgainKeepsWhatItsNumbersDoNotHold) {
   struct Case {
     const char* gradient;
@@ -178,7 +179,7 @@ TEST(ModelPaint, AGradientGivenItsOwnStopsAgainKeepsWhatItsNumbersDoNotHold) {
     const std::string drawing =
         std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><defs>)x") + c.gradient +
         R"x(<stop offset="5mm" stop-color="red"/><stop offset="1" stop-color="blue"/></)x" + kind +
-        R"x(></defs><g><title>L</title><rect id="a" x="10" width="50" height="50" fill="url(#g)"/></g></svg>)x";
+        R"x(></defs><g><title>L</title><rect id="a" x="10" width="50" height="50" fill="url(#g) green"/></g></svg>)x";
     auto m = loaded(drawing);
     const std::string a = nid_of(*m, "a");
     const nlohmann::json g = m->masterGetGradient({a}, std::string("fill"));
@@ -186,7 +187,8 @@ TEST(ModelPaint, AGradientGivenItsOwnStopsAgainKeepsWhatItsNumbersDoNotHold) {
     ASSERT_TRUE(m->masterSetGradient({a}, std::string("fill"), g.value("type", ""), g.value("angle", 0.0),
                                      g.value("spreadMethod", ""), g["stops"], nullptr));
     const std::string saved = m->serializeMasterForSave().value_or("");
-    EXPECT_EQ(saved.find("fill=\"url(#g)\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("fill=\"url(#g) green\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find(") green\""), std::string::npos) << saved;  // the fallback colour stays
     EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"x(<stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>)x"),
               std::string::npos)
