@@ -315,7 +315,10 @@ MoveResult bake_walk(const Node& root, const Node* el, uint64_t top, World&& wor
                      Leaf&& leaf) {
   MoveResult r;
   bool marked_below = true;
-  if (!el || !el->is_element() || transform_only_scan(root, *el, &marked_below)) {
+  // Text on a path goes where its path goes, its effects with it: moved by
+  // its transform as well, it would move twice.
+  const bool on_path = el && el->tag == kTagText && text_path_target(root, *el);
+  if (!el || !el->is_element() || (transform_only_scan(root, *el, &marked_below) && !on_path)) {
     r.fallback.push_back(top);
     return r;
   }
@@ -384,7 +387,7 @@ namespace {
 // Rewrites one non-group element for a move; false when it must fall back.
 // (holds_text_path: move.h.)
 template <typename Edits>
-bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
+bool move_leaf(const Node& root, Edits& tx, const Node* el, uint64_t nid, const Mat3& world, double dx, double dy) {
   double lx, ly;
   local_delta(world, dx, dy, lx, ly);
   if (is_huge_geometry(*el)) return false;
@@ -450,7 +453,9 @@ bool move_leaf(Edits& tx, const Node* el, uint64_t nid, const Mat3& world, doubl
       // Text on a path is placed by its path, which moves in its stead
       // (translate_partners): its x and y would shift it along the path in
       // other readers, and past the path's end.
-      if (el->tag == kTagText && holds_text_path(*el)) break;
+      // On a path that names no element of the drawing there is none to move
+      // in its stead: it moves by its transform.
+      if (el->tag == kTagText && holds_text_path(*el)) return text_path_target(root, *el) != nullptr;
       if (!plain_number_lists(*el, {"x", "y"})) return false;
       for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
         // A use, text or viewport without the coordinate stands at 0: it gets one. A
@@ -526,7 +531,7 @@ void add_text_path_targets(const Node& root, std::vector<uint64_t>& nids) {
 
 MoveResult translate_node(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
   return bake_tree(root, tx, nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
-    return move_leaf(tx, el, id, world, dx, dy);
+    return move_leaf(root, tx, el, id, world, dx, dy);
   });
 }
 
@@ -572,7 +577,7 @@ size_t translate_edit_bound(const Node& top) { return edit_bound_upto(top, SIZE_
 
 MoveResult translate_node(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy) {
   return bake_tree(root, batch.transaction(), nid, true, [&](const Node* el, uint64_t id, const Mat3& world) {
-    return move_leaf(batch, el, id, world, dx, dy);
+    return move_leaf(root, batch, el, id, world, dx, dy);
   });
 }
 
@@ -726,7 +731,7 @@ bool plan_translates(const Node& root, const Transaction& tx, const std::vector<
         EditRecorder rec{plans[i].edits};
         plans[i].result = bake_walk(root, nodes[i], nids[i], [&] { return worlds[i]; }, true,
                                     [&](const Node* el, uint64_t id, const Mat3& world) {
-                                      return move_leaf(rec, el, id, world, dx, dy);
+                                      return move_leaf(root, rec, el, id, world, dx, dy);
                                     });
         subtree_nids(*nodes[i], subtree[i]);
       } catch (...) {
@@ -820,6 +825,47 @@ void collect_paint_users(const Node& root, std::string_view id, std::vector<uint
   }
 }
 
+namespace {
+
+bool is_gradient(const Node& n) { return n.tag == kTagLinearGradient || n.tag == kTagRadialGradient; }
+
+// An attribute as a paint server has it: its own, or from the first server
+// of its family (gradients, patterns) its href chain leads to that states
+// it; "" when none does (a chain that loops ends where it does).
+std::string chained_server_attr(const Node& root, const Node* server, std::string_view name) {
+  const bool gradient = is_gradient(*server);
+  std::vector<const Node*> seen;
+  for (const Node* s = server; s && (gradient ? is_gradient(*s) : s->tag == kTagPattern) &&
+                               std::find(seen.begin(), seen.end(), s) == seen.end() && seen.size() < 64;) {
+    seen.push_back(s);
+    if (const Attr* a = s->find_attr(name); a && a->hasValue) return a->value;
+    const std::string& ref = s->href();
+    if (ref.size() < 2 || ref.front() != '#') break;
+    s = find_by_id(root, std::string_view(ref).substr(1));
+  }
+  return {};
+}
+
+// Points the references inside a server's copy that name the server itself
+// (its href, paint within its content) at the copy, so the copy refers to
+// itself as the server did.
+void retarget_self_references(Node& n, std::string_view id, const std::string& fresh) {
+  for (Attr& a : n.attrs) {
+    if (local_name(a.name) == "href" && a.value.size() == id.size() + 1 && a.value.front() == '#' &&
+        std::string_view(a.value).substr(1) == id)
+      a.value = "#" + fresh;
+    else if ((a.name == "fill" || a.name == "stroke") && url_ref_id(a.value) == id)
+      a.value = "url(#" + fresh + ")";
+    else
+      continue;
+    a.dirty = true;
+  }
+  for (Node& c : n.children)
+    if (c.is_element()) retarget_self_references(c, id, fresh);
+}
+
+}  // namespace
+
 void translate_paint_servers(const Node& root, Transaction& tx,
                              const std::vector<std::pair<uint64_t, std::string>>& filled,
                              const std::vector<uint64_t>& stroked, double dx, double dy) {
@@ -832,10 +878,17 @@ void translate_paint_servers(const Node& root, Transaction& tx,
   };
   std::vector<Use> uses;
   uses.reserve(filled.size());
-  for (const auto& [nid, id] : filled) uses.push_back({nid, id, "fill"});
-  for (uint64_t nid : stroked) {
+  // A use paints nothing itself: its content takes its fill and stroke and
+  // draws in a space the move already moves, so its servers stay.
+  auto paints_itself = [&](uint64_t nid) {
     const Node* el = lookup(root, tx, nid);
-    if (!el || !el->is_element()) continue;
+    return el && el->is_element() && el->tag != kTagUse;
+  };
+  for (const auto& [nid, id] : filled)
+    if (paints_itself(nid)) uses.push_back({nid, id, "fill"});
+  for (uint64_t nid : stroked) {
+    if (!paints_itself(nid)) continue;
+    const Node* el = lookup(root, tx, nid);
     if (std::string id = url_ref_id(el->attr("stroke")); !id.empty()) uses.push_back({nid, std::move(id), "stroke"});
   }
   struct Server {
@@ -843,6 +896,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     std::string id;
     bool gradient;
     std::vector<const Use*> users;  // the moved elements' paints with it
+    Mat3 transform;                 // its transform before the move, through its href chain too
   };
   std::vector<Server> servers;
   // Many moved elements paint with the same few servers: each id is looked up once.
@@ -853,16 +907,20 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     const Node* target = known->second;
     if (!target) continue;
     bool gradient = false;
-    if (target->tag == kTagLinearGradient || target->tag == kTagRadialGradient) {
-      if (target->attr("gradientUnits") != "userSpaceOnUse") continue;
+    // Units as the server has them, through its href chain too.
+    if (is_gradient(*target)) {
+      if (chained_server_attr(root, target, "gradientUnits") != "userSpaceOnUse") continue;
       gradient = true;
     } else if (target->tag == kTagPattern) {
-      if (target->attr("patternUnits") != "userSpaceOnUse") continue;
+      if (chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse") continue;
     } else {
       continue;
     }
     auto it = std::find_if(servers.begin(), servers.end(), [&](const Server& s) { return s.nid == target->nid; });
-    if (it == servers.end()) servers.push_back({target->nid, use.id, gradient, {&use}});
+    if (it == servers.end())
+      servers.push_back({target->nid, use.id, gradient, {&use},
+                         parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform"
+                                                                                    : "patternTransform"))});
     else it->users.push_back(&use);
   }
   if (servers.empty()) return;
@@ -876,7 +934,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
-    const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * parse_transform(server->attr(attr)));
+    const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * s.transform);
     std::vector<uint64_t> all_users;
     collect_paint_users(root, s.id, all_users);
     const bool all_moved =
@@ -891,6 +949,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     const std::string fresh = ids.next();
     Node copy = *server;
     vxm_clear_node_ids(copy);
+    retarget_self_references(copy, s.id, fresh);
     put_attr(copy, "id", fresh);
     put_attr(copy, attr, value);
     if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;

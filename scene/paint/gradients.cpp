@@ -94,6 +94,20 @@ std::string chained_attr(const std::vector<const Node*>& chain, std::string_view
   return {};
 }
 
+// A stop's offset: a number or a percentage; anything else (a length, a
+// word) is drawn as 0.
+double stop_offset(std::string_view text) {
+  text = trim_xml_space(text);
+  if (text.empty()) return 0;
+  const bool percent = text.back() == '%';
+  if (percent) text.remove_suffix(1);
+  const std::string number(text);
+  char* end = nullptr;
+  const double v = c_strtod(number.c_str(), &end);
+  if (end == number.c_str() || *end != '\0') return 0;
+  return percent ? v / 100 : v;
+}
+
 }  // namespace
 
 Node build_gradient_element(const GradientSpec& s) {
@@ -104,7 +118,10 @@ Node build_gradient_element(const GradientSpec& s) {
   if (!s.spread.empty()) add(g, "spreadMethod", s.spread);
   if (!s.transform.empty()) add(g, "gradientTransform", s.transform);
   const double a = s.angle * kDegree;
-  if (linear) {
+  const bool plain = kind == int32_t(GradientKind::Linear) || kind == int32_t(GradientKind::Radial);
+  if (plain && !s.geometry_text.empty()) {
+    for (const auto& [name, text] : s.geometry_text) add(g, name, text);
+  } else if (linear) {
     if (s.x1 && s.y1 && s.x2 && s.y2) {
       add_num(g, "x1", *s.x1);
       add_num(g, "y1", *s.y1);
@@ -147,6 +164,7 @@ Node build_gradient_element(const GradientSpec& s) {
       add(g, "data-vxm-conical", join_nums({fx, fy, r0, cx, cy, r}));
     }
   }
+  for (const auto& [name, text] : s.kept) add(g, name, text);
   for (const GradientStop& st : written_stops(s.stops)) {
     std::vector<std::pair<std::string, std::string>> attrs{{"offset", fmt_paint_num(st.offset)},
                                                            {"stop-color", st.color}};
@@ -194,7 +212,7 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
       std::string color = c.attr("stop-color");
       if (color == "inherit") color = link->attr("stop-color");
       if (color.empty() || color == "inherit") color = "#000000";
-      double offset = parse_number_or_percent(c.attr("offset"), 0);
+      double offset = stop_offset(c.attr("offset"));
       offset = std::isfinite(offset) ? std::clamp(offset, last, 1.0) : last;
       last = offset;
       info.stops.push_back({offset, std::move(color), parse_opacity(c.attr("stop-opacity"), 1)});
@@ -208,9 +226,12 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
     const bool focus = std::string_view(name) == "fx" || std::string_view(name) == "fy";  // defaults to the centre
     if (text.find('%') != std::string::npos || (text.empty() && info.user_space && !focus))
       info.geometry_in_numbers = false;
+    if (!text.empty()) info.geometry_text.emplace_back(name, text);
     return parse_number_or(text, def);
   };
+  info.transform_origin = g->attr("transform-origin");
   if (g->tag == kTagRadialGradient) {
+    info.fr = chained_attr(chain, "fr", true);
     info.cx = num("cx", 0.5);
     info.cy = num("cy", 0.5);
     info.r = num("r", 0.5);
@@ -262,7 +283,7 @@ GradientInfo get_gradient(const Scene& scene, uint64_t nid, PaintTarget target) 
 
 void keep_gradient_geometry(const Scene& scene, uint64_t nid, PaintTarget target, GradientSpec& spec) {
   const GradientInfo now = get_gradient(scene, nid, target);
-  if (!now.found || now.kind != spec.kind || !now.geometry_in_numbers) return;
+  if (!now.found || now.kind != spec.kind) return;
   if (now.kind == int32_t(GradientKind::Linear)) {
     if (round4(spec.angle) != now.angle || spec.x1 || spec.y1 || spec.x2 || spec.y2) return;
     spec.x1 = now.x1;
@@ -279,9 +300,28 @@ void keep_gradient_geometry(const Scene& scene, uint64_t nid, PaintTarget target
   } else {
     return;
   }
+  // A geometry in percent, or a default in user space (a share of the
+  // viewport), is written as the gradient states it.
+  if (!now.geometry_in_numbers) {
+    static const std::vector<const char*> kLinear{"x1", "y1", "x2", "y2"}, kRadial{"cx", "cy", "r", "fx", "fy"};
+    for (const char* name : now.kind == int32_t(GradientKind::Linear) ? kLinear : kRadial) {
+      auto it = std::find_if(now.geometry_text.begin(), now.geometry_text.end(),
+                             [&](const auto& t) { return t.first == name; });
+      if (it != now.geometry_text.end()) {
+        spec.geometry_text.push_back(*it);
+      } else if (std::string_view(name) != "fx" && std::string_view(name) != "fy") {
+        // Unstated: its default, in percent, as it is drawn in either units.
+        const std::string_view n(name);
+        spec.geometry_text.emplace_back(name, n == "x2" ? "100%" : n == "x1" || n == "y1" || n == "y2" ? "0%" : "50%");
+      }
+    }
+  }
+  if (!now.fr.empty()) spec.kept.emplace_back("fr", now.fr);
   if (!spec.user_space && spec.transform.empty()) {
     spec.user_space = now.user_space;
     spec.transform = now.transform;
+    if (!now.transform.empty() && !now.transform_origin.empty())
+      spec.kept.emplace_back("transform-origin", now.transform_origin);
   }
 }
 
@@ -321,7 +361,15 @@ PaintServerResult apply_gradient(Scene& scene, Transaction& tx, const std::vecto
   const std::string paint = "url(#" + r.id + ")";
   const char* prop = paint_target_name(target);
   AttrBatch batch(tx);
-  for (uint64_t t : targets) set_paint_attr(batch, scene, t, prop, paint);
+  for (uint64_t t : targets) {
+    // A server reference's fallback colour (drawn where the server cannot
+    // be, as on a line's empty box) stays with the new gradient.
+    const std::string& now = scene.find(t)->attr(prop);
+    const size_t close = now.starts_with("url(") ? now.find(')') : std::string::npos;
+    const std::string_view fallback =
+        close == std::string::npos ? std::string_view() : trim_xml_space(std::string_view(now).substr(close + 1));
+    set_paint_attr(batch, scene, t, prop, fallback.empty() ? paint : paint + " " + std::string(fallback));
+  }
   batch.finish();
   r.ok = true;
   return r;

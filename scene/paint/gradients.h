@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/paint/paint_server.h"
@@ -40,6 +41,11 @@ struct GradientSpec {
   std::optional<double> cx, cy, r, fx, fy;
   std::optional<double> sweep_span;
   std::optional<double> start_radius, end_radius, focus_offset;
+  // Geometry written as these texts instead of the numbers above (a
+  // gradient that keeps a geometry in percent or a default in user space),
+  // then the further attributes kept as they stand (fr, transform-origin).
+  std::vector<std::pair<std::string, std::string>> geometry_text;
+  std::vector<std::pair<std::string, std::string>> kept;
 };
 
 // A gradient read back from an element.
@@ -54,6 +60,12 @@ struct GradientInfo {
   bool user_space = false;                 // gradientUnits userSpaceOnUse
   std::string transform;                   // gradientTransform
   bool geometry_in_numbers = true;         // no percentage, nor a user-space default, in the geometry read
+  // The geometry as the gradient states it, itself or through its chain
+  // (name and text, those stated only), and the focal radius and transform
+  // origin as they stand; empty texts when unstated.
+  std::vector<std::pair<std::string, std::string>> geometry_text;
+  std::string fr;
+  std::string transform_origin;
   double sweep_span = 360;
   double start_radius = 0;
   double end_radius = 0.5;

@@ -155,3 +155,43 @@ TEST(ModelPaint, AGradientsStopsAreReadAsTheyAreDrawn) {
             std::string::npos)
       << saved;
 }
+
+// A gradient given its own stops again keeps what draws it that the palette's
+// numbers do not hold: a geometry in percent, a default in user space (a
+// share of the viewport), the focal radius, the transform's origin, the
+// paint's fallback colour; and a stop offset that is neither number nor
+// percentage draws at 0.
+TEST(ModelPaint, AGradientGivenItsOwnStopsAgainKeepsWhatItsNumbersDoNotHold) {
+  struct Case {
+    const char* gradient;
+    const char* written;  // in the new gradient, as saved
+  } cases[] = {
+      {R"x(<linearGradient id="g" x1="10%" x2="90%" y2="0.2">)x", R"x(x1="10%" y1="0%" x2="90%" y2="0.2")x"},
+      {R"x(<radialGradient id="g" gradientUnits="userSpaceOnUse" r="40">)x",
+       R"x(gradientUnits="userSpaceOnUse" cx="50%" cy="50%" r="40")x"},
+      {R"x(<radialGradient id="g" fr="0.2" cx="0.4">)x", R"x(cx="0.4" cy="0.5" r="0.5" fr="0.2")x"},
+      {R"x(<radialGradient id="g" gradientTransform="scale(2)" transform-origin="0.5 0.5">)x",
+       R"x(gradientTransform="scale(2)" cx="0.5" cy="0.5" r="0.5" transform-origin="0.5 0.5")x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gradient);
+    const std::string kind = std::string(c.gradient).substr(1, std::string(c.gradient).find(' ') - 1);
+    const std::string drawing =
+        std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><defs>)x") + c.gradient +
+        R"x(<stop offset="5mm" stop-color="red"/><stop offset="1" stop-color="blue"/></)x" + kind +
+        R"x(></defs><g><title>L</title><rect id="a" x="10" width="50" height="50" fill="url(#g) green"/></g></svg>)x";
+    auto m = loaded(drawing);
+    const std::string a = nid_of(*m, "a");
+    const nlohmann::json g = m->masterGetGradient({a}, std::string("fill"));
+    ASSERT_TRUE(g.is_object());
+    ASSERT_TRUE(m->masterSetGradient({a}, std::string("fill"), g.value("type", ""), g.value("angle", 0.0),
+                                     g.value("spreadMethod", ""), g["stops"], nullptr));
+    const std::string saved = m->serializeMasterForSave().value_or("");
+    EXPECT_EQ(saved.find("fill=\"url(#g) green\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find(") green\""), std::string::npos) << saved;  // the fallback colour stays
+    EXPECT_NE(saved.find(c.written), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"x(<stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/>)x"),
+              std::string::npos)
+        << saved;
+  }
+}

@@ -144,6 +144,13 @@ TEST(MoveElements, Fallbacks) {
       {R"SVG(<svg><circle id="e" cx="1in"/></svg>)SVG", false},
       {R"SVG(<svg><text id="e" x="1em">a</text></svg>)SVG", false},
       {R"SVG(<svg><rect id="e" x=" 10 " y=""/></svg>)SVG", true},
+      // Text on a path moves with its path; on none of the drawing's, by its transform.
+      {R"SVG(<svg><path id="p" d="M0 0H9"/><text id="e"><textPath href="#p">a</textPath></text></svg>)SVG", true},
+      {R"SVG(<svg><filter id="f"/><path id="p" d="M0 0H9"/><text id="e"><textPath href="#p" filter="url(#f)">a</textPath></text></svg>)SVG",
+       true},
+      {R"SVG(<svg><text id="e"><textPath path="M0 0H9">a</textPath></text></svg>)SVG", false},
+      {R"SVG(<svg><path id="p" d="M0 0H9"/><text id="e"><textPath href="p">a</textPath></text></svg>)SVG", false},
+      {R"SVG(<svg><text id="e"><textPath href="#gone">a</textPath></text></svg>)SVG", false},
   };
   for (const Case& c : cases) {
     SceneDoc doc(c.svg);
@@ -315,6 +322,39 @@ TEST(PaintServers, SharedServerIsCopiedForTheMovedElements) {
   EXPECT_EQ(both.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
   EXPECT_EQ(both.attr("a", "fill"), "url(#g)");
   EXPECT_THROW(both.el("svg_2"), std::runtime_error);
+}
+
+// A server that takes its units and transform through its href chain moves
+// as one stating them; a copy of a server refers to itself where the server
+// did; a use's servers stay, since its content moves with it.
+TEST(PaintServers, ThroughHrefItselfAndUse) {
+  SceneDoc doc(R"SVG(<svg xmlns:xlink="http://www.w3.org/1999/xlink">)SVG"
+               R"SVG(<pattern id="base" patternUnits="userSpaceOnUse" patternTransform="scale(2)" width="20" height="40"/>)SVG"
+               R"SVG(<pattern id="p" xlink:href="#base" height="20"/>)SVG"
+               R"SVG(<linearGradient id="gb" gradientUnits="userSpaceOnUse"/><linearGradient id="g" href="#gb"/>)SVG"
+               R"SVG(<pattern id="self" xlink:href="#self" patternUnits="userSpaceOnUse" width="9" height="9">)SVG"
+               R"SVG(<rect id="inner" width="9" height="9" fill="url(#self)"/></pattern>)SVG"
+               R"SVG(<pattern id="u" patternUnits="userSpaceOnUse" width="9" height="9"/>)SVG"
+               R"SVG(<rect id="a" width="9" height="9" fill="url(#p)" stroke="url(#g)"/>)SVG"
+               R"SVG(<rect id="b" width="9" height="9" fill="url(#self)"/><rect id="d" width="9" height="9"/>)SVG"
+               R"SVG(<use id="use" xlink:href="#d" fill="url(#u)" stroke="url(#u)"/>)SVG"
+               R"SVG(<rect id="e" width="9" height="9" fill="url(#base)"/></svg>)SVG");
+  move_with_servers(doc, {"a", "b", "use", "e"}, 10, 0);
+  // Each moves once, from the transform it had before the move.
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(2,0,0,2,10,0)");
+  EXPECT_EQ(doc.attr("base", "patternTransform"), "matrix(2,0,0,2,10,0)");
+  EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
+  // The pattern's own content paints with it, so the moved rect takes a copy.
+  const std::string fill = doc.attr("b", "fill");
+  ASSERT_NE(fill, "url(#self)");
+  const std::string copy_id = fill.substr(5, fill.size() - 6);
+  const Node& copy = doc.el(copy_id);
+  const std::string saved = doc.text();
+  EXPECT_NE(saved.find("<pattern id=\"" + copy_id + "\" xlink:href=\"#" + copy_id + "\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("fill=\"" + fill + "\"/></pattern>"), std::string::npos) << saved;
+  EXPECT_EQ(doc.attr("inner", "fill"), "url(#self)");
+  EXPECT_FALSE(doc.has("u", "patternTransform"));
+  EXPECT_EQ(doc.attr("use", "fill"), "url(#u)");
 }
 
 TEST(PaintServers, PatternInScaledGroup) {
