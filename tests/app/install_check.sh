@@ -22,7 +22,12 @@ build_real=$(cd "$build" && pwd -P)
 if readelf -d -W "$prefix/bin/vxm" | grep -E 'R(UN)?PATH' | grep -qF "$build_real"; then
   echo "bin/vxm's run path names the build folder"; exit 1
 fi
-if ldd "$prefix/bin/vxm" | grep -F "$build_real"; then echo "bin/vxm loads libraries of the build folder"; exit 1; fi
+# (The prefix itself may lie inside the build folder, as when the tests'
+# temporary folder does: what resolves into the prefix is the install's own.)
+prefix_real=$(cd "$prefix" && pwd -P)
+if ldd "$prefix/bin/vxm" | grep -F "$build_real/" | grep -vF "$prefix_real/"; then
+  echo "bin/vxm loads libraries of the build folder"; exit 1
+fi
 desktop-file-validate "$prefix/share/applications/vxm.desktop"
 grep -qx 'Exec=vxm %U' "$prefix/share/applications/vxm.desktop"
 test -f "$prefix/share/icons/hicolor/scalable/apps/vxm.svg"
