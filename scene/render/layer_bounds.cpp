@@ -51,8 +51,11 @@ bool BoundsWalk::own_filter(const Node& el, const Rect& box, Rect& out) {
   const Node* target = lookup_id(ctx, parse_paint(f).ref);
   if (!target || target->tag != kTagFilter) return true;  // drawn without the filter
   Node merged;
-  gfx::Rect r = filter_region(filter_with_references(ctx, *target, merged), box, ctx.viewportWidth,
-                              ctx.viewportHeight, FilterBasis{element_font_size(ctx, *target), ctx.rootFontSize});
+  FilterBasis basis;
+  basis.size = element_font_size(ctx, *target);
+  basis.root = ctx.rootFontSize;
+  gfx::Rect r =
+      filter_region(filter_with_references(ctx, *target, merged), box, ctx.viewportWidth, ctx.viewportHeight, basis);
   // What the filter draws stays inside its region.
   out = Rect{r.left, r.top, r.right, r.bottom};
   if (out.empty()) out = Rect{};

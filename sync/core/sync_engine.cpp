@@ -238,6 +238,7 @@ const char* syncEngineProblemName(SyncActivity::Problem problem) {
     case P::noAccount: return "no account on the server";
     case P::serverUnreachable: return "server unreachable";
     case P::connectionLost: return "connection lost";
+    case P::serverRefused: return "refused by the server";
     case P::none: break;
   }
   return "unknown";

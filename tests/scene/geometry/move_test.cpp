@@ -348,7 +348,6 @@ TEST(PaintServers, ThroughHrefItselfAndUse) {
   const std::string fill = doc.attr("b", "fill");
   ASSERT_NE(fill, "url(#self)");
   const std::string copy_id = fill.substr(5, fill.size() - 6);
-  const Node& copy = doc.el(copy_id);
   const std::string saved = doc.text();
   EXPECT_NE(saved.find("<pattern id=\"" + copy_id + "\" xlink:href=\"#" + copy_id + "\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("fill=\"" + fill + "\"/></pattern>"), std::string::npos) << saved;
