@@ -12,7 +12,9 @@ agree on at least AGREE of their words, or when a file crashes or times out.
 A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
 and B the numbers of words of the two texts, M the words they have in common
 in the same order (page by page, the longest matching runs). Words are
-compared after NFKC normalisation (ligatures count as their letters), with
+compared after NFKC normalisation (ligatures count as their letters; the
+increment sign U+2206 counts as the Greek capital delta, the one letter a
+glyph name gives two ways that NFKC does not fold), with
 the characters of the Private Use Areas and U+FFFD left out: a symbol
 font's bullet or box has no meaning outside its font, and readers write it
 as the font has it (the export, for Word to draw in that font), drop it
@@ -99,8 +101,15 @@ def meaningful(c):
     return c.isspace() or unicodedata.category(c) not in ('Cc', 'Cf')
 
 
+# Letters a glyph name gives two ways: "Delta" of a symbol font is the Greek
+# capital in the export (as a Greek letter, like "Omega" and "mu", whose other
+# readings NFKC folds already) and the increment sign in both readers.
+SAME_LETTERS = str.maketrans({'\u2206': '\u0394'})
+
+
 def words(text):
-    text = ''.join(c for c in unicodedata.normalize('NFKC', text) if meaningful(c))
+    text = unicodedata.normalize('NFKC', text).translate(SAME_LETTERS)
+    text = ''.join(c for c in text if meaningful(c))
     return text.split()
 
 

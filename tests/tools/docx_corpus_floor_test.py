@@ -12,6 +12,14 @@ import docx_corpus_floor as floor  # noqa: E402
 BASE = 'one two three four five six seven eight nine ten'.split()
 
 
+class Words(unittest.TestCase):
+    def test_letters_written_two_ways_compare_alike(self):
+        for theirs, ours in (('\u2206c', '\u0394c'), ('\ufb01ne', 'fine'), ('10 \u00b5m', '10 \u03bcm'),
+                             ('co\u00adop', 'coop')):
+            with self.subTest(theirs=theirs):
+                self.assertEqual(floor.words(theirs), floor.words(ours))
+
+
 class Causes(unittest.TestCase):
     def test_each_difference_has_its_cause(self):
         cases = [
