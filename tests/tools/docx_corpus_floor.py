@@ -50,6 +50,8 @@ A text PDF is one on whose first pages pdftotext finds at least MIN_WORDS
 words. --table prints each file's agreement with each reader and the
 better of the two. --diff prints, for each file of --only, each page's
 agreement with each reader and the stretches of words that differ.
+The table's last column is how far the two readers agree with each other on
+the same file (a figure of the file, not one the export is measured by).
 --three-way lists, for each file, the stretches where pdftotext and mutool
 read the same words in the same order and the export reads otherwise (the
 readers' words, then ours at that place), and the number of such stretches
@@ -89,6 +91,9 @@ MIN_WORDS = 30
 MERGE = 4
 TIMEOUT = 300
 SKIP = 77
+# The readers' agreement with each other, for the table: how far two mature
+# readers part on the same file (not a reader the export is measured by).
+BETWEEN = 'mutool vs pdftotext'
 
 
 def meaningful(c):
@@ -382,7 +387,10 @@ def score(program, path, password, max_pages, mutool, diff=False, stretches=None
     if diff:
         for name, text in readers.items():
             show_differences(os.path.basename(path), name, text, b)
-    return {name: agreement(text, b) for name, text in readers.items()}
+    out = {name: agreement(text, b) for name, text in readers.items()}
+    if 'mutool' in readers:
+        out[BETWEEN] = agreement(readers['pdftotext'], readers['mutool'])
+    return out
 
 
 def check_readers(program, rows, corpus, max_pages):
@@ -525,12 +533,17 @@ def main():
         if words_in < MIN_WORDS:
             continue
         by_reader = {name: 2.0 * m / (a + b) if a + b else 1.0 for name, (a, b, m) in r.items()}
-        table.append((name, words_in, by_reader, max(by_reader.values())))
+        table.append((name, words_in, by_reader, max(v for k, v in by_reader.items() if k != BETWEEN)))
     if args.table:
-        print('file\twords\tpdftotext %\tmutool %\tagreement %')
+        print('file\twords\tpdftotext %\tmutool %\tagreement %\tmutool vs pdftotext %')
         for name, a, by_reader, best in table:
             cells = ['%.1f' % (100 * by_reader[n]) if n in by_reader else '-' for n in ('pdftotext', 'mutool')]
-            print('%s\t%d\t%s\t%.1f' % (name, a, '\t'.join(cells), 100 * best))
+            between = '%.1f' % (100 * by_reader[BETWEEN]) if BETWEEN in by_reader else '-'
+            print('%s\t%d\t%s\t%.1f\t%s' % (name, a, '\t'.join(cells), 100 * best, between))
+        for n in ('pdftotext', 'mutool', BETWEEN):
+            print('%s: %d of %d files at %.0f%% or more' % (
+                n if n == BETWEEN else 'export vs ' + n, sum(1 for _, _, r, _ in table if r.get(n, 0) >= AGREE),
+                len(table), 100 * AGREE))
     if args.three_way:
         if not mutool:
             print('(mutool is not installed: no three-way comparison)')
