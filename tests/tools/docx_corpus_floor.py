@@ -7,11 +7,14 @@ agree on at least AGREE of their words, or when a file crashes or times out.
   docx_corpus_floor.py --program BUILD/tests/docx_corpus --shared SHARED_DIR
                        [--max-pages 10] [--jobs 2] [--table]
                        [--only FILE...] [--diff] [--readers] [--three-way]
+                       [--causes]
 
 A file's agreement with a reader is 2 * M / (A + B) over its first pages: A
 and B the numbers of words of the two texts, M the words they have in common
 in the same order (page by page, the longest matching runs). Words are
-compared after NFKC normalisation (ligatures count as their letters), with
+compared after NFKC normalisation (ligatures count as their letters; the
+increment sign U+2206 counts as the Greek capital delta, the one letter a
+glyph name gives two ways that NFKC does not fold), with
 the characters of the Private Use Areas and U+FFFD left out: a symbol
 font's bullet or box has no meaning outside its font, and readers write it
 as the font has it (the export, for Word to draw in that font), drop it
@@ -47,11 +50,23 @@ A text PDF is one on whose first pages pdftotext finds at least MIN_WORDS
 words. --table prints each file's agreement with each reader and the
 better of the two. --diff prints, for each file of --only, each page's
 agreement with each reader and the stretches of words that differ.
+The table's last column is how far the two readers agree with each other on
+the same file (a figure of the file, not one the export is measured by).
 --three-way lists, for each file, the stretches where pdftotext and mutool
 read the same words in the same order and the export reads otherwise (the
 readers' words, then ours at that place), and the number of such stretches
 and their words over the corpus: where two readers that often disagree
 agree, the export's difference is the strongest lead.
+--causes splits, for each file below AGREE against pdftotext, the words the
+comparison loses by cause (words of both sides, so that a cause costs its
+words over A + B of agreement): 'order', the same words read in another
+sequence; the same letters written otherwise ('hyphen', a line-end hyphen
+kept on one side where the pieces are read apart; 'split/glued', a word
+parted or joined there; 'diacritic', an accent on one side only;
+'punctuation', a sign or a stop on one side only); and words one side reads
+and the other does not ('reader only', 'export only'). With --only it lists
+the one-sided words of each page. The audit only sorts the losses: no cause
+is forgiven by it, and the agreement is the same with or without it.
 --readers checks the .docx packages themselves instead: each file's export
 must pass `python3 -m zipfile -t`, every XML part `xmllint --noout`, and
 LibreOffice (`soffice --headless --convert-to txt`) must open it and read
@@ -76,6 +91,9 @@ MIN_WORDS = 30
 MERGE = 4
 TIMEOUT = 300
 SKIP = 77
+# The readers' agreement with each other, for the table: how far two mature
+# readers part on the same file (not a reader the export is measured by).
+BETWEEN = 'mutool vs pdftotext'
 
 
 def meaningful(c):
@@ -88,8 +106,15 @@ def meaningful(c):
     return c.isspace() or unicodedata.category(c) not in ('Cc', 'Cf')
 
 
+# Letters a glyph name gives two ways: "Delta" of a symbol font is the Greek
+# capital in the export (as a Greek letter, like "Omega" and "mu", whose other
+# readings NFKC folds already) and the increment sign in both readers.
+SAME_LETTERS = str.maketrans({'\u2206': '\u0394'})
+
+
 def words(text):
-    text = ''.join(c for c in unicodedata.normalize('NFKC', text) if meaningful(c))
+    text = unicodedata.normalize('NFKC', text).translate(SAME_LETTERS)
+    text = ''.join(c for c in text if meaningful(c))
     return text.split()
 
 
@@ -148,12 +173,18 @@ def spelled(run):
 
 
 def respaced(a, b):
-    """Words of a and b in common as the same text spaced otherwise: left to
-    right, the nearest runs of up to MERGE words a side (more than one on
-    some side) that spell the same."""
+    """Words of a and b in common as the same text spaced otherwise (half the
+    words of both sides each run)."""
+    return sum((n + m) / 2.0 for _, n, _, m in respaced_runs(a, b))
+
+
+def respaced_runs(a, b):
+    """The runs (x, n, y, m) of a[x:x+n] and b[y:y+m] that spell the same:
+    left to right, the nearest runs of up to MERGE words a side (more than
+    one on some side)."""
     if len(a) * len(b) > 40000:
-        return 0.0
-    total, i, j = 0.0, 0, 0
+        return []
+    runs, i, j = [], 0, 0
     while i < len(a) and j < len(b):
         best = None
         for di in range(len(a) - i):
@@ -173,9 +204,9 @@ def respaced(a, b):
         if not best:
             break
         _, x, y, n, m = best
-        total += (n + m) / 2.0
+        runs.append((x, n, y, m))
         i, j = x + n, y + m
-    return total
+    return runs
 
 
 def show_differences(name, reader, theirs, ours):
@@ -196,6 +227,86 @@ def show_differences(name, reader, theirs, ours):
                 continue
             print('  %s@%d  %s: %s' % (op, i1, reader, ' '.join(a[i1:i2])[:300]))
             print('  %s        ours: %s' % (' ' * len(op), ' '.join(b[j1:j2])[:300]))
+
+
+CAUSES = ('order', 'hyphen', 'split/glued', 'diacritic', 'punctuation', 'reader only', 'export only')
+
+
+def unmatched(a, b):
+    """The words of a and of b outside the matching runs (and outside the
+    stretches that are the same text spaced otherwise), each side in order."""
+    lost_a, lost_b = [], []
+    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+    for op, i1, i2, j1, j2 in matcher.get_opcodes():
+        if op == 'equal':
+            continue
+        kept_a, kept_b = set(), set()
+        if op == 'replace':
+            for x, n, y, m in respaced_runs(a[i1:i2], b[j1:j2]):
+                kept_a.update(range(x, x + n))
+                kept_b.update(range(y, y + m))
+        lost_a.extend(w for k, w in enumerate(a[i1:i2]) if k not in kept_a)
+        lost_b.extend(w for k, w in enumerate(b[j1:j2]) if k not in kept_b)
+    return lost_a, lost_b
+
+
+def no_marks(w):
+    return ''.join(c for c in unicodedata.normalize('NFD', w) if not unicodedata.combining(c))
+
+
+FORMS = (('split/glued', lambda w: w), ('hyphen', lambda w: w.replace('-', '').replace('\u2010', '')),
+         ('diacritic', lambda w: no_marks(w).replace('-', '')),
+         ('punctuation', lambda w: ''.join(c for c in no_marks(w) if c.isalnum())))
+
+
+def causes(a, b):
+    """Where the words of one page that a and b do not share went, by cause
+    (words of both sides): 'order' the same words read elsewhere; then the
+    same letters written otherwise, by the first of FORMS under which a run
+    of up to MERGE words of one side spells a run of the other (a word
+    parted or joined, a line-end hyphen kept on one side, an accent, a sign
+    or a stop); the rest read by one side only."""
+    from collections import Counter
+    out = Counter()
+    lost_a, lost_b = unmatched(a, b)
+    shared = Counter(lost_a) & Counter(lost_b)
+    out['order'] = 2 * sum(shared.values())
+    rest_a, rest_b = [], []
+    for lost, rest in ((lost_a, rest_a), (lost_b, rest_b)):
+        left = Counter(shared)
+        for w in lost:
+            if left[w]:
+                left[w] -= 1
+            else:
+                rest.append(w)
+    for cause, fold in FORMS:
+        fa, fb = [fold(w) for w in rest_a], [fold(w) for w in rest_b]
+        index = {}
+        for j in range(len(fb)):
+            for m in range(1, MERGE + 1):
+                if j + m <= len(fb):
+                    index.setdefault(''.join(fb[j:j + m]), []).append((j, m))
+        used_a, used_b = set(), set()
+        for i in range(len(fa)):
+            for n in range(1, MERGE + 1):
+                if i + n > len(fa) or any(k in used_a for k in range(i, i + n)):
+                    break
+                key = ''.join(fa[i:i + n])
+                if not key:
+                    break
+                hit = next(((j, m) for j, m in index.get(key, []) if n + m > 2 or cause != 'split/glued'
+                            if not any(k in used_b for k in range(j, j + m))), None)
+                if hit:
+                    j, m = hit
+                    used_a.update(range(i, i + n))
+                    used_b.update(range(j, j + m))
+                    out[cause] += n + m
+                    break
+        rest_a = [w for k, w in enumerate(rest_a) if k not in used_a]
+        rest_b = [w for k, w in enumerate(rest_b) if k not in used_b]
+    out['reader only'] += len(rest_a)
+    out['export only'] += len(rest_b)
+    return out, rest_a, rest_b
 
 
 def matched(a, b):
@@ -236,7 +347,7 @@ def three_way(pdftotext, mutool, ours):
     return out
 
 
-def score(program, path, password, max_pages, mutool, diff=False, stretches=None):
+def score(program, path, password, max_pages, mutool, diff=False, stretches=None, lost=None):
     """{reader: (reader's words, our words, words in common)}, None for a
     file pdftotext does not read, or an error text."""
     args = ['pdftotext', '-enc', 'UTF-8', '-l', str(max_pages)]
@@ -268,10 +379,18 @@ def score(program, path, password, max_pages, mutool, diff=False, stretches=None
     b = pages(ours)
     if stretches is not None and 'mutool' in readers:
         stretches.extend(three_way(readers['pdftotext'], readers['mutool'], b))
+    if lost is not None:
+        n = max(len(readers['pdftotext']), len(b))
+        for x, y in zip(readers['pdftotext'] + [[]] * (n - len(readers['pdftotext'])), b + [[]] * (n - len(b))):
+            by_cause, only_a, only_b = causes(x, y)
+            lost.append((by_cause, only_a, only_b))
     if diff:
         for name, text in readers.items():
             show_differences(os.path.basename(path), name, text, b)
-    return {name: agreement(text, b) for name, text in readers.items()}
+    out = {name: agreement(text, b) for name, text in readers.items()}
+    if 'mutool' in readers:
+        out[BETWEEN] = agreement(readers['pdftotext'], readers['mutool'])
+    return out
 
 
 def check_readers(program, rows, corpus, max_pages):
@@ -334,6 +453,27 @@ def check_readers(program, rows, corpus, max_pages):
     return problems
 
 
+def show_causes(table, lost, words_too):
+    """For each file below AGREE against pdftotext, the words the comparison
+    loses by cause (words of both sides; points of agreement they cost)."""
+    from collections import Counter
+    print('file\tpdftotext %\t' + '\t'.join(CAUSES))
+    total = Counter()
+    for name, _, by_reader, _ in table:
+        if by_reader['pdftotext'] >= AGREE:
+            continue
+        by_cause = sum((c for c, _, _ in lost[name]), Counter())
+        total += by_cause
+        print('%s\t%.1f\t%s' % (name, 100 * by_reader['pdftotext'], '\t'.join(str(by_cause[c]) for c in CAUSES)))
+        if words_too:
+            for page, (_, only_a, only_b) in enumerate(lost[name], 1):
+                if only_a:
+                    print('  p%d pdftotext only: %s' % (page, ' '.join(only_a)[:600]))
+                if only_b:
+                    print('  p%d export only: %s' % (page, ' '.join(only_b)[:600]))
+    print('all\t\t' + '\t'.join(str(total[c]) for c in CAUSES))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--program', required=True)
@@ -345,6 +485,7 @@ def main():
     ap.add_argument('--diff', action='store_true')
     ap.add_argument('--readers', action='store_true')
     ap.add_argument('--three-way', action='store_true')
+    ap.add_argument('--causes', action='store_true')
     args = ap.parse_args()
     mutool = shutil.which('mutool')
     corpus = os.path.join(args.shared, 'corpora', 'pdf')
@@ -372,10 +513,11 @@ def main():
         return 1 if problems else 0
     results = {}
     stretches = {r['file']: [] for r in rows} if args.three_way else {}
+    lost = {r['file']: [] for r in rows} if args.causes else {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = {pool.submit(score, args.program, os.path.join(corpus, r['file']), r.get('password', ''),
                                args.max_pages, mutool, args.diff and bool(args.only),
-                               stretches.get(r['file'])): r['file'] for r in rows}
+                               stretches.get(r['file']), lost.get(r['file'])): r['file'] for r in rows}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
     failures = []
@@ -391,12 +533,17 @@ def main():
         if words_in < MIN_WORDS:
             continue
         by_reader = {name: 2.0 * m / (a + b) if a + b else 1.0 for name, (a, b, m) in r.items()}
-        table.append((name, words_in, by_reader, max(by_reader.values())))
+        table.append((name, words_in, by_reader, max(v for k, v in by_reader.items() if k != BETWEEN)))
     if args.table:
-        print('file\twords\tpdftotext %\tmutool %\tagreement %')
+        print('file\twords\tpdftotext %\tmutool %\tagreement %\tmutool vs pdftotext %')
         for name, a, by_reader, best in table:
             cells = ['%.1f' % (100 * by_reader[n]) if n in by_reader else '-' for n in ('pdftotext', 'mutool')]
-            print('%s\t%d\t%s\t%.1f' % (name, a, '\t'.join(cells), 100 * best))
+            between = '%.1f' % (100 * by_reader[BETWEEN]) if BETWEEN in by_reader else '-'
+            print('%s\t%d\t%s\t%.1f\t%s' % (name, a, '\t'.join(cells), 100 * best, between))
+        for n in ('pdftotext', 'mutool', BETWEEN):
+            print('%s: %d of %d files at %.0f%% or more' % (
+                n if n == BETWEEN else 'export vs ' + n, sum(1 for _, _, r, _ in table if r.get(n, 0) >= AGREE),
+                len(table), 100 * AGREE))
     if args.three_way:
         if not mutool:
             print('(mutool is not installed: no three-way comparison)')
@@ -414,6 +561,8 @@ def main():
             words_in += n
         print('three-way: %d stretches, %d words where both readers agree and the export does not'
               % (count, words_in))
+    if args.causes:
+        show_causes(table, lost, bool(args.only))
     passing = sum(1 for _, _, _, g in table if g >= AGREE)
     share = passing / len(table) if table else 1.0
     print('%d of %d text PDFs agree with %s on at least %.0f%% of their words in order (%.1f%%; floor %.0f%%)'
