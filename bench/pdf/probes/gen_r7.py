@@ -145,23 +145,27 @@ for t, pk, (mk, (cm, pm)) in itertools.product((1, 4, 5, 6, 7), ('fill', 'stroke
     st, dct, fns = mesh_stream(t)
     shading_file("g7-mesh-t%d-%s-%s" % (t, pk, mk), dct, "q " + cm + PAINT[pk] + " Q", pattern_matrix=pm, fn_streams=fns, shading_stream=st)
 
-# Smooth shadings and meshes in a tiling cell the pattern's matrix scales up
-# eight times: drawn at the pixels they cover, not enlarged from the cell's.
-for t in (1, 2, 3, 4, 6):
+# Smooth shadings and meshes in a tiling cell of two units that the
+# pattern's matrix scales a hundred times: drawn at the pixels they cover,
+# not enlarged from the cell's two (a mesh through a function that steps
+# halfway is cut as finely as those pixels ask).
+STEP = ("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions [<< /FunctionType 2 /Domain [0 1] "
+        "/C0 [1 0 0] /C1 [1 0 0] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >>] >>")
+CELL_SH = {
+    't1': "<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [2 0 0 2 0 0] /Function 9 0 R >>",
+    't2': "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 2 0] /Function %s >>" % f_rg,
+    't3': "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [1 1 0 1 1 1] /Extend [false true] /Function %s >>" % f_rg,
+    't4fn': stream("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+                   "/Decode [0 2 0 2 0 1] /Function " + STEP,
+                   u8(0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 255, 0, 0, 255, 0, 255, 0, 255, 255, 255, 0, 0, 255, 0)),
+}
+for k, sh in CELL_SH.items():
     objs = page("/Pattern cs /Pa scn 0 0 200 200 re f", "<< /Pattern << /Pa 6 0 R >> >>")
-    if t in (2, 3):
-        sh = "<< /ShadingType %d /ColorSpace /DeviceRGB /Coords %s /Function %s /Extend [true true] >>" % (
-            t, "[0 0 25 0]" if t == 2 else "[12 12 0 12 12 12]", f_rg)
-        fns = []
-    else:
-        st, dct, fns = mesh_stream(t)
-        sh = st if st is not None else dct.replace("/Matrix [200 0 0 200 0 0]", "/Matrix [25 0 0 25 0 0]")
-        if st is not None:
-            sh = st.replace(b"/Decode [0 200 0 200", b"/Decode [0 25 0 25")
     objs.append(sh)
-    objs.append(stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 25 25] /XStep 25 /YStep 25 /Matrix [8 0 0 8 0 0] /Resources << /Shading << /S 5 0 R >> >>", "/S sh"))
-    objs += ["null", "null"] + fns
-    save("g7-cellsh-t%d" % t, build(objs)[0])
+    objs.append(stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2 2] /XStep 2 /YStep 2 /Matrix [100 0 0 100 0 0] "
+                       "/Resources << /Shading << /S 5 0 R >> >>", "/S sh"))
+    objs += ["null", "null", stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{2 copy mul 3 1 roll}")]
+    save("g7-cellsh-%s" % k, build(objs)[0])
 
 # ---------------------------------------------------------------- Type 3
 # Glyph procedures with d0 or d1, with or without colour operators, under
@@ -374,3 +378,39 @@ out, offs = body_bytes(BODY)
 x = len(out)
 t = table_bytes(offs).replace(b"%010d 00000 n \n" % offs[4], b"%010d 65535 f \n" % 0)
 save("g7-xr-free-referenced", out + t + trailer_bytes(6, x))
+
+# ---------------------------------------------------------------- CFF fonts
+# A bare Type1C program by its Top DICT matrix, /Widths (given, absent, too
+# short) and encoding; CID-keyed by font dictionaries, their matrix, the Top
+# DICT's and /W and /DW.
+from cff import CFF
+CFFP = CFF(otf_table(NIMBUS, b'CFF '))
+FMS = {'fmdef': None, 'fmhalf': [0.0005, 0, 0, 0.0005, 0, 0], 'fmskew': [0.001, 0, 0.0003, 0.001, 0, 0]}
+WID = {'wfull': "/FirstChar 32 /LastChar 233 /Widths [%s]" % ' '.join(['560'] * 202), 'wnone': "",
+       'wshort': "/FirstChar 65 /LastChar 70 /Widths [700 600 650 700 600 550]"}
+ENC = {'enone': "", 'ewin': "/Encoding /WinAnsiEncoding", 'ediff': "/Encoding << /Differences [65 /Z /Y 72 /A] >>"}
+for (fk, fm), (wk, wv), (ek, ev) in itertools.product(FMS.items(), WID.items(), ENC.items()):
+    top = dict(CFFP.top)
+    if fm:
+        CFFP.top[1207] = fm
+    prog = CFFP.build()
+    CFFP.top = top
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular %s %s /FontDescriptor 6 0 R >>" % (wv, ev)
+    P("g7-cff-%s-%s-%s" % (fk, wk, ek), "BT /F 22 Tf 10 100 Td (Hello \\351t\\351 AVAZ) Tj ET", "<< /Font << /F 5 0 R >> >>",
+      [font, fd % 34, stream("/Subtype /Type1C", prog)])
+SIDG = {sd: g for g, sd in enumerate(CFFP.sids)}
+GIDS = [SIDG[sd] for sd in (41, 70, 77, 77, 80, 34, 55, 59)]
+WS = {'wnone': "", 'dw': "/DW 1000", 'wlist': "/W [%d [900] %d [300 400]]" % (GIDS[0], GIDS[1]),
+      'wrange': "/DW 400 /W [%d %d 250]" % (min(GIDS), max(GIDS))}
+for fds, (fk, fdm), (tk, tm), (wk, wv) in itertools.product((1, 3), (('fdnone', None), ('fdhalf', [0.5, 0, 0, 0.5, 0, 0])),
+                                                          (('topdef', None), ('topfm', [0.001, 0, 0, 0.001, 0, 0])), WS.items()):
+    top = dict(CFFP.top)
+    if tm:
+        CFFP.top[1207] = tm
+    prog = CFFP.build(cid=True, fds=fds, fd_extra={1207: fdm} if fdm else None)
+    CFFP.top = top
+    cidd = ("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NimbusRoman-Regular /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R %s >>" % wv)
+    font = "<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>"
+    P("g7-cid-fd%d-%s-%s-%s" % (fds, fk, tk, wk), "BT /F 22 Tf 10 100 Td <%s> Tj ET" % ''.join('%04x' % g for g in GIDS),
+      "<< /Font << /F 5 0 R >> >>", [font, fd % 4, stream("/Subtype /CIDFontType0C", prog), cidd])
