@@ -247,10 +247,10 @@ OFF = "0.6 0 0 rg 0 0 100 40 re f"
 ASK = {'noas': "", 'asnone': "/AS /Maybe", 'asoff': "/AS /Off", 'ason': "/AS /On"}
 FLAGS = {'f0': "", 'hid': "/F 2", 'prn': "/F 4", 'nov': "/F 32", 'inv': "/F 1"}
 MK = {'nomk': "", 'bgbc': "/MK << /BG [1 1 0] /BC [0 0 1] >>", 'rot': "/MK << /BG [1 1 0] /BC [0 0 1] /R 90 >>"}
-for (ak, av), (fk, fv), (mk, mv), states in itertools.product(ASK.items(), FLAGS.items(), MK.items(), ('both', 'offonly')):
+for (ak, av), (fk, fv), (mk, mv), states in itertools.product(ASK.items(), FLAGS.items(), MK.items(), ('both', 'offonly', 'ononly')):
     objs = page("", "<< >>")
     objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
-    n = "<< /On 7 0 R /Off 8 0 R >>" if states == 'both' else "<< /Off 8 0 R >>"
+    n = {'both': "<< /On 7 0 R /Off 8 0 R >>", 'offonly': "<< /Off 8 0 R >>", 'ononly': "<< /On 7 0 R >>"}[states]
     objs += ["<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [50 80 150 120] /P 3 0 R /AP << /N %s >> %s %s %s /BS << /W 3 >> >>" % (n, av, fv, mv),
              "<< /Fields [5 0 R] >>", ap(ON), ap(OFF)]
     objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
@@ -414,3 +414,61 @@ for fds, (fk, fdm), (tk, tm), (wk, wv) in itertools.product((1, 3), (('fdnone', 
     font = "<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>"
     P("g7-cid-fd%d-%s-%s-%s" % (fds, fk, tk, wk), "BT /F 22 Tf 10 100 Td <%s> Tj ET" % ''.join('%04x' % g for g in GIDS),
       "<< /Font << /F 5 0 R >> >>", [font, fd % 4, stream("/Subtype /CIDFontType0C", prog), cidd])
+
+# Hand-written charstrings crossed: hints before the outline (none, hstem,
+# hstemhm with a hintmask implying a vstem, a cntrmask, vstemhm), the width
+# as the first operand of the first operator or left out, the outline (lines,
+# each flex form, an endchar with four arguments as seac) and where it lies
+# (inline, a local subroutine under bias 107, a global one under 1131, a
+# local one under 32768, the width then read inside the subroutine).
+from cff import t2, op
+NOMINAL = 507
+RMOVETO, RLINETO, ENDCHAR = op(21), op(5), op(14)
+SIDE = t2(0, 400, RLINETO)
+HINTS = {'none': b'', 'hstem': t2(100, 20) + op(1), 'hmimpl': t2(100, 20) + op(18) + t2(300, 20) + op(19) + b'\xc0',
+         'cntr': t2(100, 20) + op(1) + t2(300, 20) + op(3) + op(20) + b'\xc0', 'vstemhm': t2(300, 20) + op(23)}
+OUTLINE = {
+    'lines': t2(0, 500, RLINETO, 500, 0, RLINETO, 0, -500, RLINETO),
+    'flex': SIDE + t2(100, 60, 100, 0, 50, 0, 50, 0, 100, 0, 100, -60, 50) + op(12, 35) + t2(0, -400, RLINETO),
+    'hflex': SIDE + t2(100, 100, 80, 50, 50, 100, 100) + op(12, 34) + t2(0, -400, RLINETO),
+    'hflex1': SIDE + t2(100, 40, 100, 30, 50, 50, 100, -30, 100) + op(12, 36) + t2(0, -400, RLINETO),
+    'flex1': SIDE + t2(100, 60, 100, 20, 50, 0, 50, 0, 100, -20, 100) + op(12, 37) + t2(0, -400, RLINETO),
+    'seac': None,
+}
+SUBRS = {'inline': None, 'l107': (True, 10, 5), 'g1131': (False, 1240, 1200), 'l32768': (True, 33900, 33000)}
+CFFB = CFF(otf_table(NIMBUS, b'CFF '))
+SID_GID = {sd: g for g, sd in enumerate(CFFB.sids)}
+for (hk, hv), wk, (ok, ov), (sk, sv) in itertools.product(HINTS.items(), ('w', 'now'), OUTLINE.items(), SUBRS.items()):
+    width = [820 - NOMINAL] if wk == 'w' else []
+    # the width rides on the first operator: the hints when there are any
+    head = (t2(*width) + hv) if hv else b''
+    if ov is None:
+        body = t2(*([] if hv else width), 0, 0, 65, 193) + ENDCHAR
+    else:
+        body = t2(*([] if hv else width), 100, 100, RMOVETO) + ov
+        if hk == 'hmimpl':
+            body += op(19) + b'\x80'
+    c = CFF(otf_table(NIMBUS, b'CFF '))
+    if sv is None:
+        prog = head + body + (b'' if ov is None else ENDCHAR)
+    else:
+        local, count, index = sv
+        subrs = [b'\x0b'] * count
+        subrs[index] = body + (b'' if ov is None else b'\x0b')
+        if local:
+            c.subrs = subrs
+        else:
+            c.gsubrs = subrs
+        bias = 107 if count < 1240 else 1131 if count < 33900 else 32768
+        prog = head + t2(index - bias) + op(10 if local else 29) + (b'' if ov is None else ENDCHAR)
+    cs = list(c.charstrings)
+    for sid in (35, 36):  # B and C
+        cs[SID_GID[sid]] = prog
+    # A and grave (seac's base and accent) as outlines of their own, which
+    # call no subroutine of the font's that the cell replaced
+    cs[SID_GID[34]] = t2(600 - NOMINAL, 50, 0, RMOVETO, 0, 600, RLINETO, 500, 0, RLINETO, 0, -600, RLINETO, ENDCHAR)
+    cs[SID_GID[124]] = t2(300 - NOMINAL, 250, 650, RMOVETO, 100, 0, RLINETO, 0, 100, RLINETO, -100, 0, RLINETO, ENDCHAR)
+    c.charstrings = cs
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular /FontDescriptor 6 0 R >>"
+    P("g7-t2-%s-%s-%s-%s" % (hk, wk, ok, sk), "BT /F 30 Tf 10 100 Td (ABCBA) Tj ET", "<< /Font << /F 5 0 R >> >>",
+      [font, fd % 34, stream("/Subtype /Type1C", c.build())])
