@@ -211,11 +211,14 @@ void paint_with_pattern(Interp& in, const gfx::Path& region, const PaintState& p
             gfx::Paint sp;
             in.stroke_style(sp, ctm);
             gfx::StrokeStyle st = sp.strokeStyle();
+            // A hairline is a pixel wide where the stroke is finally drawn
+            // (in a tiling cell, on the page the pattern covers).
+            const gfx::Matrix device = in.recording_to_device * in.base * ctm;
             if (st.width == 0) {
-                const double scale = std::sqrt(std::fabs((in.base * ctm).determinant()));
+                const double scale = std::sqrt(std::fabs(device.determinant()));
                 st.width = scale > 0 ? 1.0 / scale : 1.0;
             }
-            if (!gfx::strokeToPath(region, st, &area, std::max(1.0, (in.base * ctm).maxScale())))
+            if (!gfx::strokeToPath(region, st, &area, std::max(1.0, device.maxScale())))
                 return;
         }
         const int saved = in.canvas->save();

@@ -180,7 +180,9 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     // surface), converted at their corners.
     const bool blend_in_space = fn || cs->family == pdfc::CsSpace::Lab ||
                                 cs->family == pdfc::CsSpace::Separation || cs->family == pdfc::CsSpace::DeviceN;
-    const gfx::Matrix device = in.base * ctm;
+    // Pixels as the mesh is finally drawn (in a tiling cell, those the
+    // pattern covers on the page).
+    const gfx::Matrix device = in.recording_to_device * in.base * ctm;
     auto draw_patch = [&](const gfx::Point* pts, const float* const* cols, int n_cap) {
         if (patches.size() >= kMaxMeshPatches)
             return;
@@ -452,9 +454,8 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
     if (type >= 1 && type <= 3 && fn.empty())
         return false;
 
-    const gfx::Matrix device = base * ctm;
     gfx::Matrix inv;
-    if (!device.invert(&inv))
+    if (!(base * ctm).invert(&inv))
         return false;
 
     const int saved = canvas->save();
@@ -481,15 +482,24 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
     auto colour_of = [&](const float* comps) { return to_rgb(cs.get(), comps); };
     bool ok = true;
     if (type >= 1 && type <= 3) {
-        gfx::Rect area = canvas->getDeviceClipBounds();
-        area.intersect(gfx::Rect(canvas->getDeviceClipBounds()));
-        area = area.roundOut();
-        const uint64_t pixels = static_cast<uint64_t>(std::max(0.0, area.width())) *
-                                static_cast<uint64_t>(std::max(0.0, area.height()));
-        if (area.isEmpty()) {
+        const gfx::Rect clip = canvas->getDeviceClipBounds();
+        if (clip.isEmpty()) {
             canvas->restoreToCount(saved);
             return true;
         }
+        // In a tiling cell the canvas is the cell's recording, which the
+        // pattern draws `k` times larger: the samples are taken k to a unit
+        // of it, as fine as the pixels the cell covers (fewer where that
+        // would pass the budget), never coarser than the recording's units.
+        double k = std::max(1.0, recording_to_device.maxScale());
+        if (!std::isfinite(k))
+            k = 1;
+        const double clip_area = std::max(1.0, clip.width() * clip.height());
+        k = std::max(1.0, std::min(k, std::sqrt(static_cast<double>(kMaxShadingPixels) / 4 / clip_area)));
+        const gfx::Matrix to_canvas = gfx::Matrix::Scale(1 / k, 1 / k);
+        const gfx::Rect area = gfx::Matrix::Scale(k, k).mapRect(clip).roundOut();
+        const uint64_t pixels = static_cast<uint64_t>(std::max(0.0, area.width())) *
+                                static_cast<uint64_t>(std::max(0.0, area.height()));
         if (pixels > kMaxShadingPixels || !take_image_bytes(pixels * 4)) {
             stats.images_over_budget++;
             canvas->restoreToCount(saved);
@@ -504,7 +514,7 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
             gfx::Matrix m;
             read_matrix(d.getKey("/Matrix"), m);
             gfx::Matrix to_domain;
-            if (!(device * m).invert(&to_domain)) {
+            if (!(base * ctm * m).invert(&to_domain)) {
                 canvas->restoreToCount(saved);
                 return false;
             }
@@ -513,7 +523,8 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
             const int step = 2;
             for (int y = 0; y < H; y += step)
                 for (int x = 0; x < W; x += step) {
-                    const gfx::Point p = to_domain.mapPoint({area.left + x + step * 0.5, area.top + y + step * 0.5});
+                    const gfx::Point p = to_domain.mapPoint(
+                        to_canvas.mapPoint({area.left + x + step * 0.5, area.top + y + step * 0.5}));
                     if (p.x < domain[0] || p.x > domain[1] || p.y < domain[2] || p.y > domain[3])
                         continue;
                     const double in[2] = {p.x, p.y};
@@ -541,6 +552,7 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
             // Colour table over the domain, one entry per device pixel along
             // the shading's length (at most 1024): small shadings evaluate
             // their functions a few times only.
+            const gfx::Matrix device = gfx::Matrix::Scale(k, k) * base * ctm;
             const auto device_length = [&](double x0, double y0, double x1, double y1) {
                 const gfx::Point v = device.mapVector({x1 - x0, y1 - y0});
                 return std::hypot(v.x, v.y);
@@ -568,7 +580,7 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
             for (int y = 0; y < H; ++y) {
                 uint32_t* row = &px[static_cast<size_t>(y) * W];
                 for (int x = 0; x < W; ++x) {
-                    const gfx::Point p = inv.mapPoint({area.left + x + 0.5, area.top + y + 0.5});
+                    const gfx::Point p = inv.mapPoint(to_canvas.mapPoint({area.left + x + 0.5, area.top + y + 0.5}));
                     double s;
                     if (type == 2) {
                         const double dx = coords[2] - coords[0], dy = coords[3] - coords[1];
@@ -623,7 +635,7 @@ bool Interp::draw_shading(QPDFObjectHandle shading, const gfx::Matrix& ctm, doub
             }
         }
         const gfx::Matrix saved_matrix = canvas->getTotalMatrix();
-        canvas->resetMatrix();
+        canvas->setMatrix(to_canvas);
         gfx::Paint p;
         p.setAlphaf(alpha);
         p.setBlendMode(gs.blend);

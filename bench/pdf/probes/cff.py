@@ -161,3 +161,16 @@ class CFF:
         else:
             out += pb + subrs
         return out
+
+# Type 2 charstring text: numbers (a float as 16.16) and operator bytes.
+def t2(*items):
+    out = b''
+    for v in items:
+        if isinstance(v, bytes): out += v
+        elif isinstance(v, float): out += b'\xff' + struct.pack('>i', int(round(v * 65536)))
+        elif -107 <= v <= 107: out += bytes([v + 139])
+        elif 108 <= v <= 1131: v -= 108; out += bytes([247 + (v >> 8), v & 255])
+        elif -1131 <= v <= -108: v = -v - 108; out += bytes([251 + (v >> 8), v & 255])
+        else: out += b'\x1c' + struct.pack('>h', v)
+    return out
+def op(*codes): return bytes(codes)

@@ -7,7 +7,7 @@
 # (default probes/).
 import os, struct, sys, zlib
 from pdfgen import *
-from cff import CFF
+from cff import CFF, t2, op
 D = start(sys.argv)
 TIF = os.path.join(D, 'tif')
 helv = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -41,17 +41,6 @@ t3("t3-hscale-tj", [("a", sq), ("b", tri)], "BT /T 40 Tf 150 Tz 10 60 Td [(A) 10
 
 # ---------------- CFF with hand-written charstrings
 cffp = otf_table(NIMBUS, b'CFF ')
-def t2(*items):
-    out = b''
-    for v in items:
-        if isinstance(v, bytes): out += v
-        elif isinstance(v, float): out += b'\xff' + struct.pack('>i', int(round(v * 65536)))
-        elif -107 <= v <= 107: out += bytes([v + 139])
-        elif 108 <= v <= 1131: v -= 108; out += bytes([247 + (v >> 8), v & 255])
-        elif -1131 <= v <= -108: v = -v - 108; out += bytes([251 + (v >> 8), v & 255])
-        else: out += b'\x1c' + struct.pack('>h', v)
-    return out
-def op(*codes): return bytes(codes)
 RMOVE, HMOVE, VMOVE, RLINE, HLINE, VLINE, RRCURVE, END = op(21), op(22), op(4), op(5), op(6), op(7), op(8), op(14)
 NOM = 507
 def w(width): return width - NOM

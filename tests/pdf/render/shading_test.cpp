@@ -344,6 +344,61 @@ TEST(RenderPatterns, ShadingAndTilingPatterns)
     EXPECT_GE(st.nesting_limited, 1u);
 }
 
+// A cell of 10 units that the pattern matrix scales 10 times covers 100
+// pixels: shadings in it are drawn at those pixels, not at the cell's units
+// and then enlarged into blocks of 10.
+std::unique_ptr<gfx::Surface> in_scaled_cell(const std::string& shading, const std::string& more = "")
+{
+    const std::string cell = pdftest::stream_obj(
+        "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Matrix [10 0 0 10 0 0] "
+        "/Resources << /Shading << /S 6 0 R >> >>",
+        "/S sh");
+    std::vector<std::string> objects = {cell, shading};
+    if (!more.empty())
+        objects.push_back(more);
+    return rtest::draw_pdf(rtest::page_pdf("/Pattern cs /P scn 0 0 100 100 re f", "<< /Pattern << /P 5 0 R >> >>",
+                                           objects));
+}
+
+TEST(RenderPatterns, ShadingsInAScaledUpCellAreDrawnAtThePixelsTheyCover)
+{
+    // Black to white across the cell (outwards from its left edge for the
+    // radial one): along row 50 no step between neighbours comes near the
+    // tenth of the range a block of 10 pixels makes.
+    const std::string fn = " /Function " + kBlackToWhite + " >>";
+    const std::string smooth[] = {
+        "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 10 0]" + fn,
+        "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0 5 0 0 5 10]" + fn,
+        "<< /ShadingType 1 /ColorSpace /DeviceGray /Matrix [10 0 0 10 0 0] /Function 7 0 R >>",
+    };
+    for (const std::string& shading : smooth) {
+        SCOPED_TRACE(shading);
+        auto s = in_scaled_cell(shading, pdftest::stream_obj("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", "{pop}"));
+        ASSERT_TRUE(s);
+        int largest = 0;
+        for (int x = 2; x < 97; ++x)
+            largest = std::max(largest, std::abs(gray(*s, x, 50) - gray(*s, x + 1, 50)));
+        EXPECT_LT(gray(*s, 2, 50), 20);
+        EXPECT_GT(gray(*s, 97, 50), 225);
+        EXPECT_LE(largest, 8);
+    }
+    // A mesh whose values run through a function that steps from black to
+    // white halfway: cut as finely as the 100 pixels ask, the step stays
+    // sharp (cut for the cell's 10 units it spreads over 20 pixels).
+    const std::string mesh = pdftest::stream_obj(
+        "/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 10 0 10 0 1] /Function << /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] "
+        "/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >>] >>",
+        std::string("\x00\x00\x00\x00\x00\xff\x00\xff\x00\x00\xff\x00"
+                    "\x00\xff\x00\xff\x00\xff\xff\xff\x00\x00\xff\x00",
+                    24));
+    auto m = in_scaled_cell(mesh);
+    ASSERT_TRUE(m);
+    EXPECT_LT(gray(*m, 45, 50), 20);
+    EXPECT_GT(gray(*m, 55, 50), 235);
+}
+
 // A pattern's space is the default space of the stream that set it: a form
 // or a glyph without colours of its own (d1) that fills in the colour it
 // inherits shows the pattern where the page would; a glyph with colours of
