@@ -15,7 +15,7 @@ VXMDocumentPaletteRoot::VXMDocumentPaletteRoot(PaletteWindowManager& manager, co
                                                Content make, QWidget* parent)
     : QWidget(parent), manager_(manager), make_(std::move(make)) {
   setObjectName(objectName);
-  auto* column = paletteColumn({0, 0, 0, 0}, 0, this);
+  paletteColumn({0, 0, 0, 0}, 0, this);
   connect(&manager_, &PaletteWindowManager::activeDocChanged, this, &VXMDocumentPaletteRoot::rebind);
   rebind();
 }

@@ -231,7 +231,7 @@ VXMLinksPaletteView::VXMLinksPaletteView(VXMLinksVM& vm, std::weak_ptr<VXMDocMan
 
   auto* toolbar = vxm::palettes::paletteRow({8, 5, 8, 5}, 14);
   status_box_ = new QWidget(this);
-  auto* statusRow = vxm::palettes::paletteRow({0, 0, 0, 0}, 4, status_box_);
+  vxm::palettes::paletteRow({0, 0, 0, 0}, 4, status_box_);
   toolbar->addWidget(status_box_);
   toolbar->addStretch(1);
   struct Button {

@@ -28,8 +28,8 @@ class VXMPdfPaletteRoot : public QWidget {
     std::string name;         // the palette's name ("Bookmarks")
     const char* symbol = "";  // the empty state's picture
     int emptyHeight = 180;
-    std::function<QWidget*(VXMDocManager& doc, QWidget* parent)> makeView;
-    std::function<void(VXMDocManager& doc)> refresh;
+    std::function<QWidget*(VXMDocManager& doc, QWidget* parent)> makeView = {};
+    std::function<void(VXMDocManager& doc)> refresh = {};
   };
   VXMPdfPaletteRoot(palettes::PaletteWindowManager& manager, Body body, QWidget* parent = nullptr);
   // The palette view; null while no document is active.

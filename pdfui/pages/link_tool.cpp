@@ -61,7 +61,7 @@ QGroupBox* link_tool_group(const QString& title, QVBoxLayout** content) {
 
 QWidget* link_tool_row(int spacing) {
   auto* row = new QWidget;
-  auto* layout = vxmBoxLayout<QHBoxLayout>(row, {0, 0, 0, 0}, spacing);
+  vxmBoxLayout<QHBoxLayout>(row, {0, 0, 0, 0}, spacing);
   return row;
 }
 

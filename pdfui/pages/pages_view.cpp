@@ -1002,7 +1002,7 @@ void VXMPagesPaletteView::scrollToRowOf(int64_t index) {
 VXMPagesPaletteRoot::VXMPagesPaletteRoot(bool fillsWidth, std::weak_ptr<VXMDocManager> fixedDocument, QWidget* parent)
     : QWidget(parent), fills_width_(fillsWidth), fixed_(!fixedDocument.expired()), fixed_doc_(std::move(fixedDocument)) {
   setObjectName("VXMPagesPaletteRoot");
-  auto* layout = vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
+  vxmBoxLayout<QVBoxLayout>(this, {0, 0, 0, 0}, 0);
   if (!fixed_)
     if (auto* manager = dynamic_cast<vxm::palettes::PaletteWindowManager*>(&VXMPaletteManager::shared()))
       connect(manager, &vxm::palettes::PaletteWindowManager::activeDocChanged, this, &VXMPagesPaletteRoot::reevaluate);

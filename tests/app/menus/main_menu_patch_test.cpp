@@ -305,7 +305,7 @@ TEST(BuiltMenus, RenderCompareToolsAddTheTestItemsAndThePerformancePalette) {
     QAction* view = b->buildViewMenu();
     const Titles v = titles(view->menu());
     EXPECT_EQ(v.back(), on ? "Platform Preview Compare" : "Show Pages Sidebar");
-    if (on) EXPECT_EQ(*(v.end() - 2), "Automatic Rendering Test");
+    if (on) { EXPECT_EQ(*(v.end() - 2), "Automatic Rendering Test"); }
     Titles palettes;
     for (QAction* a : b->paletteMenuItems()) palettes.push_back(a->isSeparator() ? "-" : vxmItemTitle(a).toStdString());
     const auto info = std::find(palettes.begin(), palettes.end(), "Document Info");

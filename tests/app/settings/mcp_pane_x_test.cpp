@@ -214,7 +214,7 @@ class McpPaneX : public ::testing::Test {
   void clickUntilCalled(const std::vector<std::string>& phrase, const std::string& call) {
     const std::size_t before = calls(call);
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) ASSERT_TRUE(shows(phrase)) << mcpXText(words_);
+      if (attempt > 0) { ASSERT_TRUE(shows(phrase)) << mcpXText(words_); }
       ASSERT_NO_FATAL_FAILURE(click(phrase));
       if (mcpXWait([&] { return calls(call) > before; }, 30s)) return;
     }

@@ -118,7 +118,7 @@ TEST(CrashCapture, TheSignalBacktraceStartsAtTheFaultingFunction) {
     const std::vector<std::string> frames = crash_capture_frames(text);
     ASSERT_GE(frames.size(), 2u) << text;
     EXPECT_NE(frames[0].find(c.first), std::string::npos) << text;
-    if (c.second) EXPECT_NE(frames[1].find(c.second), std::string::npos) << text;
+    if (c.second) { EXPECT_NE(frames[1].find(c.second), std::string::npos) << text; }
     EXPECT_EQ(text.find("writeSignalReport"), std::string::npos) << text;
     EXPECT_LE(frames.size(), 64u);
   }

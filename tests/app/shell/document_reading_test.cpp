@@ -212,7 +212,7 @@ TEST(ReadDocument, NoFileBecomesAnEmptyDrawing) {
     EXPECT_EQ(std::get<VXMReadError>(r).debugDescription, c.reason);
     // Binary data (a program, an image) is refused from its
     // head: a file of gigabytes is not scanned whole for an svg root.
-    if (!std::string_view(c.name).starts_with("text") && c.bytes.size() > 0) EXPECT_FALSE(scanned);
+    if (!std::string_view(c.name).starts_with("text") && c.bytes.size() > 0) { EXPECT_FALSE(scanned); }
   }
   // A drawing in UTF-16 (with or without its byte order mark) opens, read
   // into UTF-8; a file that merely begins with the mark is refused unread.

@@ -125,7 +125,7 @@ TEST(ColourFamily, TheWebTwinSendsThePaintBoxAndSixHexDigits) {
     road.model->selection = {"3"};
     road.model->answers["masterSetColor"] = false;  // declined by the model: on to the web
     EXPECT_TRUE(completed([&](VXMDone d) { road.engine->js_set_color_a(row.target, row.colour, d); }));
-    if (!row.colour || std::isnan(row.colour->red)) EXPECT_TRUE(road.model->commands().empty());
+    if (!row.colour || std::isnan(row.colour->red)) { EXPECT_TRUE(road.model->commands().empty()); }
     EXPECT_EQ(road.scripts(), row.scripts);
   }
 }

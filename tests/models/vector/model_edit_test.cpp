@@ -466,15 +466,15 @@ TEST(ModelClipboard, TextOnAPathTravelsWithItsPath) {
     EXPECT_FALSE(onPath->has_attr("x"));
     EXPECT_FALSE(onPath->has_attr("y"));
     EXPECT_NE(path->attr("d"), "M20 100 C 80 20 160 20 220 100");  // moved to where the paste centres it
-    if (same) EXPECT_EQ(by_id(*target, "curve")->attr("d"), "M20 100 C 80 20 160 20 220 100");
+    if (same) { EXPECT_EQ(by_id(*target, "curve")->attr("d"), "M20 100 C 80 20 160 20 220 100"); }
     // Nudged, it goes with its path.
     const std::string d = path->attr("d");
     ASSERT_TRUE(target->masterNudgeSelection({pasted[1]}, 0, 10));
     EXPECT_NE(by_nid(*target, pasted[0])->attr("d"), d);
     EXPECT_FALSE(by_nid(*target, pasted[1])->has_attr("y"));
     const std::string saved = *target->serializeMasterForSave();
-    if (auto complaint = outside::xmllint_complaint_of_text(saved)) EXPECT_EQ(*complaint, "");
+    if (auto complaint = outside::xmllint_complaint_of_text(saved)) { EXPECT_EQ(*complaint, ""); }
     outside::SavedText file(saved);
-    if (auto drawn = outside::rsvg_draws(file.path())) EXPECT_TRUE(*drawn);
+    if (auto drawn = outside::rsvg_draws(file.path())) { EXPECT_TRUE(*drawn); }
   }
 }

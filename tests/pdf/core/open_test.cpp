@@ -289,8 +289,9 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
         EXPECT_EQ(rotations, c.rotations);
         EXPECT_EQ(fonts(d.rows[0]), std::vector<std::string>{"/F1"});
         for (int n = 5; n < static_cast<int>(objects.size()) + 1; ++n)
-            if (std::find(c.pages.begin(), c.pages.end(), n) == c.pages.end())
+            if (std::find(c.pages.begin(), c.pages.end(), n) == c.pages.end()) {
                 EXPECT_FALSE(d.qpdf->getObjectByID(n, 0).isDictionaryOfType("/Page")) << n;
+            }
 
         ASSERT_TRUE(pdfm::page_rotate(d, {0}, 90).ok);
         for (int32_t mode : {0, 2}) {

@@ -402,7 +402,7 @@ TEST(SaveTiers, APageWithoutAUsableMediaBoxIsWrittenWithTheOneShown) {
         return r.out + r.err;
     };
     const bool gs = pdftest::have_tool("gs");
-    if (gs) EXPECT_NE(gs_says(src).find("no /MediaBox"), std::string::npos);
+    if (gs) { EXPECT_NE(gs_says(src).find("no /MediaBox"), std::string::npos); }
     for (int32_t mode : {0, 2}) {
         SCOPED_TRACE(mode);
         auto doc = open_doc(src);
@@ -418,7 +418,7 @@ TEST(SaveTiers, APageWithoutAUsableMediaBoxIsWrittenWithTheOneShown) {
         EXPECT_EQ(pages[0].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
         EXPECT_EQ(pages[1].getKey("/MediaBox").unparse(), "[ 0 0 612 792 ]");
         EXPECT_EQ(pages[2].getKey("/MediaBox").unparse(), "[ 0 0 300 400 ]");
-        if (gs) EXPECT_EQ(gs_says(r.bytes).find("MediaBox"), std::string::npos) << gs_says(r.bytes);
+        if (gs) { EXPECT_EQ(gs_says(r.bytes).find("MediaBox"), std::string::npos) << gs_says(r.bytes); }
     }
 }
 

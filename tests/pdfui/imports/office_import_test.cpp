@@ -497,7 +497,7 @@ TEST(OfficeImport, TheConverterLaysOutWhatOurReaderLeavesOut) {
   VXMOfficeImport::converter().program = (f.dir / "no-such-converter").string();
   const VXMOfficeImport::Report fallback = VXMOfficeImport::run(pictured);
   EXPECT_EQ(fallback.pageCount, 1);
-  if (havePdftotext()) EXPECT_NE(pdfText(fallback.pdf).find("With a picture"), std::string::npos);
+  if (havePdftotext()) { EXPECT_NE(pdfText(fallback.pdf).find("With a picture"), std::string::npos); }
   EXPECT_THROW(VXMOfficeImport::run(refused), VXMOfficeImport::Failure);
   VXMOfficeImport::converter() = saved;
 }

@@ -214,8 +214,9 @@ TEST_F(PlacementWindow, PalettesOpenClearOfTheBarsAndOfEachOtherAlongTheScreensE
   // Beta Tools, taller than a small screen, scrolls inside it.
   QWidget* beta = palettes.manager->existingPanel("Beta Tools");
   ASSERT_TRUE(beta);
-  if (beta->height() < beta->sizeHint().height())
+  if (beta->height() < beta->sizeHint().height()) {
     EXPECT_TRUE(beta->findChild<QScrollArea*>(QStringLiteral("vxm.palette.scroll")));
+  }
 
   // A third window, cascaded below the others: the palettes placed by
   // default step below its bars.

@@ -421,10 +421,10 @@ TEST(AccountPaneTexts, DeviceLinesMethodsAndSymbols) {
     vxm::account::Profile::Device device;
     const char* line;
   } cases[] = {
-      {{"1", "", "quirnel", "mac", "2.1", "45", "macOS 14.5"}, "Quirnel Pro · mac · 2.1 (45) · macOS 14.5"},
-      {{"2", "", "quirnel", "linux", "2.1", ""}, "Quirnel Pro · linux · 2.1"},
-      {{"3", "", "other", "ios", "", "45"}, "other · ios"},
-      {{"4", "", "", "", "", ""}, ""},
+      {{"1", "", "quirnel", "mac", "2.1", "45", "macOS 14.5", {}}, "Quirnel Pro · mac · 2.1 (45) · macOS 14.5"},
+      {{"2", "", "quirnel", "linux", "2.1", "", "", {}}, "Quirnel Pro · linux · 2.1"},
+      {{"3", "", "other", "ios", "", "45", "", {}}, "other · ios"},
+      {{"4", "", "", "", "", "", "", {}}, ""},
   };
   for (const Case& c : cases) {
     p.devices = {c.device};
@@ -434,7 +434,8 @@ TEST(AccountPaneTexts, DeviceLinesMethodsAndSymbols) {
   EXPECT_EQ(vxm::account::accountPaneRelative(now.addSecs(-3 * 3600), now), "3 hours ago");
   EXPECT_EQ(vxm::account::accountPaneRelative(now.addDays(-1), now), "yesterday");
   EXPECT_EQ(vxm::account::accountPaneRelative(now.addDays(-3), now), "3 days ago");
-  p.account = vxm::account::ServerAccount{"acc_1"};
+  p.account = vxm::account::ServerAccount{};
+  p.account->id = "acc_1";
   EXPECT_EQ(vxm::account::accountPaneMethodsLine(p), "");
   p.account->methods = {"apple", "passkey"};
   EXPECT_EQ(vxm::account::accountPaneMethodsLine(p), "Sign-in methods: Apple and passkey");

@@ -172,7 +172,7 @@ TEST(JsxRunner, TheDocumentsNameAndIllustratorsCoordinates) {
   qt_app();
   {
     Drawing d;
-    EXPECT_EQ(svgscene::run_jsx("app.activeDocument.name", d.scene, {}, {}, "", {}, {"poster.svg"}).value,
+    EXPECT_EQ(svgscene::run_jsx("app.activeDocument.name", d.scene, {}, {}, "", {}, {"poster.svg", {}}).value,
               "poster.svg");
     EXPECT_EQ(run(d.scene, "activeDocument.name").value, "Untitled");
   }

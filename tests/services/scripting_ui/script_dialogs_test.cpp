@@ -164,8 +164,8 @@ TEST(ScriptDialogsX, AnAlertComesInFrontOfTheConsoleThatStartedTheRun) {
     seen = true;
     owned = box->parentWidget() == &console;
     const WId consoleId = console.winId(), boxId = box->winId();
-    // The manager restacks once it has mapped the box.
-    QTest::qWaitFor([&] {
+    // The manager restacks once it has mapped the box; `above` says whether it did.
+    (void)QTest::qWaitFor([&] {
       const std::vector<WId> stack = scriptDialogsStacking();
       const auto c = std::find(stack.begin(), stack.end(), consoleId);
       const auto b = std::find(stack.begin(), stack.end(), boxId);
