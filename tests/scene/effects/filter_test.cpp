@@ -349,6 +349,24 @@ TEST(FilterPrimitives, SpotLightFocus) {
   }
 }
 
+// A light's height is taken through the element's transform as its x and y
+// are: by the root mean square of the matrix's diagonal, under an uneven
+// scale as under a turn, so a turn near zero moves the light by nothing.
+TEST(FilterPrimitives, LightHeightFollowsTheTransform) {
+  auto lit = [](const std::string& transform, int x) {
+    std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">
+        <filter id="f" x="0" y="0" width="1" height="1" color-interpolation-filters="sRGB">
+        <feDiffuseLighting surfaceScale="0"><fePointLight x="50" y="50" z="20"/></feDiffuseLighting></filter>
+        <g transform=")svg" + transform + R"svg("><rect width="100" height="100" filter="url(#f)"/></g></svg>)svg";
+    return int((rtest::render_svg(svg, 200, 100).at(x, 50) >> 16) & 0xFF);
+  };
+  // Under scale(2 1) the light stands at (100, 50), sqrt(5 / 2) × 20 high.
+  const double z = 20 * std::sqrt(2.5);
+  const int at160 = lit("scale(2 1)", 160);
+  EXPECT_NEAR(at160, 255 * z / std::sqrt(60.0 * 60 + z * z), 1.5);
+  EXPECT_NEAR(lit("rotate(0.0001) scale(2 1)", 160), at160, 1);
+}
+
 TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
   // A drop shadow without attributes: (2, 2) away, sigma 2, opaque black.
   std::string svg = doc(R"svg(<filter id="f" x="-1" y="-1" width="3" height="3"><feDropShadow/></filter>
