@@ -75,15 +75,16 @@ inline int filterPixelCount(double v, double limit) {
   return static_cast<int>(std::lround(v < -limit ? -limit : (v > limit ? limit : v)));
 }
 
-// A device shift (an offset, a shadow's) as whole pixels: the nearest, and a
-// shift half way between two pixels (a 5 unit offset drawn at 1.5x) moves by
-// the shorter one, so a tiled or offset picture starts at the pixel where its
-// source's edge lies and keeps the source's width.
+// A device shift (an offset, a shadow's) as whole pixels, cut toward zero
+// as the reference renderings cut it: 26.9 pixels move by 26 and a shift half
+// way between two pixels (a 5 unit offset drawn at 1.5x) by the shorter one,
+// so an offset picture starts at the pixel where its source's edge lies and
+// keeps the source's width. A shift within a millionth of a whole pixel is
+// that pixel, so that rounding in the units' product does not lose one.
 inline int filterShiftPixels(double v) {
   if (std::isnan(v)) return 0;
-  const double t = std::trunc(v);
-  if (std::fabs(std::fabs(v - t) - 0.5) < 1e-6) return filterPixelCount(t, kFilterCoordLimit);
-  return filterPixelCount(v, kFilterCoordLimit);
+  const double near = std::round(v);
+  return filterPixelCount(std::fabs(v - near) < 1e-6 ? near : std::trunc(v), kFilterCoordLimit);
 }
 
 // A transparent buffer covering r.

@@ -133,15 +133,16 @@ TEST(Blur, SigmasTooSmallToDrawLeaveTheSource) {
   EXPECT_EQ(visible->filterBounds(box, {}), Rect::LTRB(3, 3, 9, 9));
 }
 
-TEST(Offset, MovesByRoundedDevicePixels) {
+TEST(Offset, MovesByWholeDevicePixelsCutTowardZero) {
   Img src(10, 10);
   src.at(2, 3) = kOpaqueBlue;
   FilterPixels o = run(*ImageFilter::MakeOffset(3, -1, nullptr), src);
   EXPECT_EQ(o.at(5, 2), kOpaqueBlue);
   EXPECT_EQ(o.at(2, 3), 0u);
-  // 1.4 under a scale of 2 is 2.8 device pixels: 3.
+  // 1.4 under a scale of 2 is 2.8 device pixels: 2.
   FilterPixels s = run(*ImageFilter::MakeOffset(1.4, 0, nullptr), src, Matrix::Scale(2, 2));
-  EXPECT_EQ(s.at(5, 3), kOpaqueBlue);
+  EXPECT_EQ(s.at(4, 3), kOpaqueBlue);
+  EXPECT_EQ(s.at(5, 3), 0u);
 }
 
 // A shadow whose source would lie past the coordinate limit: only the part of
@@ -498,7 +499,7 @@ TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
     ImageFilterRef filter;
   };
   const Case cases[] = {
-      {"offset", ImageFilter::MakeOffset(6, 9, nullptr)},
+      {"offset", ImageFilter::MakeOffset(7, 9, nullptr)},
       {"blur", ImageFilter::MakeBlur(3, 1, TileMode::Decal, nullptr)},
       {"drop shadow", ImageFilter::MakeDropShadow(4, 5, 1, 2, 0xFF00FF00u, nullptr)},
       {"noise", ImageFilter::MakeShader(Shader::MakeTurbulence(0.07, 0.05, 2, 3), false)},
@@ -516,11 +517,11 @@ TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
       }
     }
   }
-  // The skew moves a local (6, 9) by (6 × 1.155, 9) device pixels: (7, 9).
+  // The skew moves a local (7, 9) by (7 × 1.155, 9) device pixels: (8, 9).
   Img dot(30, 30);
   dot.at(4, 4) = kOpaqueBlue;
-  FilterPixels moved = run(*ImageFilter::MakeOffset(6, 9, nullptr), dot, Matrix{1, 0, t, 1, 0, 0});
-  EXPECT_EQ(moved.at(11, 13), kOpaqueBlue);
+  FilterPixels moved = run(*ImageFilter::MakeOffset(7, 9, nullptr), dot, Matrix{1, 0, t, 1, 0, 0});
+  EXPECT_EQ(moved.at(12, 13), kOpaqueBlue);
 
   // A flood over a crop whose device box is x 2.5 .. 6.5 (an exact width of
   // 4 from a half pixel) covers 4 columns from column 2, not the 5 a

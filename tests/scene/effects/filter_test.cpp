@@ -172,6 +172,34 @@ TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   EXPECT_EQ(s.at(52, 20), 0u);
 }
 
+// Offsets and shadows move by whole device pixels cut toward zero: 2.7
+// pixels move by 2, -2.7 by -2, a shift within float error of 3 by 3.
+TEST(FilterRegion, FractionalShiftsAreCutTowardZero) {
+  auto left = [](const std::string& primitive) {
+    auto r = rtest::render_svg(doc("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>" +
+                                   primitive + "</filter><rect x='20' y='20' width='40' height='40' fill='blue' "
+                                   "filter='url(#f)'/>"),
+                               100, 100);
+    int x = 0;
+    while (x < 100 && r.at(x, 40) != 0xFF0000FFu) ++x;
+    return x;
+  };
+  const struct {
+    const char* primitive;
+    int edge;
+  } cases[] = {
+      {"<feOffset dx='2.7'/>", 22},
+      {"<feOffset dx='-2.7'/>", 18},
+      {"<feOffset dx='2.5'/>", 22},
+      {"<feOffset dx='2.9999999999'/>", 23},
+      {"<feDropShadow dx='-2.7' dy='0' stdDeviation='0' flood-color='blue'/>", 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.primitive);
+    EXPECT_EQ(left(c.primitive), c.edge);
+  }
+}
+
 // A blur inside a filter region spreads over the region's pixels alone, as
 // on an offscreen image of the region: each of its box passes loses what it
 // spreads beyond the region, so the edge of a picture that fills the region
