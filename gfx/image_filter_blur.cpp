@@ -177,22 +177,23 @@ PixelVector transpose(const uint32_t* in, int w, int h, int x0, int x1) {
 
 PixelVector transpose(const PixelVector& in, int w, int h) { return transpose(in.data(), w, h, 0, w); }
 
-// Per-channel maximum (dilate) or minimum (erode) over the window [i - r, i + r]
-// of each row of a w x h image, pixels beyond the row counting as transparent,
-// for the ow positions i = o0 .. o0 + ow - 1, which may lie beyond the row: an
-// ow x h image. A window reaching past the row erodes to transparent and
-// dilates to the extreme of the row's part of it, so a radius of w or more
-// gives what w gives, and positions beyond the row read running extremes
-// from its ends: O(w + ow) a row whatever the radius (block prefix and suffix
-// extremes inside the row, three comparisons a pixel). A radius of 0 or less
-// keeps the row.
-PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, int o0, int ow) {
+// Per-channel maximum (dilate) or minimum (erode) over the window
+// [i - rl, i + rr] of each row of a w x h image, pixels beyond the row
+// counting as transparent, for the ow positions i = o0 .. o0 + ow - 1, which
+// may lie beyond the row: an ow x h image. A window reaching past the row
+// erodes to transparent and dilates to the extreme of the row's part of it,
+// so a reach of w or more gives what w gives, and positions beyond the row
+// read running extremes from its ends: O(w + ow) a row whatever the reach
+// (block prefix and suffix extremes inside the row, three comparisons a
+// pixel). Reaches of 0 or less keep the row.
+PixelVector morph_rows(const PixelVector& px, int w, int h, int rl, int rr, bool dilate, int o0, int ow) {
   PixelVector out(size_t(ow) * size_t(h), 0u);
   if (w <= 0 || ow <= 0) return out;
-  r = std::max(r, 0);
-  const int rc = std::min(r, w);
-  const int win = 2 * rc + 1;
-  const int n = w + 2 * rc;
+  rl = std::max(rl, 0);
+  rr = std::max(rr, 0);
+  const int lc = std::min(rl, w), rc = std::min(rr, w);
+  const int win = lc + rc + 1;
+  const int n = w + lc + rc;
   // Output positions inside the row, and whether any lie beyond it.
   const int i0 = std::clamp(o0, 0, w), i1 = std::clamp(o0 + ow, 0, w);
   const bool beyond = dilate && (o0 < 0 || o0 + ow > w);
@@ -207,11 +208,11 @@ PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, 
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = &px[size_t(y) * w];
     uint32_t* dst = &out[size_t(y) * ow];
-    if (i0 < i1 && rc == 0) {
+    if (i0 < i1 && lc == 0 && rc == 0) {
       std::copy(row + i0, row + i1, dst + (i0 - o0));
     } else if (i0 < i1) {
       std::fill(P.begin(), P.end(), uint8_t(0));
-      std::memcpy(&P[size_t(rc) * 4], row, size_t(w) * 4);
+      std::memcpy(&P[size_t(lc) * 4], row, size_t(w) * 4);
       for (int j = 0; j < n; ++j)
         for (int c = 0; c < 4; ++c) {
           size_t k = size_t(j) * 4 + c;
@@ -239,9 +240,9 @@ PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, 
     suf[size_t(w - 1)] = row[w - 1];
     for (int x = w - 2; x >= 0; --x) suf[size_t(x)] = ext4(suf[size_t(x + 1)], row[x]);
     for (int i = o0; i < std::min(0, o0 + ow); ++i)
-      if (int64_t(i) + r >= 0) dst[i - o0] = pre[size_t(std::min<int64_t>(int64_t(i) + r, w - 1))];
+      if (int64_t(i) + rr >= 0) dst[i - o0] = pre[size_t(std::min<int64_t>(int64_t(i) + rr, w - 1))];
     for (int i = std::max(w, o0); i < o0 + ow; ++i)
-      if (int64_t(i) - r < w) dst[i - o0] = suf[size_t(std::max<int64_t>(int64_t(i) - r, 0))];
+      if (int64_t(i) - rl < w) dst[i - o0] = suf[size_t(std::max<int64_t>(int64_t(i) - rl, 0))];
   }
   return out;
 }
@@ -346,9 +347,13 @@ class MorphologyFilter final : public ImageFilter {
  public:
   MorphologyFilter(double rx, double ry, bool dilate, ImageFilterRef in, const Rect* crop)
       : ImageFilter({std::move(in)}, crop), rx_(rx), ry_(ry), dilate_(dilate) {}
+  // The kernel is 2 x radius device pixels wide, the radius taken up to a
+  // whole pixel: a window of 2R pixels reaching R before the pixel and R - 1
+  // after it, as the reference renderings place it (a radius of 1.5 erodes
+  // two columns from a left edge and one from a right one).
   void radii(const Mapping& m, int& rx, int& ry) const {
-    rx = filterPixelCount(rx_ * m.scaleX(), kMaxFilterRadius);
-    ry = filterPixelCount(ry_ * m.scaleY(), kMaxFilterRadius);
+    rx = filterPixelCount(std::ceil(rx_ * m.scaleX() - 1e-6), kMaxFilterRadius);
+    ry = filterPixelCount(std::ceil(ry_ * m.scaleY() - 1e-6), kMaxFilterRadius);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     int rx, ry;
@@ -374,9 +379,9 @@ class MorphologyFilter final : public ImageFilter {
     const int sw = s.width(), sh = s.height(), ow = out.width(), oh = out.height();
     // Rows of the input, giving the wanted columns; rows outside it stay
     // transparent, so the vertical pass reads them as beyond its lines.
-    PixelVector across = morph_rows(rows.pixels, sw, sh, rx, dilate_, out.left - s.left, ow);
+    PixelVector across = morph_rows(rows.pixels, sw, sh, rx, rx - 1, dilate_, out.left - s.left, ow);
     rows = FilterPixels();
-    PixelVector down = morph_rows(transpose(across, ow, sh), sh, ow, ry, dilate_, out.top - s.top, oh);
+    PixelVector down = morph_rows(transpose(across, ow, sh), sh, ow, ry, ry - 1, dilate_, out.top - s.top, oh);
     FilterPixels result;
     result.bounds = out;
     result.pixels = transpose(down, oh, ow);

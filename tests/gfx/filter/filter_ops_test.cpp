@@ -278,6 +278,8 @@ TEST(Convolution, KernelTargetBiasEdgesAndAlpha) {
             nullptr);
 }
 
+// A radius of r is a window of 2r pixels, r before the pixel and r - 1
+// after it; a radius of 0 keeps the pixel.
 TEST(Morphology, MatchesBruteForceExtremes) {
   std::mt19937 rng(3);
   Img src(23, 17);
@@ -296,8 +298,8 @@ TEST(Morphology, MatchesBruteForceExtremes) {
           uint32_t want = 0;
           for (int c = 0; c < 32; c += 8) {
             int e = dilate ? 0 : 255;
-            for (int dy = -r[1]; dy <= r[1]; ++dy)
-              for (int dx = -r[0]; dx <= r[0]; ++dx) {
+            for (int dy = -r[1]; dy <= std::max(r[1] - 1, 0); ++dy)
+              for (int dx = -r[0]; dx <= std::max(r[0] - 1, 0); ++dx) {
                 int xx = x + dx, yy = y + dy;
                 int v = (xx < 0 || yy < 0 || xx >= src.w || yy >= src.h) ? 0 : int((src.at(xx, yy) >> c) & 0xFF);
                 e = dilate ? std::max(e, v) : std::min(e, v);
@@ -336,11 +338,12 @@ TEST(Morphology, RadiiAtAndBeyondTheLayerSize) {
           FilterPixels out = f->apply(src.view(), 0, 0, Matrix(), wanted);
           // Radii are capped at 2048 device pixels.
           const int rx = std::min(r[0], 2048), ry = std::min(r[1], 2048);
+          const int ax = std::max(rx - 1, 0), ay = std::max(ry - 1, 0);  // the reach after the pixel
           for (int y = wanted.top; y < wanted.bottom; ++y)
             for (int x = wanted.left; x < wanted.right; ++x) {
-              const int x0 = std::max(x - rx, 0), x1 = std::min(x + rx, src.w - 1);
-              const int y0 = std::max(y - ry, 0), y1 = std::min(y + ry, src.h - 1);
-              const bool past = x - rx < 0 || y - ry < 0 || x + rx >= src.w || y + ry >= src.h;
+              const int x0 = std::max(x - rx, 0), x1 = std::min(x + ax, src.w - 1);
+              const int y0 = std::max(y - ry, 0), y1 = std::min(y + ay, src.h - 1);
+              const bool past = x - rx < 0 || y - ry < 0 || x + ax >= src.w || y + ay >= src.h;
               uint32_t want = 0;
               if (x0 <= x1 && y0 <= y1 && (dilate || !past))
                 for (int c = 0; c < 32; c += 8) {

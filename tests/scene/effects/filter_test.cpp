@@ -591,23 +591,34 @@ TEST(FilterPrimitives, NumbersWrittenWithAUnitOrAFractionAreAsIfNotGiven) {
   }
 }
 
+// A radius of r is a window 2r pixels wide, r before the pixel and r - 1
+// after it (a fraction taken up to the pixel), so an erosion cuts r columns
+// from a left edge and r - 1 from a right one, a dilation the other way.
 TEST(FilterPrimitives, MorphologyRadii) {
   struct Case {
+    const char* op;
     const char* radius;
-    int edgeX, edgeY;  // first opaque column and row of a rect drawn from (20, 20)
+    int firstX, firstY, lastX, lastY;  // opaque columns and rows of a rect covering 20 .. 79
   } cases[] = {
-      {"0", 21, 21}, {"", 21, 21}, {"10 20 30", 21, 21}, {"0 5", 21, 25}, {"3", 23, 23}, {"2 6", 22, 26},
+      {"erode", "0", 21, 21, 79, 79},      {"erode", "", 21, 21, 79, 79}, {"erode", "10 20 30", 21, 21, 79, 79},
+      {"erode", "0 5", 21, 25, 79, 75},    {"erode", "3", 23, 23, 77, 77}, {"erode", "2 6", 22, 26, 78, 74},
+      {"erode", "1.5", 22, 22, 78, 78},    {"erode", "0.2", 21, 21, 79, 79}, {"dilate", "2", 19, 19, 81, 81},
+      {"dilate", "1", 20, 20, 80, 80},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.radius);
-    const std::string body = std::string("<filter id='f' color-interpolation-filters='sRGB'><feMorphology radius='") +
-                             c.radius + "'/></filter>" +
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.radius);
+    const std::string body = std::string("<filter id='f' color-interpolation-filters='sRGB'><feMorphology operator='") +
+                             c.op + "' radius='" + c.radius + "'/></filter>" +
                              "<rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>";
     auto r = rtest::render_svg(doc(body), 100, 100);
-    EXPECT_EQ(alpha(r.at(c.edgeX - 1, 50)), 0);
-    EXPECT_EQ(r.at(c.edgeX, 50), 0xFF0000FFu);
-    EXPECT_EQ(alpha(r.at(50, c.edgeY - 1)), 0);
-    EXPECT_EQ(r.at(50, c.edgeY), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(c.firstX - 1, 50)), 0);
+    EXPECT_EQ(r.at(c.firstX, 50), 0xFF0000FFu);
+    EXPECT_EQ(r.at(c.lastX, 50), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(c.lastX + 1, 50)), 0);
+    EXPECT_EQ(alpha(r.at(50, c.firstY - 1)), 0);
+    EXPECT_EQ(r.at(50, c.firstY), 0xFF0000FFu);
+    EXPECT_EQ(r.at(50, c.lastY), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(50, c.lastY + 1)), 0);
   }
 }
 
