@@ -49,9 +49,10 @@ struct ImageFilter::Mapping {
     // A box without area covers no pixel, also where its edge falls inside one.
     if (!(local.width() > 0) || !(local.height() > 0)) return {};
     const Rect d = ctm.mapRect(local);
-    if (ctm.isScaleTranslate() || !std::isfinite(d.width()) || !std::isfinite(d.height())) return IRect::RoundOut(d);
-    // Under a turn or shear, the device box of a crop starts at the pixel
-    // of its corner and spans its size rounded up.
+    if (!std::isfinite(d.width()) || !std::isfinite(d.height())) return IRect::RoundOut(d);
+    // The device box of a crop starts at the pixel of its corner and spans
+    // its size rounded up: a box from 7.5 150 wide covers 7 .. 156, not
+    // the half-covered column 157 a rounding out of both edges would add.
     const double x = std::floor(d.left), y = std::floor(d.top), w = std::ceil(d.width()), h = std::ceil(d.height());
     if (!(std::fabs(x) + w < kFilterCoordLimit) || !(std::fabs(y) + h < kFilterCoordLimit) || !(w > 0) || !(h > 0))
       return IRect::RoundOut(d);

@@ -535,10 +535,11 @@ TEST(UnderTurnOrShear, FiltersWorkAlongTheDeviceAxes) {
       run(*ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &crop), Img(12, 12), quarter);
   for (int x = 0; x < 12; ++x)
     EXPECT_EQ(alpha(flood.at(x, 5)), x >= 2 && x < 6 ? 255 : 0) << x;
-  // Under a scale and translate crops still round out at both edges.
+  // Without a turn the crop's box is cut the same way.
   Rect half = Rect::LTRB(2.5, 0, 6.5, 12);
   FilterPixels plain = run(*ImageFilter::MakeShader(Shader::MakeColor({1, 0, 0, 1}), false, &half), Img(12, 12));
-  EXPECT_EQ(alpha(plain.at(6, 5)), 255);
+  for (int x = 0; x < 12; ++x)
+    EXPECT_EQ(alpha(plain.at(x, 5)), x >= 2 && x < 6 ? 255 : 0) << x;
 
   // A point light at local (10, 10, 8) under the skew is at device
   // (10 + 10t, 10) and height 8 × sqrt((1 + 1) / 2).

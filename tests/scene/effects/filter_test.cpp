@@ -172,6 +172,20 @@ TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   EXPECT_EQ(s.at(52, 20), 0u);
 }
 
+// A subregion's device box starts at the pixel of its corner and spans its
+// size rounded up: 2.5 .. 6.5 covers the four columns 2 .. 5, 7.5 .. 11.2 the
+// four columns 7 .. 10.
+TEST(FilterRegion, SubregionsSpanTheirSizeFromTheirCornersPixel) {
+  auto r = rtest::render_svg(doc("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+                                 "<feFlood flood-color='blue' x='2.5' y='7.5' width='4' height='3.7'/></filter>"
+                                 "<rect width='100' height='100' filter='url(#f)'/>"),
+                             100, 100);
+  for (int x : {2, 5}) EXPECT_EQ(r.at(x, 8), 0xFF0000FFu) << x;
+  for (int x : {1, 6}) EXPECT_EQ(r.at(x, 8), 0u) << x;
+  for (int y : {7, 10}) EXPECT_EQ(r.at(3, y), 0xFF0000FFu) << y;
+  for (int y : {6, 11}) EXPECT_EQ(r.at(3, y), 0u) << y;
+}
+
 // Offsets and shadows move by whole device pixels cut toward zero: 2.7
 // pixels move by 2, -2.7 by -2, a shift within float error of 3 by 3.
 TEST(FilterRegion, FractionalShiftsAreCutTowardZero) {
