@@ -12,9 +12,16 @@ namespace gfx {
 
 namespace {
 
-// Below this sigma the Gaussian is applied exactly; from it on, three box
-// blurs approximate it (the usual approximation, within 3% of the true kernel).
+// Below this sigma the Gaussian is applied exactly; from it on, box blurs
+// approximate it.
 constexpr double kBoxBlurSigma = 2.0;
+// Up to this sigma three boxes of the width d the SVG rules give; above it
+// five centred boxes of odd widths whose variances add up to sigma squared
+// as nearly as such widths allow, as the reference renderings blur (their
+// edges agree within a level or two: at a sigma of 6 the widths are 9, 9, 9,
+// 9 and 11, where three boxes of 11 fall off too steeply).
+constexpr double kThreeBoxSigma = 3.0;
+constexpr int kBoxPasses = 5;
 
 struct BoxPass {
   int before = 0, after = 0;  // the window is [i - before, i + after]
@@ -25,7 +32,8 @@ struct BlurPlan {
   bool gaussian = false;
   int reach = 0;
   std::vector<uint32_t> weights;  // Gaussian, 16-bit fixed point, 2 * reach + 1 taps
-  BoxPass boxes[3];
+  BoxPass boxes[kBoxPasses];
+  int passes = 0;
 };
 
 BlurPlan plan_blur(double sigma) {
@@ -46,17 +54,31 @@ BlurPlan plan_blur(double sigma) {
     p.weights[size_t(p.reach)] += 65536 - total;
     return p;
   }
-  int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
-  if (d % 2 == 1) {
-    for (BoxPass& b : p.boxes) b = {(d - 1) / 2, (d - 1) / 2};
+  if (sigma <= kThreeBoxSigma) {
+    int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+    if (d % 2 == 1) {
+      for (int i = 0; i < 3; ++i) p.boxes[i] = {(d - 1) / 2, (d - 1) / 2};
+    } else {
+      // Two boxes of width d centred between pixels, left then right, and
+      // one of width d + 1.
+      p.boxes[0] = {d / 2, d / 2 - 1};
+      p.boxes[1] = {d / 2 - 1, d / 2};
+      p.boxes[2] = {d / 2, d / 2};
+    }
+    p.passes = 3;
   } else {
-    // Two boxes of width d centred between pixels, left then right, and one
-    // of width d + 1.
-    p.boxes[0] = {d / 2, d / 2 - 1};
-    p.boxes[1] = {d / 2 - 1, d / 2};
-    p.boxes[2] = {d / 2, d / 2};
+    const double ideal = std::sqrt(12 * sigma * sigma / kBoxPasses + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    const double m = (12 * sigma * sigma - kBoxPasses * (wl * wl + 4.0 * wl + 3)) / (-4.0 * wl - 4);
+    const int narrow = static_cast<int>(std::lround(m));
+    for (int i = 0; i < kBoxPasses; ++i) {
+      const int r = ((i < narrow ? wl : wl + 2) - 1) / 2;
+      p.boxes[i] = {r, r};
+    }
+    p.passes = kBoxPasses;
   }
-  for (const BoxPass& b : p.boxes) p.reach += std::max(b.before, b.after);
+  for (int i = 0; i < p.passes; ++i) p.reach += std::max(p.boxes[i].before, p.boxes[i].after);
   return p;
 }
 
@@ -156,9 +178,11 @@ PixelVector blur_columns(PixelVector px, int w, int h, const BlurPlan& p, int y0
     gauss_columns(px.data(), out.data(), w, h, p.weights, p.reach, y0, y1);
   } else {
     PixelVector t(px.size());
-    box_columns(px.data(), t.data(), w, h, p.boxes[0], 0, h);
-    box_columns(t.data(), px.data(), w, h, p.boxes[1], 0, h);
-    box_columns(px.data(), out.data(), w, h, p.boxes[2], y0, y1);
+    for (int i = 0; i + 1 < p.passes; ++i) {
+      box_columns(px.data(), t.data(), w, h, p.boxes[i], 0, h);
+      px.swap(t);
+    }
+    box_columns(px.data(), out.data(), w, h, p.boxes[p.passes - 1], y0, y1);
   }
   return out;
 }

@@ -44,13 +44,13 @@ std::vector<double> reference_blur_alpha(const Img& src, double sigma) {
 }  // namespace
 
 TEST(Blur, FollowsTheGaussianAcrossSigmas) {
-  // Exact kernel below sigma 2, three boxes from there on: both stay within
-  // a few levels of the true Gaussian, and the area is kept.
-  const double sigmas[] = {0.5, 1.5, 2, 4, 9.5, 20};
+  // Exact kernel below sigma 2, boxes from there on: both stay within a few
+  // levels of the true Gaussian, and the area is kept.
+  const double sigmas[] = {0.5, 1.5, 2, 3, 4, 9.5, 20};
   for (double sigma : sigmas) {
     SCOPED_TRACE(sigma);
-    Img src(160, 160);
-    src.fillRect(60, 70, 100, 90, kOpaqueBlue);
+    Img src(240, 240);
+    src.fillRect(100, 110, 140, 130, kOpaqueBlue);
     auto f = ImageFilter::MakeBlur(sigma, sigma, TileMode::Decal, nullptr);
     FilterPixels out = run(*f, src);
     std::vector<double> ref = reference_blur_alpha(src, sigma);
@@ -62,9 +62,10 @@ TEST(Blur, FollowsTheGaussianAcrossSigmas) {
         sumOut += got;
         sumRef += want;
       }
-    // The three boxes stay within 5% of full scale of the true kernel.
+    // The boxes stay within 5% of full scale of the true kernel.
     EXPECT_LE(worst, sigma < 2 ? 2 : 13);
-    EXPECT_NEAR(sumOut / sumRef, 1, 0.01);
+    // Each 8-bit pass rounds away a little of a wide blur's thin tails.
+    EXPECT_NEAR(sumOut / sumRef, 1, sigma < 10 ? 0.01 : 0.02);
   }
 }
 

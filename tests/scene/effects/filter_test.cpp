@@ -172,6 +172,19 @@ TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   EXPECT_EQ(s.at(52, 20), 0u);
 }
 
+// A wide blur is five centred boxes (at sigma 6 of widths 9, 9, 9, 9 and
+// 11), whose edge falls off less steeply than three boxes of 11 would.
+TEST(FilterRegion, AWideBlurIsFiveBoxes) {
+  auto r = rtest::render_svg(doc("<filter id='f' filterUnits='userSpaceOnUse' x='-50' y='-50' width='200' height='200'>"
+                                 "<feGaussianBlur stdDeviation='6'/></filter>"
+                                 "<rect x='30' y='-50' width='100' height='200' fill='blue' filter='url(#f)'/>"),
+                             100, 100);
+  const struct {
+    int x, alpha;
+  } edge[] = {{14, 1}, {22, 28}, {26, 73}, {30, 136}, {34, 195}, {38, 234}};
+  for (const auto& e : edge) EXPECT_NEAR(alpha(r.at(e.x, 50)), e.alpha, 2) << e.x;
+}
+
 // A subregion's device box starts at the pixel of its corner and spans its
 // size rounded up: 2.5 .. 6.5 covers the four columns 2 .. 5, 7.5 .. 11.2 the
 // four columns 7 .. 10.
