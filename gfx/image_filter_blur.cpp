@@ -12,9 +12,16 @@ namespace gfx {
 
 namespace {
 
-// Below this sigma the Gaussian is applied exactly; from it on, three box
-// blurs approximate it (the usual approximation, within 3% of the true kernel).
+// Below this sigma the Gaussian is applied exactly; from it on, box blurs
+// approximate it.
 constexpr double kBoxBlurSigma = 2.0;
+// Up to this sigma three boxes of the width d the SVG rules give; above it
+// five centred boxes of odd widths whose variances add up to sigma squared
+// as nearly as such widths allow, as the reference renderings blur (their
+// edges agree within a level or two: at a sigma of 6 the widths are 9, 9, 9,
+// 9 and 11, where three boxes of 11 fall off too steeply).
+constexpr double kThreeBoxSigma = 3.0;
+constexpr int kBoxPasses = 5;
 
 struct BoxPass {
   int before = 0, after = 0;  // the window is [i - before, i + after]
@@ -25,7 +32,8 @@ struct BlurPlan {
   bool gaussian = false;
   int reach = 0;
   std::vector<uint32_t> weights;  // Gaussian, 16-bit fixed point, 2 * reach + 1 taps
-  BoxPass boxes[3];
+  BoxPass boxes[kBoxPasses];
+  int passes = 0;
 };
 
 BlurPlan plan_blur(double sigma) {
@@ -46,17 +54,31 @@ BlurPlan plan_blur(double sigma) {
     p.weights[size_t(p.reach)] += 65536 - total;
     return p;
   }
-  int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
-  if (d % 2 == 1) {
-    for (BoxPass& b : p.boxes) b = {(d - 1) / 2, (d - 1) / 2};
+  if (sigma <= kThreeBoxSigma) {
+    int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+    if (d % 2 == 1) {
+      for (int i = 0; i < 3; ++i) p.boxes[i] = {(d - 1) / 2, (d - 1) / 2};
+    } else {
+      // Two boxes of width d centred between pixels, left then right, and
+      // one of width d + 1.
+      p.boxes[0] = {d / 2, d / 2 - 1};
+      p.boxes[1] = {d / 2 - 1, d / 2};
+      p.boxes[2] = {d / 2, d / 2};
+    }
+    p.passes = 3;
   } else {
-    // Two boxes of width d centred between pixels, left then right, and one
-    // of width d + 1.
-    p.boxes[0] = {d / 2, d / 2 - 1};
-    p.boxes[1] = {d / 2 - 1, d / 2};
-    p.boxes[2] = {d / 2, d / 2};
+    const double ideal = std::sqrt(12 * sigma * sigma / kBoxPasses + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    const double m = (12 * sigma * sigma - kBoxPasses * (wl * wl + 4.0 * wl + 3)) / (-4.0 * wl - 4);
+    const int narrow = static_cast<int>(std::lround(m));
+    for (int i = 0; i < kBoxPasses; ++i) {
+      const int r = ((i < narrow ? wl : wl + 2) - 1) / 2;
+      p.boxes[i] = {r, r};
+    }
+    p.passes = kBoxPasses;
   }
-  for (const BoxPass& b : p.boxes) p.reach += std::max(b.before, b.after);
+  for (int i = 0; i < p.passes; ++i) p.reach += std::max(p.boxes[i].before, p.boxes[i].after);
   return p;
 }
 
@@ -156,9 +178,11 @@ PixelVector blur_columns(PixelVector px, int w, int h, const BlurPlan& p, int y0
     gauss_columns(px.data(), out.data(), w, h, p.weights, p.reach, y0, y1);
   } else {
     PixelVector t(px.size());
-    box_columns(px.data(), t.data(), w, h, p.boxes[0], 0, h);
-    box_columns(t.data(), px.data(), w, h, p.boxes[1], 0, h);
-    box_columns(px.data(), out.data(), w, h, p.boxes[2], y0, y1);
+    for (int i = 0; i + 1 < p.passes; ++i) {
+      box_columns(px.data(), t.data(), w, h, p.boxes[i], 0, h);
+      px.swap(t);
+    }
+    box_columns(px.data(), out.data(), w, h, p.boxes[p.passes - 1], y0, y1);
   }
   return out;
 }
@@ -177,22 +201,23 @@ PixelVector transpose(const uint32_t* in, int w, int h, int x0, int x1) {
 
 PixelVector transpose(const PixelVector& in, int w, int h) { return transpose(in.data(), w, h, 0, w); }
 
-// Per-channel maximum (dilate) or minimum (erode) over the window [i - r, i + r]
-// of each row of a w x h image, pixels beyond the row counting as transparent,
-// for the ow positions i = o0 .. o0 + ow - 1, which may lie beyond the row: an
-// ow x h image. A window reaching past the row erodes to transparent and
-// dilates to the extreme of the row's part of it, so a radius of w or more
-// gives what w gives, and positions beyond the row read running extremes
-// from its ends: O(w + ow) a row whatever the radius (block prefix and suffix
-// extremes inside the row, three comparisons a pixel). A radius of 0 or less
-// keeps the row.
-PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, int o0, int ow) {
+// Per-channel maximum (dilate) or minimum (erode) over the window
+// [i - rl, i + rr] of each row of a w x h image, pixels beyond the row
+// counting as transparent, for the ow positions i = o0 .. o0 + ow - 1, which
+// may lie beyond the row: an ow x h image. A window reaching past the row
+// erodes to transparent and dilates to the extreme of the row's part of it,
+// so a reach of w or more gives what w gives, and positions beyond the row
+// read running extremes from its ends: O(w + ow) a row whatever the reach
+// (block prefix and suffix extremes inside the row, three comparisons a
+// pixel). Reaches of 0 or less keep the row.
+PixelVector morph_rows(const PixelVector& px, int w, int h, int rl, int rr, bool dilate, int o0, int ow) {
   PixelVector out(size_t(ow) * size_t(h), 0u);
   if (w <= 0 || ow <= 0) return out;
-  r = std::max(r, 0);
-  const int rc = std::min(r, w);
-  const int win = 2 * rc + 1;
-  const int n = w + 2 * rc;
+  rl = std::max(rl, 0);
+  rr = std::max(rr, 0);
+  const int lc = std::min(rl, w), rc = std::min(rr, w);
+  const int win = lc + rc + 1;
+  const int n = w + lc + rc;
   // Output positions inside the row, and whether any lie beyond it.
   const int i0 = std::clamp(o0, 0, w), i1 = std::clamp(o0 + ow, 0, w);
   const bool beyond = dilate && (o0 < 0 || o0 + ow > w);
@@ -207,11 +232,11 @@ PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, 
   for (int y = 0; y < h; ++y) {
     const uint32_t* row = &px[size_t(y) * w];
     uint32_t* dst = &out[size_t(y) * ow];
-    if (i0 < i1 && rc == 0) {
+    if (i0 < i1 && lc == 0 && rc == 0) {
       std::copy(row + i0, row + i1, dst + (i0 - o0));
     } else if (i0 < i1) {
       std::fill(P.begin(), P.end(), uint8_t(0));
-      std::memcpy(&P[size_t(rc) * 4], row, size_t(w) * 4);
+      std::memcpy(&P[size_t(lc) * 4], row, size_t(w) * 4);
       for (int j = 0; j < n; ++j)
         for (int c = 0; c < 4; ++c) {
           size_t k = size_t(j) * 4 + c;
@@ -239,9 +264,9 @@ PixelVector morph_rows(const PixelVector& px, int w, int h, int r, bool dilate, 
     suf[size_t(w - 1)] = row[w - 1];
     for (int x = w - 2; x >= 0; --x) suf[size_t(x)] = ext4(suf[size_t(x + 1)], row[x]);
     for (int i = o0; i < std::min(0, o0 + ow); ++i)
-      if (int64_t(i) + r >= 0) dst[i - o0] = pre[size_t(std::min<int64_t>(int64_t(i) + r, w - 1))];
+      if (int64_t(i) + rr >= 0) dst[i - o0] = pre[size_t(std::min<int64_t>(int64_t(i) + rr, w - 1))];
     for (int i = std::max(w, o0); i < o0 + ow; ++i)
-      if (int64_t(i) - r < w) dst[i - o0] = suf[size_t(std::max<int64_t>(int64_t(i) - r, 0))];
+      if (int64_t(i) - rl < w) dst[i - o0] = suf[size_t(std::max<int64_t>(int64_t(i) - rl, 0))];
   }
   return out;
 }
@@ -346,9 +371,13 @@ class MorphologyFilter final : public ImageFilter {
  public:
   MorphologyFilter(double rx, double ry, bool dilate, ImageFilterRef in, const Rect* crop)
       : ImageFilter({std::move(in)}, crop), rx_(rx), ry_(ry), dilate_(dilate) {}
+  // The kernel is 2 x radius device pixels wide, the radius taken up to a
+  // whole pixel: a window of 2R pixels reaching R before the pixel and R - 1
+  // after it, as the reference renderings place it (a radius of 1.5 erodes
+  // two columns from a left edge and one from a right one).
   void radii(const Mapping& m, int& rx, int& ry) const {
-    rx = filterPixelCount(rx_ * m.scaleX(), kMaxFilterRadius);
-    ry = filterPixelCount(ry_ * m.scaleY(), kMaxFilterRadius);
+    rx = filterPixelCount(std::ceil(rx_ * m.scaleX() - 1e-6), kMaxFilterRadius);
+    ry = filterPixelCount(std::ceil(ry_ * m.scaleY() - 1e-6), kMaxFilterRadius);
   }
   IRect onOutputBounds(const Mapping& m, const std::vector<IRect>& in) const override {
     int rx, ry;
@@ -374,9 +403,9 @@ class MorphologyFilter final : public ImageFilter {
     const int sw = s.width(), sh = s.height(), ow = out.width(), oh = out.height();
     // Rows of the input, giving the wanted columns; rows outside it stay
     // transparent, so the vertical pass reads them as beyond its lines.
-    PixelVector across = morph_rows(rows.pixels, sw, sh, rx, dilate_, out.left - s.left, ow);
+    PixelVector across = morph_rows(rows.pixels, sw, sh, rx, rx - 1, dilate_, out.left - s.left, ow);
     rows = FilterPixels();
-    PixelVector down = morph_rows(transpose(across, ow, sh), sh, ow, ry, dilate_, out.top - s.top, oh);
+    PixelVector down = morph_rows(transpose(across, ow, sh), sh, ow, ry, ry - 1, dilate_, out.top - s.top, oh);
     FilterPixels result;
     result.bounds = out;
     result.pixels = transpose(down, oh, ow);

@@ -194,11 +194,11 @@ class LightingFilter final : public ImageFilter {
     const double ss = surfaceScale_ / 255.0;
     Light L = light_;
     if (L.kind != LightKind::Distant) {
-      // Heights scale by the mean of the axes' scales; under a turn or shear
-      // by the root mean square of the matrix's diagonal, as other renderers
-      // scale them.
+      // Heights scale by the root mean square of the matrix's diagonal, as
+      // other renderers scale them: under an uneven scale as under a turn or
+      // shear, so that the light does not jump as a turn nears zero.
       const Matrix& t = m.ctm;
-      double zs = t.isScaleTranslate() ? (m.scaleX() + m.scaleY()) / 2 : std::sqrt((t.a * t.a + t.d * t.d) / 2);
+      const double zs = std::sqrt((t.a * t.a + t.d * t.d) / 2);
       Point pos = m.ctm.mapPoint({L.position.x, L.position.y});
       L.position = {pos.x, pos.y, L.position.z * zs};
       Point tgt = m.ctm.mapPoint({L.target.x, L.target.y});

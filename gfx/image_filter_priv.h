@@ -49,9 +49,10 @@ struct ImageFilter::Mapping {
     // A box without area covers no pixel, also where its edge falls inside one.
     if (!(local.width() > 0) || !(local.height() > 0)) return {};
     const Rect d = ctm.mapRect(local);
-    if (ctm.isScaleTranslate() || !std::isfinite(d.width()) || !std::isfinite(d.height())) return IRect::RoundOut(d);
-    // Under a turn or shear, the device box of a crop starts at the pixel
-    // of its corner and spans its size rounded up.
+    if (!std::isfinite(d.width()) || !std::isfinite(d.height())) return IRect::RoundOut(d);
+    // The device box of a crop starts at the pixel of its corner and spans
+    // its size rounded up: a box from 7.5 150 wide covers 7 .. 156, not
+    // the half-covered column 157 a rounding out of both edges would add.
     const double x = std::floor(d.left), y = std::floor(d.top), w = std::ceil(d.width()), h = std::ceil(d.height());
     if (!(std::fabs(x) + w < kFilterCoordLimit) || !(std::fabs(y) + h < kFilterCoordLimit) || !(w > 0) || !(h > 0))
       return IRect::RoundOut(d);
@@ -75,15 +76,16 @@ inline int filterPixelCount(double v, double limit) {
   return static_cast<int>(std::lround(v < -limit ? -limit : (v > limit ? limit : v)));
 }
 
-// A device shift (an offset, a shadow's) as whole pixels: the nearest, and a
-// shift half way between two pixels (a 5 unit offset drawn at 1.5x) moves by
-// the shorter one, so a tiled or offset picture starts at the pixel where its
-// source's edge lies and keeps the source's width.
+// A device shift (an offset, a shadow's) as whole pixels, cut toward zero
+// as the reference renderings cut it: 26.9 pixels move by 26 and a shift half
+// way between two pixels (a 5 unit offset drawn at 1.5x) by the shorter one,
+// so an offset picture starts at the pixel where its source's edge lies and
+// keeps the source's width. A shift within a millionth of a whole pixel is
+// that pixel, so that rounding in the units' product does not lose one.
 inline int filterShiftPixels(double v) {
   if (std::isnan(v)) return 0;
-  const double t = std::trunc(v);
-  if (std::fabs(std::fabs(v - t) - 0.5) < 1e-6) return filterPixelCount(t, kFilterCoordLimit);
-  return filterPixelCount(v, kFilterCoordLimit);
+  const double near = std::round(v);
+  return filterPixelCount(std::fabs(v - near) < 1e-6 ? near : std::trunc(v), kFilterCoordLimit);
 }
 
 // A transparent buffer covering r.

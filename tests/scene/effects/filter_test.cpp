@@ -172,6 +172,61 @@ TEST(FilterRegion, HalfPixelShiftsKeepTheTileWhole) {
   EXPECT_EQ(s.at(52, 20), 0u);
 }
 
+// A wide blur is five centred boxes (at sigma 6 of widths 9, 9, 9, 9 and
+// 11), whose edge falls off less steeply than three boxes of 11 would.
+TEST(FilterRegion, AWideBlurIsFiveBoxes) {
+  auto r = rtest::render_svg(doc("<filter id='f' filterUnits='userSpaceOnUse' x='-50' y='-50' width='200' height='200'>"
+                                 "<feGaussianBlur stdDeviation='6'/></filter>"
+                                 "<rect x='30' y='-50' width='100' height='200' fill='blue' filter='url(#f)'/>"),
+                             100, 100);
+  const struct {
+    int x, alpha;
+  } edge[] = {{14, 1}, {22, 28}, {26, 73}, {30, 136}, {34, 195}, {38, 234}};
+  for (const auto& e : edge) EXPECT_NEAR(alpha(r.at(e.x, 50)), e.alpha, 2) << e.x;
+}
+
+// A subregion's device box starts at the pixel of its corner and spans its
+// size rounded up: 2.5 .. 6.5 covers the four columns 2 .. 5, 7.5 .. 11.2 the
+// four columns 7 .. 10.
+TEST(FilterRegion, SubregionsSpanTheirSizeFromTheirCornersPixel) {
+  auto r = rtest::render_svg(doc("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>"
+                                 "<feFlood flood-color='blue' x='2.5' y='7.5' width='4' height='3.7'/></filter>"
+                                 "<rect width='100' height='100' filter='url(#f)'/>"),
+                             100, 100);
+  for (int x : {2, 5}) EXPECT_EQ(r.at(x, 8), 0xFF0000FFu) << x;
+  for (int x : {1, 6}) EXPECT_EQ(r.at(x, 8), 0u) << x;
+  for (int y : {7, 10}) EXPECT_EQ(r.at(3, y), 0xFF0000FFu) << y;
+  for (int y : {6, 11}) EXPECT_EQ(r.at(3, y), 0u) << y;
+}
+
+// Offsets and shadows move by whole device pixels cut toward zero: 2.7
+// pixels move by 2, -2.7 by -2, a shift within float error of 3 by 3.
+TEST(FilterRegion, FractionalShiftsAreCutTowardZero) {
+  auto left = [](const std::string& primitive) {
+    auto r = rtest::render_svg(doc("<filter id='f' filterUnits='userSpaceOnUse' x='0' y='0' width='100' height='100'>" +
+                                   primitive + "</filter><rect x='20' y='20' width='40' height='40' fill='blue' "
+                                   "filter='url(#f)'/>"),
+                               100, 100);
+    int x = 0;
+    while (x < 100 && r.at(x, 40) != 0xFF0000FFu) ++x;
+    return x;
+  };
+  const struct {
+    const char* primitive;
+    int edge;
+  } cases[] = {
+      {"<feOffset dx='2.7'/>", 22},
+      {"<feOffset dx='-2.7'/>", 18},
+      {"<feOffset dx='2.5'/>", 22},
+      {"<feOffset dx='2.9999999999'/>", 23},
+      {"<feDropShadow dx='-2.7' dy='0' stdDeviation='0' flood-color='blue'/>", 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.primitive);
+    EXPECT_EQ(left(c.primitive), c.edge);
+  }
+}
+
 // A blur inside a filter region spreads over the region's pixels alone, as
 // on an offscreen image of the region: each of its box passes loses what it
 // spreads beyond the region, so the edge of a picture that fills the region
@@ -347,6 +402,24 @@ TEST(FilterPrimitives, SpotLightFocus) {
     EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='" + e + "'/>", 20), 0);
     EXPECT_EQ(lit("<feSpotLight " + at + " specularExponent='" + e + "' limitingConeAngle='150'/>", 20), 0);
   }
+}
+
+// A light's height is taken through the element's transform as its x and y
+// are: by the root mean square of the matrix's diagonal, under an uneven
+// scale as under a turn, so a turn near zero moves the light by nothing.
+TEST(FilterPrimitives, LightHeightFollowsTheTransform) {
+  auto lit = [](const std::string& transform, int x) {
+    std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">
+        <filter id="f" x="0" y="0" width="1" height="1" color-interpolation-filters="sRGB">
+        <feDiffuseLighting surfaceScale="0"><fePointLight x="50" y="50" z="20"/></feDiffuseLighting></filter>
+        <g transform=")svg" + transform + R"svg("><rect width="100" height="100" filter="url(#f)"/></g></svg>)svg";
+    return int((rtest::render_svg(svg, 200, 100).at(x, 50) >> 16) & 0xFF);
+  };
+  // Under scale(2 1) the light stands at (100, 50), sqrt(5 / 2) × 20 high.
+  const double z = 20 * std::sqrt(2.5);
+  const int at160 = lit("scale(2 1)", 160);
+  EXPECT_NEAR(at160, 255 * z / std::sqrt(60.0 * 60 + z * z), 1.5);
+  EXPECT_NEAR(lit("rotate(0.0001) scale(2 1)", 160), at160, 1);
 }
 
 TEST(FilterPrimitives, DefaultsAndPrimitiveUnits) {
@@ -545,23 +618,34 @@ TEST(FilterPrimitives, NumbersWrittenWithAUnitOrAFractionAreAsIfNotGiven) {
   }
 }
 
+// A radius of r is a window 2r pixels wide, r before the pixel and r - 1
+// after it (a fraction taken up to the pixel), so an erosion cuts r columns
+// from a left edge and r - 1 from a right one, a dilation the other way.
 TEST(FilterPrimitives, MorphologyRadii) {
   struct Case {
+    const char* op;
     const char* radius;
-    int edgeX, edgeY;  // first opaque column and row of a rect drawn from (20, 20)
+    int firstX, firstY, lastX, lastY;  // opaque columns and rows of a rect covering 20 .. 79
   } cases[] = {
-      {"0", 21, 21}, {"", 21, 21}, {"10 20 30", 21, 21}, {"0 5", 21, 25}, {"3", 23, 23}, {"2 6", 22, 26},
+      {"erode", "0", 21, 21, 79, 79},      {"erode", "", 21, 21, 79, 79}, {"erode", "10 20 30", 21, 21, 79, 79},
+      {"erode", "0 5", 21, 25, 79, 75},    {"erode", "3", 23, 23, 77, 77}, {"erode", "2 6", 22, 26, 78, 74},
+      {"erode", "1.5", 22, 22, 78, 78},    {"erode", "0.2", 21, 21, 79, 79}, {"dilate", "2", 19, 19, 81, 81},
+      {"dilate", "1", 20, 20, 80, 80},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.radius);
-    const std::string body = std::string("<filter id='f' color-interpolation-filters='sRGB'><feMorphology radius='") +
-                             c.radius + "'/></filter>" +
+    SCOPED_TRACE(testing::Message() << c.op << " " << c.radius);
+    const std::string body = std::string("<filter id='f' color-interpolation-filters='sRGB'><feMorphology operator='") +
+                             c.op + "' radius='" + c.radius + "'/></filter>" +
                              "<rect x='20' y='20' width='60' height='60' fill='blue' filter='url(#f)'/>";
     auto r = rtest::render_svg(doc(body), 100, 100);
-    EXPECT_EQ(alpha(r.at(c.edgeX - 1, 50)), 0);
-    EXPECT_EQ(r.at(c.edgeX, 50), 0xFF0000FFu);
-    EXPECT_EQ(alpha(r.at(50, c.edgeY - 1)), 0);
-    EXPECT_EQ(r.at(50, c.edgeY), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(c.firstX - 1, 50)), 0);
+    EXPECT_EQ(r.at(c.firstX, 50), 0xFF0000FFu);
+    EXPECT_EQ(r.at(c.lastX, 50), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(c.lastX + 1, 50)), 0);
+    EXPECT_EQ(alpha(r.at(50, c.firstY - 1)), 0);
+    EXPECT_EQ(r.at(50, c.firstY), 0xFF0000FFu);
+    EXPECT_EQ(r.at(50, c.lastY), 0xFF0000FFu);
+    EXPECT_EQ(alpha(r.at(50, c.lastY + 1)), 0);
   }
 }
 
