@@ -87,7 +87,7 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   gfx::Rect tile = gfx::Rect::XYWH(float(x), float(y), float(w), float(h));
   if (!(tile.width() > 0) || !(tile.height() > 0) || !tile.isFinite()) return nullptr;
   // 5. The pattern transform.
-  Mat3 pt = transform_about_origin(parse_transform(chain_attr(attrs, "patternTransform")),
+  Mat3 pt = transform_about_origin(read_transform_list(chain_attr(attrs, "patternTransform")),
                                    style_property(pattern, "transform-origin"), length_basis(ctx));
   // 6. The content matrix. The content's coordinate system starts at the
   // tile's origin (x, y), whatever the units: a tile moved by "x" shows its

@@ -295,13 +295,26 @@ inline uint64_t local_name_bit(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Whether a value ends in "!important" ("!" and the word in any case,
+// blanks allowed around them).
+bool marked_important(std::string_view value) {
+  const size_t bang = value.rfind('!');
+  return bang != std::string_view::npos && lower_ascii(trim(value.substr(bang + 1))) == "important";
+}
+
+}  // namespace
+
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name) {
   if (!decls.empty()) {
     auto it = decls.find(std::string(name));
     if (it != decls.end()) return it->second;
   }
+  // A presentation attribute takes the property's value alone: one marked
+  // "!important" is not a value of it and counts as not given.
   const Attr* a = el.find_attr(name);
-  if (a && a->hasValue) return a->value;
+  if (a && a->hasValue && !marked_important(a->value)) return a->value;
   return std::nullopt;
 }
 
