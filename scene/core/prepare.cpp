@@ -1716,7 +1716,75 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
     if (v == "currentcolor" || find_css_named_color(v)) return false;
     return !(paint && in({"none", "context-fill", "context-stroke"}));
   }
-  if (!one_word()) return false;
+  // Numbers and lengths: each item a number with a unit of its kind or none.
+  const bool length = property == "stroke-width" || property == "stroke-dashoffset";
+  const bool fraction = property == "opacity" || property == "fill-opacity" || property == "stroke-opacity" ||
+                        property == "stop-opacity" || property == "flood-opacity";
+  if (length || fraction || property == "stroke-miterlimit" || property == "stroke-dasharray") {
+    if (v.find('(') != std::string::npos) return false;  // calc() and the like, left to the readers
+    if (property == "stroke-dasharray" && v == "none") return false;
+    auto number = [&](std::string_view item) {
+      size_t i = 0;
+      const bool negative = !item.empty() && item[0] == '-';
+      if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
+      size_t digits = 0;
+      while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i, ++digits;
+      if (i < item.size() && item[i] == '.') {
+        ++i;
+        while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i, ++digits;
+      }
+      if (digits == 0) return false;
+      if (i + 1 < item.size() && item[i] == 'e' &&
+          ((item[i + 1] >= '0' && item[i + 1] <= '9') ||
+           (i + 2 < item.size() && (item[i + 1] == '+' || item[i + 1] == '-') && item[i + 2] >= '0' &&
+            item[i + 2] <= '9'))) {
+        i += 2;
+        while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i;
+      }
+      // A dash list takes no negative length.
+      if (negative && property == "stroke-dasharray" &&
+          item.substr(0, i).find_first_of("123456789") != std::string_view::npos)
+        return false;
+      const std::string_view unit = item.substr(i);
+      if (unit.empty()) return true;
+      if (unit == "%") return length || fraction || property == "stroke-dasharray";
+      if (fraction || property == "stroke-miterlimit") return false;
+      static constexpr std::string_view kUnits[] = {"px", "em", "ex", "ch", "rem", "vw", "vh", "vmin", "vmax",
+                                                    "mm", "cm", "in", "pt", "pc", "q"};
+      return std::find(std::begin(kUnits), std::end(kUnits), unit) != std::end(kUnits);
+    };
+    if (property != "stroke-dasharray") {
+      if (v.find_first_of(" \t\n\r\f,") != std::string::npos) return true;
+      return !number(v);
+    }
+    // The list: items apart by blanks and at most one comma.
+    size_t i = 0;
+    bool expectItem = true;
+    while (i < v.size()) {
+      const char c = v[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        ++i;
+        continue;
+      }
+      if (c == ',') {
+        if (expectItem) return true;
+        expectItem = true;
+        ++i;
+        continue;
+      }
+      size_t e = v.find_first_of(" \t\n\r\f,", i);
+      if (e == std::string::npos) e = v.size();
+      const std::string_view item = std::string_view(v).substr(i, e - i);
+      if (!number(item)) return true;
+      expectItem = false;
+      i = e;
+    }
+    return expectItem;
+  }
+  // Keyword properties take one word (display may take two or more).
+  if (!one_word())
+    return property == "visibility" || property == "fill-rule" || property == "clip-rule" ||
+           property == "stroke-linecap" || property == "stroke-linejoin" || property == "mask-type";
   if (property == "display")
     return !in({"inline", "block", "none", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "contents",
                 "list-item", "run-in", "table", "inline-table", "table-row-group", "table-header-group",
