@@ -616,8 +616,9 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       base = style_where_it_stands(ctx, *mk);
       baseOf = mk;
     }
-    for (const Node& c : mk->children)
-      if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
+    // It composites as a group: the marker's own opacity, clip path, mask
+    // and filter hold for its content.
+    draw_group(sub, *mk, base, Mat3{}, 0);
     return_budgets(ctx, sub);
     cv.restoreToCount(sc);
   }

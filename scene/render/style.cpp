@@ -960,12 +960,20 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     else if (k == "visible") s.visible = true;
   }
   // The marker shorthand is a property only: a style declaration sets it, an
-  // attribute of its name does not.
-  if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
+  // attribute of its name does not. As a declaration it stands above the
+  // attributes of the three it sets; only their own declarations override it.
+  bool markerShorthand = false;
+  if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
     s.markerStart = s.markerMid = s.markerEnd = marker_ref(it->second);
-  if (auto v = prop("marker-start")) s.markerStart = marker_ref(*v);
-  if (auto v = prop("marker-mid")) s.markerMid = marker_ref(*v);
-  if (auto v = prop("marker-end")) s.markerEnd = marker_ref(*v);
+    markerShorthand = true;
+  }
+  auto markerProp = [&](std::string_view name) -> std::optional<std::string> {
+    if (markerShorthand && decls.find(std::string(name)) == decls.end()) return std::nullopt;
+    return prop(name);
+  };
+  if (auto v = markerProp("marker-start")) s.markerStart = marker_ref(*v);
+  if (auto v = markerProp("marker-mid")) s.markerMid = marker_ref(*v);
+  if (auto v = markerProp("marker-end")) s.markerEnd = marker_ref(*v);
   if (auto v = fontProp("font-family")) {
     std::string t = trim(*v);
     if (!t.empty()) s.fontFamily = t;

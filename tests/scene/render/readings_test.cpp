@@ -1175,3 +1175,33 @@ TEST(Viewports, ClipEdgesTurnedWithTheCanvasAreSmooth) {
   EXPECT_EQ(level.at(20, 50), 0xFF0000FFu);
   EXPECT_EQ(level.at(19, 50), 0u);
 }
+
+TEST(Markers, TheMarkersOwnOpacityClipPathAndMaskHoldForItsContent) {
+  // A 20 × 20 marker at (30, 50) holding a blue square: its opacity fades
+  // the whole content once (the two overlapping squares do not add up), its
+  // clip path and mask keep the left half.
+  const std::string content = R"(<rect width="20" height="20" fill="blue"/><rect width="20" height="20" fill="blue"/>)";
+  struct Case {
+    std::string marker;
+    uint32_t left, right;
+  } cases[] = {
+      {R"(opacity="0.5")", 0x80000080u, 0x80000080u},  // premultiplied
+      {R"x(clip-path="url(#c)")x", 0xFF0000FFu, 0u},
+      {R"x(mask="url(#k)")x", 0xFF0000FFu, 0u},
+      {"", 0xFF0000FFu, 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    auto r = rtest::render_svg(
+        doc(R"x(<clipPath id="c"><rect width="10" height="20"/></clipPath>
+            <mask id="k" maskUnits="userSpaceOnUse" x="0" y="0" width="10" height="20"><rect width="10" height="20" fill="white"/></mask>
+            <marker id="m" markerWidth="20" markerHeight="20" refX="10" refY="10" markerUnits="userSpaceOnUse" )x" +
+            c.marker + ">" + content + R"x(</marker><path d="M 30 50 L 170 50" marker-start="url(#m)"/>)x"),
+        200, 100);
+    const uint32_t left = r.at(24, 44), right = r.at(36, 44);
+    EXPECT_NEAR(double(left >> 24), double(c.left >> 24), 2);
+    EXPECT_NEAR(double(left & 0xFF), double(c.left & 0xFF), 2);
+    EXPECT_NEAR(double(right >> 24), double(c.right >> 24), 2);
+    EXPECT_NEAR(double(right & 0xFF), double(c.right & 0xFF), 2);
+  }
+}

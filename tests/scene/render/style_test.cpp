@@ -597,11 +597,14 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
-  // The marker shorthand is a property only: declared, it sets all three;
-  // as an attribute, nothing; a longhand after it in the style wins.
+  // The marker shorthand is a property only: declared, it sets all three,
+  // above their attributes; as an attribute, nothing; a longhand after it in
+  // the style wins.
   EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)"/>)x").markerMid, "m");
   EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "");
-  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "e");
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "m");
+  EXPECT_EQ(style_of(R"x(<path style="marker:none" marker-start="url(#e)"/>)x").markerStart, "");
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m); marker-end:url(#e)"/>)x").markerEnd, "e");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 
