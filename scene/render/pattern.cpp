@@ -66,8 +66,9 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   double bw = emptyBox ? 0 : bbox.width(), bh = emptyBox ? 0 : bbox.height();
   double x, y, w, h;
   if (userUnits) {
-    // Lengths with their units; percentages of the viewport.
-    const LengthBasis basis = length_basis(ctx);
+    // Lengths with their units; percentages of the viewport, em of the
+    // pattern's own font size where it stands.
+    const LengthBasis basis = length_basis(ctx, element_font_size(ctx, pattern));
     auto lead = [&](const char* n, LengthAxis axis) {
       const std::string t = trim(chain_attr(attrs, n));
       double v;

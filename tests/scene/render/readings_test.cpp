@@ -519,6 +519,15 @@ TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
   EXPECT_EQ(r.at(25, 12), 0u);
   EXPECT_EQ(r.at(32, 15), 0xFF0000FFu);
   EXPECT_EQ(r.at(8, 12), 0u);
+  // Lengths in em are of the pattern's own font size where it stands: a
+  // tile 2em = 40 wide, from x = 0.5em = 10.
+  auto em = rtest::render_svg(doc(R"svg(<g font-size="20"><pattern id="p" patternUnits="userSpaceOnUse" x="0.5em" width="2em" height="100">
+      <rect width="10" height="100" fill="blue"/></pattern></g>
+      <rect width="200" height="100" fill="url(#p)"/>)svg"),
+                              200, 100);
+  // (At the initial size of 12 the squares would stand at 6, 30, 54, 78.)
+  for (int x : {15, 52, 95}) EXPECT_EQ(em.at(x, 50), 0xFF0000FFu) << x;
+  for (int x : {8, 35, 62}) EXPECT_EQ(em.at(x, 50), 0u) << x;
 }
 
 // A pattern's href chain takes tile attributes and content from patterns
