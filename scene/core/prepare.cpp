@@ -552,6 +552,14 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
             // A sheet for other media than a screen (media="print").
             bool tested = false;
             if (!media_applies(a.value, tested)) sb.sheet.clear();
+          } else if (const std::string_view qn = elements.back().name;
+                     qn.find(':') != std::string_view::npos && a.name.size() > 6 &&
+                     a.name.compare(0, 6, "xmlns:") == 0 &&
+                     std::string_view(a.name).substr(6) == qn.substr(0, qn.find(':')) &&
+                     a.value != "http://www.w3.org/2000/svg") {
+            // A style element of another namespace than SVG's, its prefix
+            // declared on it, is no sheet.
+            sb.sheet.clear();
           }
         // The sheet and its end tag are passed over here, so the element
         // is closed here: what follows is its sibling, not its child.
@@ -576,6 +584,7 @@ struct AttrTest {
   char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
   std::string value;
   bool anyCase = false;  // "[name=value i]": ASCII letters compared without case
+  bool anyNamespace = false;  // "[*|name]": an attribute of that local name, of any prefix
 };
 
 // A test of an element's place among its parent's elements: ":nth-child(an+b)",
@@ -834,8 +843,13 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
       }
       p = e;
     } else if (k == '[') {
-      const size_t close = s.find(']', p);
-      if (close == std::string_view::npos) return false;
+      // The "]" that closes the test, not one inside its quoted value.
+      size_t close = p + 1;
+      for (char quote = 0; close < s.size() && (quote || s[close] != ']'); ++close) {
+        if (quote && s[close] == quote) quote = 0;
+        else if (!quote && (s[close] == '"' || s[close] == '\'')) quote = s[close];
+      }
+      if (close >= s.size()) return false;
       std::string_view body = trim_xml_space(s.substr(p + 1, close - p - 1));
       AttrTest t;
       const size_t eq = body.find('=');
@@ -861,6 +875,13 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
           v = v.substr(1, v.size() - 2);
         t.value = std::string(v);
+      }
+      // "*|name" names the attribute in any namespace, "|name" in none.
+      if (t.name.size() > 2 && t.name.compare(0, 2, "*|") == 0) {
+        t.name.erase(0, 2);
+        t.anyNamespace = true;
+      } else if (t.name.size() > 1 && t.name[0] == '|') {
+        t.name.erase(0, 1);
       }
       if (t.name.empty()) return false;
       c.attrs.push_back(std::move(t));
@@ -1045,7 +1066,17 @@ bool supports_condition(std::string_view cond, int depth = 0) {
 // A selector that no reading of CSS takes, as opposed to one this reader
 // does not follow: it holds a character no selector may.
 bool selector_is_malformed(std::string_view part) {
-  if (part.find_first_of("!@%?;{}") != std::string_view::npos) return true;
+  // (Inside a quoted attribute value any character may stand.)
+  for (size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if (c == '"' || c == '\'') {
+      const size_t q = part.find(c, i + 1);
+      if (q == std::string_view::npos) return true;
+      i = q;
+    } else if (std::string_view("!@%?;{}").find(c) != std::string_view::npos) {
+      return true;
+    }
+  }
   // The pseudo-classes and pseudo-elements CSS defines, drawn here or not:
   // any other name voids the rule, as a class or an id that starts with no
   // name ("..x", "#1", "a.") does. Vendor names ("-x-...") count as known.
@@ -1189,8 +1220,13 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       p = end;
       continue;
     }
-    size_t brace = sheet.find('{', p);
-    if (brace == std::string_view::npos) break;
+    // The "{" that opens the rule's block, not one quoted in its selector.
+    size_t brace = p;
+    for (char quote = 0; brace < sheet.size() && (quote || sheet[brace] != '{'); ++brace) {
+      if (quote && sheet[brace] == quote) quote = 0;
+      else if (!quote && (sheet[brace] == '"' || sheet[brace] == '\'')) quote = sheet[brace];
+    }
+    if (brace >= sheet.size()) break;
     std::string_view prelude = sheet.substr(p, brace - p);
     // The block ends at its own "}": braces inside it, in a value no
     // property here takes, are counted.
@@ -1325,6 +1361,9 @@ bool compound_matches(const std::vector<ElementRecord>& all, const ElementRecord
   }
   for (const AttrTest& t : c.attrs) {
     const std::string* v = record_attr(el, t.name);
+    if (!v && t.anyNamespace)
+      for (size_t i = el.attrs.size(); i-- > 0 && !v;)
+        if (local_name(el.attrs[i].name) == t.name) v = record_attr(el, el.attrs[i].name);
     if (!v) return false;
     std::string folded, foldedValue;
     if (t.anyCase) {
@@ -1716,7 +1755,75 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
     if (v == "currentcolor" || find_css_named_color(v)) return false;
     return !(paint && in({"none", "context-fill", "context-stroke"}));
   }
-  if (!one_word()) return false;
+  // Numbers and lengths: each item a number with a unit of its kind or none.
+  const bool length = property == "stroke-width" || property == "stroke-dashoffset";
+  const bool fraction = property == "opacity" || property == "fill-opacity" || property == "stroke-opacity" ||
+                        property == "stop-opacity" || property == "flood-opacity";
+  if (length || fraction || property == "stroke-miterlimit" || property == "stroke-dasharray") {
+    if (v.find('(') != std::string::npos) return false;  // calc() and the like, left to the readers
+    if (property == "stroke-dasharray" && v == "none") return false;
+    auto number = [&](std::string_view item) {
+      size_t i = 0;
+      const bool negative = !item.empty() && item[0] == '-';
+      if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
+      size_t digits = 0;
+      while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i, ++digits;
+      if (i < item.size() && item[i] == '.') {
+        ++i;
+        while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i, ++digits;
+      }
+      if (digits == 0) return false;
+      if (i + 1 < item.size() && item[i] == 'e' &&
+          ((item[i + 1] >= '0' && item[i + 1] <= '9') ||
+           (i + 2 < item.size() && (item[i + 1] == '+' || item[i + 1] == '-') && item[i + 2] >= '0' &&
+            item[i + 2] <= '9'))) {
+        i += 2;
+        while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i;
+      }
+      // A dash list takes no negative length.
+      if (negative && property == "stroke-dasharray" &&
+          item.substr(0, i).find_first_of("123456789") != std::string_view::npos)
+        return false;
+      const std::string_view unit = item.substr(i);
+      if (unit.empty()) return true;
+      if (unit == "%") return length || fraction || property == "stroke-dasharray";
+      if (fraction || property == "stroke-miterlimit") return false;
+      static constexpr std::string_view kUnits[] = {"px", "em", "ex", "ch", "rem", "vw", "vh", "vmin", "vmax",
+                                                    "mm", "cm", "in", "pt", "pc", "q"};
+      return std::find(std::begin(kUnits), std::end(kUnits), unit) != std::end(kUnits);
+    };
+    if (property != "stroke-dasharray") {
+      if (v.find_first_of(" \t\n\r\f,") != std::string::npos) return true;
+      return !number(v);
+    }
+    // The list: items apart by blanks and at most one comma.
+    size_t i = 0;
+    bool expectItem = true;
+    while (i < v.size()) {
+      const char c = v[i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+        ++i;
+        continue;
+      }
+      if (c == ',') {
+        if (expectItem) return true;
+        expectItem = true;
+        ++i;
+        continue;
+      }
+      size_t e = v.find_first_of(" \t\n\r\f,", i);
+      if (e == std::string::npos) e = v.size();
+      const std::string_view item = std::string_view(v).substr(i, e - i);
+      if (!number(item)) return true;
+      expectItem = false;
+      i = e;
+    }
+    return expectItem;
+  }
+  // Keyword properties take one word (display may take two or more).
+  if (!one_word())
+    return property == "visibility" || property == "fill-rule" || property == "clip-rule" ||
+           property == "stroke-linecap" || property == "stroke-linejoin" || property == "mask-type";
   if (property == "display")
     return !in({"inline", "block", "none", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "contents",
                 "list-item", "run-in", "table", "inline-table", "table-row-group", "table-header-group",

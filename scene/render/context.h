@@ -303,6 +303,20 @@ struct MarkerVertex {
 std::vector<MarkerVertex> marker_vertices(const PathData& path);
 void draw_markers(Ctx& ctx, const Node& el, const Style& style, const PathData& path);
 
+// Whether a transform attribute is a list of transforms as written in SVG:
+// each name spelled exactly with the count of numbers it takes, in
+// parentheses, the transforms apart by blanks or one comma. A list in error
+// transforms nothing, as if not given: read_transform_list gives the
+// identity for it.
+bool transform_list_valid(std::string_view text);
+Mat3 read_transform_list(std::string_view text);
+
+// Clips the canvas to a viewport's rectangle (a nested svg's, an instanced
+// symbol's, a marker's): with smooth edges where the canvas turns or skews
+// it, so that shapes crossing a slanted edge blend there as they do at any
+// edge of their own; on whole pixels where its sides stay level.
+void clip_to_viewport(gfx::Canvas& cv, const gfx::Rect& r);
+
 // Culling.
 bool is_display_none(const Node& el);
 // The id "vxm_guides_layer" or any "data-vxm-guides-layer", even an empty

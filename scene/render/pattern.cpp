@@ -66,8 +66,9 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   double bw = emptyBox ? 0 : bbox.width(), bh = emptyBox ? 0 : bbox.height();
   double x, y, w, h;
   if (userUnits) {
-    // Lengths with their units; percentages of the viewport.
-    const LengthBasis basis = length_basis(ctx);
+    // Lengths with their units; percentages of the viewport, em of the
+    // pattern's own font size where it stands.
+    const LengthBasis basis = length_basis(ctx, element_font_size(ctx, pattern));
     auto lead = [&](const char* n, LengthAxis axis) {
       const std::string t = trim(chain_attr(attrs, n));
       double v;
@@ -87,7 +88,7 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   gfx::Rect tile = gfx::Rect::XYWH(float(x), float(y), float(w), float(h));
   if (!(tile.width() > 0) || !(tile.height() > 0) || !tile.isFinite()) return nullptr;
   // 5. The pattern transform.
-  Mat3 pt = transform_about_origin(parse_transform(chain_attr(attrs, "patternTransform")),
+  Mat3 pt = transform_about_origin(read_transform_list(chain_attr(attrs, "patternTransform")),
                                    style_property(pattern, "transform-origin"), length_basis(ctx));
   // 6. The content matrix. The content's coordinate system starts at the
   // tile's origin (x, y), whatever the units: a tile moved by "x" shows its

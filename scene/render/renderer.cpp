@@ -13,6 +13,7 @@
 #include "scene/core/prepare.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
+#include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/transform.h"
 #include "scene/render/context.h"
@@ -209,6 +210,47 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
   return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
 }
 
+bool transform_list_valid(std::string_view t) {
+  const size_t n = t.size();
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < n && is_geom_space(t[i])) ++i;
+  };
+  blanks();
+  while (i < n) {
+    const size_t start = i;
+    while (i < n && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'))) ++i;
+    const std::string_view name = t.substr(start, i - start);
+    blanks();
+    if (i >= n || t[i] != '(') return false;
+    ++i;
+    blanks();
+    if (i < n && t[i] == ',') return false;
+    int count = 0;
+    size_t end = i;  // just after the last number
+    for (double x; scan_number(t, i, x); end = i) ++count;
+    if (t.substr(end, i - end).find(',') != std::string_view::npos) return false;
+    blanks();
+    if (i >= n || t[i] != ')') return false;
+    ++i;
+    const bool counted = name == "matrix"                          ? count == 6
+                         : name == "translate" || name == "scale" ? count == 1 || count == 2
+                         : name == "rotate"                        ? count == 1 || count == 3
+                         : name == "skewX" || name == "skewY"      ? count == 1
+                                                                   : false;
+    if (!counted) return false;
+    blanks();
+    if (i < n && t[i] == ',') {
+      ++i;
+      blanks();
+      if (i >= n) return false;
+    }
+  }
+  return true;
+}
+
+Mat3 read_transform_list(std::string_view text) { return transform_list_valid(text) ? parse_transform(text) : Mat3{}; }
+
 Mat3 own_transform(const Node& el, const LengthBasis& basis) {
   // The transform property of the element's style stands above its
   // attribute (a sheet's has been written into the attribute).
@@ -231,6 +273,8 @@ Mat3 own_transform(const Node& el, const LengthBasis& basis) {
         }
     }
   }
+  if (!styled && el.is_element())
+    if (const Attr* ta = el.find_attr("transform"); ta && !transform_list_valid(ta->value)) return {};
   const Mat3 t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
   return transform_about_origin(t, style_property(el, "transform-origin"), basis);
@@ -328,6 +372,10 @@ void apply_recolor(const Ctx& ctx, gfx::Paint& paint) {
 
 // ---- culling ------------------------------------------------------------------
 
+void clip_to_viewport(gfx::Canvas& cv, const gfx::Rect& r) {
+  cv.clipRect(r, !cv.getTotalMatrix().rectStaysRect());
+}
+
 bool is_display_none(const Node& el) {
   const std::string& st = el.attr("style");
   if (!st.empty() && st.find("display") != std::string::npos) {
@@ -335,9 +383,10 @@ bool is_display_none(const Node& el) {
     auto it = d.find("display");
     if (it != d.end()) return lower_ascii(trim(it->second)) == "none";
   }
-  // The attribute is compared exactly, unlike the style declaration.
+  // A presentation attribute is read as a CSS value: blanks around it and
+  // the keyword's case do not matter.
   const Attr* a = el.find_attr("display");
-  return a && a->hasValue && a->value == "none";
+  return a && a->hasValue && lower_ascii(trim(a->value)) == "none";
 }
 
 bool is_guides_layer(const Node& el) {
@@ -730,7 +779,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         const bool clipped = w > 0 && h > 0 && ov != "visible" && ov != "auto";
         const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(el, "filter").empty();
         if (clipped && !clipInFilter)
-          cv.clipRect(gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)), false);
+          clip_to_viewport(cv, gfx::Rect::LTRB(float(x), float(y), float(x + w), float(y + h)));
         Mat3 vt = Mat3::translate(x, y);
         double vb[4];
         bool hasVb = w > 0 && h > 0 && read_viewbox(el, vb);
@@ -984,7 +1033,7 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
   int maskLayers = 0;
   if (!ctx.wireframe && attr_set_not_none(el, "mask")) maskLayers = begin_mask(ctx, el, box);
   const bool filterPushed = filtered && push_filter_layer(ctx, el, box);
-  if (viewportClip) cv.clipRect(ctx.viewportClip, false);
+  if (viewportClip) clip_to_viewport(cv, ctx.viewportClip);
   if (knockout) {
     cv.saveLayer(bounds, nullptr);
     ++ctx.result->layersSaved;
@@ -1181,6 +1230,9 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   // A symbol or viewport whose viewBox has no width or height renders
   // nothing.
   if ((ref->tag == kTagSvg || lower_ascii(local_name(ref->name)) == "symbol") && viewbox_disables(*ref)) return;
+  // A nested svg not displayed has no instance either (display does not
+  // apply to a symbol, which is only ever drawn through its uses).
+  if (ref->tag == kTagSvg && is_display_none(*ref)) return;
   // Instances multiply (several uses of an ancestor, or chains of uses of
   // uses): bound their number per draw, and much tighter inside cycles.
   bool cyclic = std::find(ctx.useChain.begin(), ctx.useChain.end(), ref) != ctx.useChain.end();
@@ -1296,7 +1348,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     // The instanced element's own filter is not cut at its viewport: what
     // the filter draws is (as for the element drawn where it stands).
     const bool clipInFilter = clipped && !ctx.wireframe && !effect_property(*ref, "filter").empty();
-    if (clipped && !clipInFilter) cv.clipRect(gfx::Rect::LTRB(0, 0, w, h), false);
+    if (clipped && !clipInFilter) clip_to_viewport(cv, gfx::Rect::LTRB(0, 0, w, h));
     Mat3 M2 = M1;
     double vb[4];
     bool hasVb = w > 0 && h > 0 && read_viewbox(*ref, vb);

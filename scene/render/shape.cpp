@@ -596,12 +596,12 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
     cv.translate(-rx, -ry);
     // The content shows inside the viewport, or inside the viewBox where
     // the marker has one.
-    if (clips && !hasVb) cv.clipRect(gfx::Rect::LTRB(0, 0, mw, mh), false);
+    if (clips && !hasVb) clip_to_viewport(cv, gfx::Rect::LTRB(0, 0, mw, mh));
     if (hasVb) {
       cv.translate(tx, ty);
       cv.scale(sx, sy);
       cv.translate(-vx0, -vy0);
-      if (clips) cv.clipRect(gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]), false);
+      if (clips) clip_to_viewport(cv, gfx::Rect::LTRB(vb[0], vb[1], vb[0] + vb[2], vb[1] + vb[3]));
     }
     Ctx sub = content_context(ctx);
     // The content's percentages are of the marker's own viewport: its
@@ -616,8 +616,9 @@ void draw_markers(Ctx& ctx, const Node& /*el*/, const Style& style, const PathDa
       base = style_where_it_stands(ctx, *mk);
       baseOf = mk;
     }
-    for (const Node& c : mk->children)
-      if (c.is_element()) draw_node(sub, c, base, Mat3{}, 0);
+    // It composites as a group: the marker's own opacity, clip path, mask
+    // and filter hold for its content.
+    draw_group(sub, *mk, base, Mat3{}, 0);
     return_budgets(ctx, sub);
     cv.restoreToCount(sc);
   }
@@ -993,7 +994,7 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
   // of the unit box.
   LengthBasis originBasis = length_basis(ctx);
   if (!userSpace) originBasis.viewportWidth = originBasis.viewportHeight = 1;
-  Mat3 gt = transform_about_origin(parse_transform(gradient_attr(inh, "gradientTransform", "")),
+  Mat3 gt = transform_about_origin(read_transform_list(gradient_attr(inh, "gradientTransform", "")),
                                    style_property(first, "transform-origin"), originBasis);
   double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
   const bool oneStop = stops.size() == 1;

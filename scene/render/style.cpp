@@ -295,13 +295,26 @@ inline uint64_t local_name_bit(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Whether a value ends in "!important" ("!" and the word in any case,
+// blanks allowed around them).
+bool marked_important(std::string_view value) {
+  const size_t bang = value.rfind('!');
+  return bang != std::string_view::npos && lower_ascii(trim(value.substr(bang + 1))) == "important";
+}
+
+}  // namespace
+
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name) {
   if (!decls.empty()) {
     auto it = decls.find(std::string(name));
     if (it != decls.end()) return it->second;
   }
+  // A presentation attribute takes the property's value alone: one marked
+  // "!important" is not a value of it and counts as not given.
   const Attr* a = el.find_attr(name);
-  if (a && a->hasValue) return a->value;
+  if (a && a->hasValue && !marked_important(a->value)) return a->value;
   return std::nullopt;
 }
 
@@ -947,12 +960,20 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     else if (k == "visible") s.visible = true;
   }
   // The marker shorthand is a property only: a style declaration sets it, an
-  // attribute of its name does not.
-  if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit")
+  // attribute of its name does not. As a declaration it stands above the
+  // attributes of the three it sets; only their own declarations override it.
+  bool markerShorthand = false;
+  if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
     s.markerStart = s.markerMid = s.markerEnd = marker_ref(it->second);
-  if (auto v = prop("marker-start")) s.markerStart = marker_ref(*v);
-  if (auto v = prop("marker-mid")) s.markerMid = marker_ref(*v);
-  if (auto v = prop("marker-end")) s.markerEnd = marker_ref(*v);
+    markerShorthand = true;
+  }
+  auto markerProp = [&](std::string_view name) -> std::optional<std::string> {
+    if (markerShorthand && decls.find(std::string(name)) == decls.end()) return std::nullopt;
+    return prop(name);
+  };
+  if (auto v = markerProp("marker-start")) s.markerStart = marker_ref(*v);
+  if (auto v = markerProp("marker-mid")) s.markerMid = marker_ref(*v);
+  if (auto v = markerProp("marker-end")) s.markerEnd = marker_ref(*v);
   if (auto v = fontProp("font-family")) {
     std::string t = trim(*v);
     if (!t.empty()) s.fontFamily = t;

@@ -531,6 +531,19 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        "<svg><style type=\"text/css; charset=utf-8\">rect{fill:green}</style><style type=\" TEXT/CSS \">"
        "circle{fill:green}</style><style type=\"text/foo\">path{fill:red}</style><rect/><circle/><path/></svg>",
        "<svg><rect fill=\"green\"/><circle fill=\"green\"/><path/></svg>"},
+      {"quoted attribute values in selectors may hold braces and brackets",
+       "<svg><style>rect[data-a=\"}\"]{fill:green} circle[data-a='{x]']{fill:green}</style>"
+       "<rect data-a=\"}\"/><circle data-a=\"{x]\"/></svg>",
+       "<svg><rect data-a=\"}\" fill=\"green\"/><circle data-a=\"{x]\" fill=\"green\"/></svg>"},
+      {"an attribute test of any namespace or of none",
+       "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><style>[*|href]{fill:green} [|href]{stroke:blue}</style>"
+       "<use xlink:href=\"#a\"/><use href=\"#a\"/><use/></svg>",
+       "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><use xlink:href=\"#a\" fill=\"green\"/>"
+       "<use href=\"#a\" fill=\"green\" stroke=\"blue\"/><use/></svg>"},
+      {"a style element of another namespace is no sheet",
+       "<svg><x:style xmlns:x=\"http://example.com/x\">rect{fill:red}</x:style>"
+       "<svg:style xmlns:svg=\"http://www.w3.org/2000/svg\">circle{fill:green}</svg:style><rect/><circle/></svg>",
+       "<svg><rect/><circle fill=\"green\"/></svg>"},
       {"what follows a style element is its sibling",
        "<svg><style>rect:first-child{fill:red} svg > rect{stroke:blue} style + rect{fill:green}</style>"
        "<rect/></svg>",

@@ -519,6 +519,15 @@ TEST(Patterns, UserSpaceTilesReadLengthsAndPercentages) {
   EXPECT_EQ(r.at(25, 12), 0u);
   EXPECT_EQ(r.at(32, 15), 0xFF0000FFu);
   EXPECT_EQ(r.at(8, 12), 0u);
+  // Lengths in em are of the pattern's own font size where it stands: a
+  // tile 2em = 40 wide, from x = 0.5em = 10.
+  auto em = rtest::render_svg(doc(R"svg(<g font-size="20"><pattern id="p" patternUnits="userSpaceOnUse" x="0.5em" width="2em" height="100">
+      <rect width="10" height="100" fill="blue"/></pattern></g>
+      <rect width="200" height="100" fill="url(#p)"/>)svg"),
+                              200, 100);
+  // (At the initial size of 12 the squares would stand at 6, 30, 54, 78.)
+  for (int x : {15, 52, 95}) EXPECT_EQ(em.at(x, 50), 0xFF0000FFu) << x;
+  for (int x : {8, 35, 62}) EXPECT_EQ(em.at(x, 50), 0u) << x;
 }
 
 // A pattern's href chain takes tile attributes and content from patterns
@@ -1051,4 +1060,157 @@ TEST(RootElement, BackgroundColourFillsTheViewport) {
     EXPECT_EQ(r.at(30, 30), c.inside);
   }
   EXPECT_EQ(rtest::render_svg(cases[1].svg, 100, 100).at(45, 5), 0xFFFF0000u);
+}
+
+TEST(Display, TheAttributeIsReadAsACssKeyword) {
+  // Blanks around the keyword and its case do not matter, in the attribute
+  // as in a sheet; a value with more in it is no keyword and leaves the
+  // element drawn.
+  struct Case {
+    std::string body;
+    uint32_t at;
+  } cases[] = {
+      {R"(<rect width="10" height="10" fill="blue" display="NONE"/>)", 0u},
+      {R"(<rect width="10" height="10" fill="blue" display=" none	"/>)", 0u},
+      {R"(<style>rect{display:None}</style><rect width="10" height="10" fill="blue"/>)", 0u},
+      {R"(<rect width="10" height="10" fill="blue" display="none inline"/>)", 0xFF0000FFu},
+      {R"(<rect width="10" height="10" fill="blue" display="inline"/>)", 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(rtest::render_svg(prepare_svg(doc(c.body)).text, 20, 20).at(5, 5), c.at);
+  }
+}
+
+TEST(Display, AUseOfANestedSvgNotDisplayedDrawsNothing) {
+  // display none holds for the svg the use names, as for any element; a
+  // symbol, never drawn but through its uses, is drawn so whatever it says.
+  auto svg = rtest::render_svg(doc(R"svg(<svg id="v" display="none"><rect width="10" height="10" fill="blue"/></svg>
+      <use href="#v" x="20"/><use href="#s" x="40"/>
+      <symbol id="s" display="none"><rect width="10" height="10" fill="blue"/></symbol>)svg"),
+                               60, 20);
+  EXPECT_EQ(svg.at(5, 5), 0u);
+  EXPECT_EQ(svg.at(25, 5), 0u);
+  EXPECT_EQ(svg.at(45, 5), 0xFF0000FFu);
+}
+
+TEST(PresentationAttributes, AValueMarkedImportantIsNotGiven) {
+  // "!important" belongs to declarations; in an attribute the value is in
+  // error and the property takes what it would without it: the inherited
+  // fill, the initial stroke width of 1.
+  auto r = rtest::render_svg(doc(R"svg(<g fill="blue"><rect width="10" height="10" fill="red !important"/></g>
+      <rect x="30.5" y="0.5" width="20" height="10" fill="none" stroke="blue" stroke-width="8 ! IMPORTANT"/>)svg"),
+                             60, 20);
+  EXPECT_EQ(r.at(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(r.at(40, 0), 0xFF0000FFu);
+  EXPECT_EQ(r.at(40, 3), 0u);  // 1 wide, not 8
+  // In a style attribute it still ranks the declaration.
+  auto styled = rtest::render_svg(
+      prepare_svg(doc(R"svg(<style>rect{fill:red}</style><rect width="10" height="10" style="fill:blue !important"/>)svg"))
+          .text,
+      20, 20);
+  EXPECT_EQ(styled.at(5, 5), 0xFF0000FFu);
+}
+
+TEST(Transforms, AListInErrorTransformsNothing) {
+  // A 10 × 10 square moved by a list that reads lands at (50, 50); one in
+  // error (junk after it, a separator too many, a count of numbers the
+  // transform does not take) leaves it where it stands.
+  struct Case {
+    const char* list;
+    bool moved;
+  } cases[] = {
+      {"translate(50 50)", true},         {" translate(50) , translate(0,50) ", true},
+      {"translate(25 25)scale(1)translate(25 25)", true},
+      {"matrix(1 0 0 1 50 50)", true},    {"rotate(0) translate(50 50)", true},
+      {"translate(50 50) foo", false},    {",translate(50 50)", false},
+      {"translate(50 50),", false},       {"translate(50,,50)", false},
+      {"translate(50, 50,)", false},      {"translate(50 50) scale()", false},
+      {"matrix(1 0 0 1 50)", false},      {"rotate(0 50) translate(50 50)", false},
+      {"Translate(50 50)", false},        {"translate(50 50", false},
+      {"translate(50 50) !important", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    auto r = rtest::render_svg(
+        doc(std::string(R"(<rect width="10" height="10" fill="blue" transform=")") + c.list + "\"/>"), 100, 100);
+    EXPECT_EQ(r.at(55, 55), c.moved ? 0xFF0000FFu : 0u);
+    EXPECT_EQ(r.at(5, 5), c.moved ? 0u : 0xFF0000FFu);
+  }
+  // So do a pattern's and a gradient's: the tile and the ramp stay
+  // untransformed.
+  auto servers = rtest::render_svg(doc(R"svg(
+      <pattern id="p" width="20" height="20" patternUnits="userSpaceOnUse" patternTransform="translate(10 0) x">
+        <rect width="10" height="20" fill="blue"/></pattern>
+      <linearGradient id="g" gradientUnits="userSpaceOnUse" x2="100" gradientTransform="scale(-1 1) junk">
+        <stop offset="0.5" stop-color="blue"/><stop offset="0.5" stop-color="lime"/></linearGradient>
+      <rect width="40" height="10" fill="url(#p)"/><rect y="20" width="100" height="10" fill="url(#g)"/>)svg"),
+                                   100, 40);
+  EXPECT_EQ(servers.at(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(servers.at(15, 5), 0u);
+  EXPECT_EQ(servers.at(25, 25), 0xFF0000FFu);
+  EXPECT_EQ(servers.at(75, 25), 0xFF00FF00u);
+}
+
+TEST(Viewports, ClipEdgesTurnedWithTheCanvasAreSmooth) {
+  // A square wider than its viewport, turned: where the viewport's edge
+  // cuts it, the pixels the edge crosses are covered in part (the clip
+  // was drawn on whole pixels, leaving a staircase of solid ones).
+  const char* bodies[] = {
+      R"svg(<g transform="rotate(30 50 50)"><svg x="20" y="20" width="60" height="60">
+         <rect x="-50" y="-50" width="200" height="200" fill="blue"/></svg></g>)svg",
+      R"svg(<symbol id="s"><rect x="-50" y="-50" width="200" height="200" fill="blue"/></symbol>
+         <g transform="rotate(30 50 50)"><use href="#s" x="20" y="20" width="60" height="60"/></g>)svg",
+      R"svg(<marker id="m" markerWidth="60" markerHeight="60" refX="30" refY="30" orient="auto" markerUnits="userSpaceOnUse">
+         <rect x="-50" y="-50" width="200" height="200" fill="blue"/></marker>
+         <path d="M 50 50 L 90 73.1" marker-start="url(#m)"/>)svg",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    auto r = rtest::render_svg(doc(body, 100, 100), 100, 100);
+    int partial = 0, solid = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const uint32_t a = r.at(x, y) >> 24;
+        partial += a > 0 && a < 255;
+        solid += a == 255;
+      }
+    EXPECT_GT(solid, 3000);    // the viewport's 3,600 pixels, less its edge
+    EXPECT_GT(partial, 150);   // its edge of 240 pixels, in the most part
+  }
+  // Level edges stay on whole pixels.
+  auto level = rtest::render_svg(doc(R"svg(<svg x="20" y="20" width="60" height="60">
+      <rect x="-50" y="-50" width="200" height="200" fill="blue"/></svg>)svg", 100, 100), 100, 100);
+  EXPECT_EQ(level.at(20, 50), 0xFF0000FFu);
+  EXPECT_EQ(level.at(19, 50), 0u);
+}
+
+TEST(Markers, TheMarkersOwnOpacityClipPathAndMaskHoldForItsContent) {
+  // A 20 × 20 marker at (30, 50) holding a blue square: its opacity fades
+  // the whole content once (the two overlapping squares do not add up), its
+  // clip path and mask keep the left half.
+  const std::string content = R"(<rect width="20" height="20" fill="blue"/><rect width="20" height="20" fill="blue"/>)";
+  struct Case {
+    std::string marker;
+    uint32_t left, right;
+  } cases[] = {
+      {R"(opacity="0.5")", 0x80000080u, 0x80000080u},  // premultiplied
+      {R"x(clip-path="url(#c)")x", 0xFF0000FFu, 0u},
+      {R"x(mask="url(#k)")x", 0xFF0000FFu, 0u},
+      {"", 0xFF0000FFu, 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marker);
+    auto r = rtest::render_svg(
+        doc(R"x(<clipPath id="c"><rect width="10" height="20"/></clipPath>
+            <mask id="k" maskUnits="userSpaceOnUse" x="0" y="0" width="10" height="20"><rect width="10" height="20" fill="white"/></mask>
+            <marker id="m" markerWidth="20" markerHeight="20" refX="10" refY="10" markerUnits="userSpaceOnUse" )x" +
+            c.marker + ">" + content + R"x(</marker><path d="M 30 50 L 170 50" marker-start="url(#m)"/>)x"),
+        200, 100);
+    const uint32_t left = r.at(24, 44), right = r.at(36, 44);
+    EXPECT_NEAR(double(left >> 24), double(c.left >> 24), 2);
+    EXPECT_NEAR(double(left & 0xFF), double(c.left & 0xFF), 2);
+    EXPECT_NEAR(double(right >> 24), double(c.right >> 24), 2);
+    EXPECT_NEAR(double(right & 0xFF), double(c.right & 0xFF), 2);
+  }
 }

@@ -375,7 +375,8 @@ TEST(Culling, SubtreeBoundsAndTests) {
   SubtreeBounds dn = world_bounds(f.ctx, f.el("dn"), Mat3{});
   EXPECT_TRUE(dn.valid && dn.box.empty());
   EXPECT_TRUE(is_display_none(f.el("dn2")));
-  EXPECT_FALSE(is_display_none(f.el("dncap")));
+  // The attribute is a CSS keyword too, of any case.
+  EXPECT_TRUE(is_display_none(f.el("dncap")));
   EXPECT_TRUE(has_unbounded_effects(f.el("mk")));
   EXPECT_TRUE(is_guides_layer(f.el("vxm_guides_layer")));
   SubtreeBounds guides = world_bounds(f.ctx, f.el("vxm_guides_layer"), Mat3{});

@@ -53,11 +53,38 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
            {"display", "nonee", true}, {"display", "inline-block", false}, {"visibility", "gone", true},
            {"fill-rule", "EvenOdd", false}, {"stroke-linecap", "flat", true}, {"stroke", "url(#a) blue", false},
            {"stroke", "#abc icc-color(x, 1)", false}, {"stroke", "context-stroke", false},
-           {"stop-color", "none", true}, {"color", "inherit", false}, {"opacity", "x", false},
+           {"stop-color", "none", true}, {"color", "inherit", false}, {"opacity", "x", true},
+           // Numbers and lengths judge each item, its unit and the list's commas.
+           {"stroke-width", "5PX", false}, {"stroke-width", "50%", false}, {"stroke-width", "1 2", true},
+           {"stroke-width", "5deg", true}, {"stroke-width", "calc(1px + 2px)", false},
+           {"stroke-opacity", "50%", false}, {"stroke-opacity", "5px", true}, {"stroke-miterlimit", "4mm", true},
+           {"stroke-miterlimit", "-1", false}, {"stroke-dashoffset", "-1.5e1em", false},
+           {"stroke-dasharray", "10, 5 2%", false}, {"stroke-dasharray", "none", false},
+           {"stroke-dasharray", "10 foo", true}, {"stroke-dasharray", "10,,5", true}, {"stroke-dasharray", "10 5,", true},
+           {"stroke-dasharray", "-5 5", true}, {"stroke-dasharray", "-0 5", false},
+           {"stroke-linecap", "round square", true}, {"display", "block flow", false},
            // A declaration that lost its ";" runs into the next one.
            {"fill", "green stroke:red", true}, {"color", "red blue", true}, {"fill", "rgb(0, 128, 0)", false},
            {"fill", "url(#a) none", false}})
     EXPECT_EQ(css_declaration_invalid(prop, value), invalid) << prop << ": " << value;
+  // So the attribute under such a declaration holds, in a style attribute as
+  // from a sheet.
+  Style dashed = style_of(R"(<rect stroke-dasharray="20 10" stroke-linecap="round" stroke-width="12"
+      style="stroke-dasharray:10 foo; stroke-linecap:round square; stroke-width:1 2"/>)");
+  EXPECT_EQ(dashed.dashArray, (std::vector<float>{20, 10}));
+  EXPECT_EQ(dashed.lineCap, 1);
+  EXPECT_EQ(dashed.strokeWidth, 12);
+  Document sheet = parse_svg(prepare_svg(R"(<svg xmlns="http://www.w3.org/2000/svg"><style>rect{stroke-width:4 px;
+      stroke-dashoffset:x; stroke-opacity:5px}</style><rect stroke-width="12" stroke-dashoffset="3" stroke-opacity="0.5"/></svg>)")
+                                .text);
+  const Node* rect = nullptr;
+  for (const Node& c : first_element(sheet).children)
+    if (c.is_element() && c.name == "rect") rect = &c;
+  ASSERT_NE(rect, nullptr);
+  const Style fromSheet = resolve_style(Style{}, *rect);
+  EXPECT_EQ(fromSheet.strokeWidth, 12);
+  EXPECT_EQ(fromSheet.dashOffset, 3);
+  EXPECT_EQ(fromSheet.strokeOpacity, 0.5);
   // A paint no reading takes leaves the inherited one: no stroke appears.
   Style stroked = style_of(R"(<rect stroke="%%" fill="qwerty"/>)");
   EXPECT_TRUE(stroked.strokeNone);
@@ -570,11 +597,14 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_EQ(style_of(R"(<text text-decoration="underline overline"/>)").textDecoration, 3);
   EXPECT_EQ(style_of(R"(<text text-decoration="underline none"/>)").textDecoration, 0);
   EXPECT_FALSE(style_of(R"(<rect visibility=" Hidden "/>)").visible);
-  // The marker shorthand is a property only: declared, it sets all three;
-  // as an attribute, nothing; a longhand after it in the style wins.
+  // The marker shorthand is a property only: declared, it sets all three,
+  // above their attributes; as an attribute, nothing; a longhand after it in
+  // the style wins.
   EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)"/>)x").markerMid, "m");
   EXPECT_EQ(style_of(R"x(<path marker="url(#m)"/>)x").markerMid, "");
-  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "e");
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "m");
+  EXPECT_EQ(style_of(R"x(<path style="marker:none" marker-start="url(#e)"/>)x").markerStart, "");
+  EXPECT_EQ(style_of(R"x(<path style="marker:url(#m); marker-end:url(#e)"/>)x").markerEnd, "e");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 
