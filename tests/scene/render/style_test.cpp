@@ -545,6 +545,23 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
+  // rem is of the root's size and the viewport units of the outermost
+  // viewport, as in every other length; em stays the element's own.
+  {
+    Document d = parse_svg(R"(<svg><text font-size="20" letter-spacing="0.5rem" word-spacing="5vw"/>)"
+                           R"(<text font-size="20" style="letter-spacing: 2vh; word-spacing: 0.5em"/></svg>)");
+    LengthBasis basis;
+    basis.viewportWidth = 300;
+    basis.viewportHeight = 200;
+    basis.rootFontSize = 40;
+    std::vector<std::pair<double, double>> spacings;
+    for (const Node& c : first_element(d).children)
+      if (c.is_element()) {
+        const Style t = resolve_style(Style{}, c, basis);
+        spacings.emplace_back(t.letterSpacing, t.wordSpacing);
+      }
+    EXPECT_EQ(spacings, (std::vector<std::pair<double, double>>{{20, 15}, {4, 10}}));
+  }
   // A spacing or anchor that is none leaves the parent's.
   Style spaced;
   spaced.letterSpacing = 3;
