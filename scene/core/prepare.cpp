@@ -1517,7 +1517,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
       // Properties with no attribute of their own go into the style.
-      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color") &&
+      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning") &&
           in_style == inline_props.end()) {
         overriding += ';' + w.prop + ':' + esc;
         ++written;
