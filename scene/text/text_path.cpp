@@ -123,9 +123,13 @@ std::vector<TextPathGeom::Curve> path_curves(const PathData& path) {
     cy = y3;
     return true;
   };
-  // A line is the cubic with its controls at 0.33 and 0.66 of the way.
+  // A line keeps its controls at its ends, and is measured exactly.
   auto line = [&](double x, double y) {
-    return add(cx + (x - cx) * 0.33, cy + (y - cy) * 0.33, cx + (x - cx) * 0.66, cy + (y - cy) * 0.66, x, y);
+    if (!add(cx, cy, x, y, x, y)) return false;
+    out.back().line = true;
+    out.back().length = std::hypot(x - out.back().x[0], y - out.back().y[0]);
+    sum = out.back().start + out.back().length;
+    return true;
   };
   for (const PathCmd& c : path.cmds) {
     bool ok = true;
@@ -207,6 +211,13 @@ bool TextPathGeom::point_at(double distance, double& x, double& y, double& angle
   if (accuracy > 0)
     for (const Curve& c : curves) {
       if (distance < c.start || distance > c.start + c.length) continue;
+      if (c.line) {
+        const double t = c.length > 0 ? (distance - c.start) / c.length : 0;
+        x = c.x[0] + t * (c.x[3] - c.x[0]);
+        y = c.y[0] + t * (c.y[3] - c.y[0]);
+        angle = std::atan2(c.y[3] - c.y[0], c.x[3] - c.x[0]);
+        return true;
+      }
       const double t = std::clamp(cubic_inverse_arc(c, distance - c.start, accuracy), 0.0, 1.0), u = 1 - t;
       x = u * u * u * c.x[0] + 3 * u * u * t * c.x[1] + 3 * u * t * t * c.x[2] + t * t * t * c.x[3];
       y = u * u * u * c.y[0] + 3 * u * u * t * c.y[1] + 3 * u * t * t * c.y[2] + t * t * t * c.y[3];
@@ -215,6 +226,11 @@ bool TextPathGeom::point_at(double distance, double& x, double& y, double& angle
       angle = std::atan2(dy, dx);
       return true;
     }
+  return exact_point_at(distance, x, y, angle);
+}
+
+bool TextPathGeom::exact_point_at(double distance, double& x, double& y, double& angle) const {
+  if (!(length > 0) || !std::isfinite(distance) || distance < 0 || distance > length) return false;
   if (measures) {
     const auto& list = measures->contours;
     if (list.empty()) return false;
@@ -249,7 +265,7 @@ bool TextPathGeom::nearest_distance(double px, double py, double& distance, doub
   auto dist_at = [&](double u) {
     double qx, qy, qa;
     u = std::clamp(u, 0.0, length);
-    if (!point_at(u, qx, qy, qa)) return HUGE_VAL;
+    if (!exact_point_at(u, qx, qy, qa)) return HUGE_VAL;
     return std::hypot(qx - px, qy - py);
   };
   double best = 0, bestDist = HUGE_VAL;
@@ -269,7 +285,7 @@ bool TextPathGeom::nearest_distance(double px, double py, double& distance, doub
     else lo = u1;
   }
   distance = (lo + hi) / 2;
-  return point_at(distance, x, y, angle);
+  return exact_point_at(distance, x, y, angle);
 }
 
 TextPathGeom text_path_geom(const Node& pathElement) {
@@ -599,7 +615,7 @@ TextPathBrackets text_path_brackets(TextEngine& engine, const TextChunk& chunk, 
   auto point = [&](double d, double& dist, double& x, double& y, double& a) {
     dist = std::clamp(opts.flip ? L - d : d, 0.0, L);
     double px, py, pa;
-    if (geom.point_at(dist, px, py, pa)) {
+    if (geom.exact_point_at(dist, px, py, pa)) {
       x = px;
       y = py;
       a = opts.flip ? pa + M_PI : pa;

@@ -60,10 +60,13 @@ TEST(TextPathGeometry, MeasuresPathsUnderTheirOwnTransform) {
 
 // Placed to within an accuracy, a point lies on the path itself, no farther
 // along it than the accuracy from where its arc length is, and only a finer
-// accuracy brings it closer; lines, quadratics and curves alike.
+// accuracy brings it closer; on curves and quadratics, while lines keep
+// their points exact.
 TEST(TextPathGeometry, ApproximatePlacesStayOnThePathWithinTheirAccuracy) {
-  for (const char* d : {"M 20 100 C 35 135 85 135 100 100 C 115 65 165 65 180 100", "M 10 10 L 150 60",
-                        "M 10 80 Q 90 0 170 80 Z"}) {
+  for (const auto& [d, curved] : std::initializer_list<std::pair<const char*, bool>>{
+           {"M 20 100 C 35 135 85 135 100 100 C 115 65 165 65 180 100", true},
+           {"M 10 10 L 150 60 L 150 160", false},
+           {"M 10 80 Q 90 0 170 80 Z", true}}) {
     SCOPED_TRACE(d);
     const TextPathGeom exact = text_path_geom(text_path_element(std::string("<path d=\"") + d + "\"/>"));
     ASSERT_GT(exact.length, 0);
@@ -84,7 +87,8 @@ TEST(TextPathGeometry, ApproximatePlacesStayOnThePathWithinTheirAccuracy) {
       worstCoarse = std::max(worstCoarse, std::hypot(cx - ex, cy - ey));
       worstFine = std::max(worstFine, std::hypot(fx - ex, fy - ey));
     }
-    EXPECT_GT(worstCoarse, 0.05);
+    if (curved) EXPECT_GT(worstCoarse, 0.05);
+    else EXPECT_LT(worstCoarse, 1e-9);
     EXPECT_LT(worstFine, 0.01);
   }
 }
