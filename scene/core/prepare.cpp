@@ -1556,7 +1556,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
       // Properties with no attribute of their own go into the style.
-      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color") &&
+      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning") &&
           in_style == inline_props.end()) {
         overriding += ';' + w.prop + ':' + esc;
         ++written;
@@ -1701,6 +1701,58 @@ std::optional<std::string> css_transform_as_attribute(std::string_view value) {
   return out;
 }
 
+namespace {
+
+// Whether a single lower-case word is no keyword of a text property (the
+// properties whose values are all words, or words besides numbers and
+// lengths). Properties not named here are left to their readers.
+bool text_declaration_invalid(std::string_view property, std::string_view word) {
+  static const std::unordered_map<std::string_view, std::vector<std::string_view>> kWords = {
+      {"font-size",
+       {"xx-small", "x-small", "small", "medium", "large", "x-large", "xx-large", "xxx-large", "larger", "smaller",
+        "math"}},
+      {"font-weight", {"normal", "bold", "bolder", "lighter"}},
+      {"font-style", {"normal", "italic", "oblique"}},
+      {"font-stretch",
+       {"normal", "ultra-condensed", "extra-condensed", "condensed", "semi-condensed", "semi-expanded", "expanded",
+        "extra-expanded", "ultra-expanded"}},
+      {"font-kerning", {"auto", "normal", "none"}},
+      {"text-anchor", {"start", "middle", "end"}},
+      {"letter-spacing", {"normal"}},
+      {"word-spacing", {"normal"}},
+      {"direction", {"ltr", "rtl"}},
+      {"unicode-bidi", {"normal", "embed", "isolate", "bidi-override", "isolate-override", "plaintext"}},
+      {"writing-mode",
+       {"lr", "lr-tb", "rl", "rl-tb", "tb", "tb-rl", "horizontal-tb", "vertical-rl", "vertical-lr", "sideways-rl",
+        "sideways-lr"}},
+      {"baseline-shift", {"baseline", "sub", "super", "top", "center", "bottom"}},
+      {"dominant-baseline",
+       {"auto", "use-script", "no-change", "reset-size", "ideographic", "alphabetic", "hanging", "mathematical",
+        "central", "middle", "text-after-edge", "text-before-edge", "text-top", "text-bottom"}},
+      {"alignment-baseline",
+       {"auto", "baseline", "before-edge", "text-before-edge", "middle", "central", "after-edge", "text-after-edge",
+        "ideographic", "alphabetic", "hanging", "mathematical", "top", "center", "bottom", "text-top",
+        "text-bottom"}},
+      {"font-variant",
+       {"normal", "none", "small-caps", "all-small-caps", "petite-caps", "all-petite-caps", "unicase", "titling-caps",
+        "common-ligatures", "no-common-ligatures", "discretionary-ligatures", "no-discretionary-ligatures",
+        "historical-ligatures", "no-historical-ligatures", "contextual", "no-contextual", "lining-nums",
+        "oldstyle-nums", "proportional-nums", "tabular-nums", "diagonal-fractions", "stacked-fractions", "ordinal",
+        "slashed-zero", "jis78", "jis83", "jis90", "jis04", "simplified", "traditional", "full-width",
+        "proportional-width", "ruby", "sub", "super", "historical-forms"}},
+  };
+  if (property == "text-decoration")
+    // The shorthand also takes a line style or a colour alone.
+    return !find_css_named_color(word) &&
+           !(word == "none" || word == "underline" || word == "overline" || word == "line-through" ||
+             word == "blink" || word == "solid" || word == "double" || word == "dotted" || word == "dashed" ||
+             word == "wavy" || word == "currentcolor" || word == "spelling-error" || word == "grammar-error");
+  auto it = kWords.find(property);
+  return it != kWords.end() && std::find(it->second.begin(), it->second.end(), word) == it->second.end();
+}
+
+}  // namespace
+
 bool css_declaration_invalid(std::string_view property, std::string_view value) {
   std::string v(trim_xml_space(value));
   for (char& c : v)
@@ -1820,10 +1872,22 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
     }
     return expectItem;
   }
+  // A font weight is a number from 1 to 1000 and a font size is never
+  // negative; a number outside that is no value of them.
+  if (property == "font-weight" || property == "font-size") {
+    char* end = nullptr;
+    const double n = std::strtod(v.c_str(), &end);
+    if ((std::isdigit(static_cast<unsigned char>(v[0])) || v[0] == '.' || v[0] == '-' || v[0] == '+') &&
+        end != v.c_str()) {
+      if (property == "font-size") return n < 0;
+      return *end == '\0' && (n < 1 || n > 1000);
+    }
+  }
   // Keyword properties take one word (display may take two or more).
   if (!one_word())
     return property == "visibility" || property == "fill-rule" || property == "clip-rule" ||
            property == "stroke-linecap" || property == "stroke-linejoin" || property == "mask-type";
+  if (text_declaration_invalid(property, v)) return true;
   if (property == "display")
     return !in({"inline", "block", "none", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "contents",
                 "list-item", "run-in", "table", "inline-table", "table-row-group", "table-header-group",

@@ -1066,14 +1066,17 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   };
   if (auto v = fontProp("font-variant")) caps(*v, true);
   if (auto v = fontProp("font-variant-caps")) caps(*v, false);
-  // Text spacing: percentages of the viewport's width (none without one).
+  // Text spacing: percentages of the viewport's width (none without one);
+  // em of the element's own size, rem and the viewport units as everywhere.
   // A value that is no length leaves the inherited spacing.
   auto spacing = [&](const std::string& v, double& out) {
     std::string k = kw(v);
     double n;
+    LengthBasis own = basis;
+    own.fontSize = s.fontSize;
     if (k == "normal" || k.empty()) out = 0.0;
     else if (ends_with(k, "%")) out = basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
-    else if (read_length(strip_lower(k), LengthAxis::X, LengthBasis{0, 0, s.fontSize}, n)) out = n;
+    else if (read_length(strip_lower(k), LengthAxis::X, own, n)) out = n;
   };
   if (auto v = prop("letter-spacing")) spacing(*v, s.letterSpacing);
   if (auto v = prop("word-spacing")) spacing(*v, s.wordSpacing);

@@ -718,12 +718,39 @@ const Node* text_path_target(const Ctx& ctx, const Node& textPath) {
 // box: the element it names, under that element's transform (path data of
 // the textPath's own is not read). False when that gives no path of some
 // length.
+// The elements from the root down to el, el last; empty when el is not in
+// the root's tree.
+bool path_to(const Node& from, const Node& el, std::vector<const Node*>& chain, int depth = 0) {
+  chain.push_back(&from);
+  if (&from == &el) return true;
+  if (depth < 256)
+    for (const Node& c : from.children)
+      if (c.is_element() && path_to(c, el, chain, depth + 1)) return true;
+  chain.pop_back();
+  return false;
+}
+
+// How much the transforms above a textPath (its own and its ancestors', and
+// those of the "use" elements instancing it) scale its user space: glyphs are
+// placed on the path to within half a unit of the root's space, so to a
+// finer share of the path's own units where it is scaled up.
+double text_path_accuracy(const Ctx& ctx, const Node& textPath) {
+  Mat3 m;
+  std::vector<const Node*> chain;
+  if (ctx.root && path_to(*ctx.root, textPath, chain))
+    for (const Node* n : chain) m = m * node_transform(*n);
+  for (const Node* use : ctx.useChain) m = node_transform(*use) * m;
+  const double scale = std::sqrt(std::hypot(m.a, m.b) * std::hypot(m.c, m.d));
+  return 0.5 / (std::isfinite(scale) ? std::max(scale, 1.0) : 1.0);
+}
+
 bool text_path_geometry(const Ctx& ctx, const Node& textPath, TextPathGeom& geom, Rect* box,
                         double* lengthScale = nullptr) {
   if (lengthScale) *lengthScale = 1;
   const Node* ref = text_path_target(ctx, textPath);
   if (!ref) return false;
   geom = text_path_geom(*ref);
+  geom.approximate(text_path_accuracy(ctx, textPath));
   if (box) *box = path_bounds(node_path(*ref));
   if (lengthScale) *lengthScale = text_path_length_scale(*ref, geom.length);
   return geom.length > 0;

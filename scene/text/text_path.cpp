@@ -44,6 +44,116 @@ std::string lowered(std::string s) {
   return s;
 }
 
+// Arc length of a cubic between parameters a and b: Gauss–Legendre
+// quadrature over halves until two estimates agree.
+double cubic_speed(const TextPathGeom::Curve& c, double t) {
+  const double u = 1 - t;
+  const double dx = 3 * (u * u * (c.x[1] - c.x[0]) + 2 * u * t * (c.x[2] - c.x[1]) + t * t * (c.x[3] - c.x[2]));
+  const double dy = 3 * (u * u * (c.y[1] - c.y[0]) + 2 * u * t * (c.y[2] - c.y[1]) + t * t * (c.y[3] - c.y[2]));
+  return std::hypot(dx, dy);
+}
+
+double gauss_arc(const TextPathGeom::Curve& c, double a, double b) {
+  static constexpr double kX[] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975363};
+  static constexpr double kW[] = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+  const double h = (b - a) / 2, m = (a + b) / 2;
+  double sum = 0;
+  for (int i = 0; i < 4; ++i) sum += kW[i] * (cubic_speed(c, m - h * kX[i]) + cubic_speed(c, m + h * kX[i]));
+  return sum * h;
+}
+
+double cubic_arc(const TextPathGeom::Curve& c, double a, double b, int depth = 0) {
+  const double whole = gauss_arc(c, a, b), m = (a + b) / 2;
+  const double halves = gauss_arc(c, a, m) + gauss_arc(c, m, b);
+  if (depth >= 12 || std::abs(whole - halves) <= 1e-9 * std::max(1.0, halves)) return halves;
+  return cubic_arc(c, a, m, depth + 1) + cubic_arc(c, m, b, depth + 1);
+}
+
+// The parameter at which a cubic's arc length reaches `arc`, found by the
+// ITP method and given once the bracket is within accuracy / length (in
+// parameter) of it: the middle of that bracket. This places glyphs where
+// the renderers the suite is drawn by place them, which stop there too.
+double cubic_inverse_arc(const TextPathGeom::Curve& c, double arc, double accuracy) {
+  if (arc <= 0) return 0;
+  const double total = c.length;
+  if (arc >= total) return 1;
+  const double epsilon = accuracy / total;
+  double a = 0, b = 1, ya = -arc, yb = total - arc;
+  const int n0 = 1;
+  const double k1 = 0.2;
+  const int half = std::max(0, static_cast<int>(std::ceil(std::log2((b - a) / epsilon)) - 1));
+  double scaled = epsilon * std::ldexp(1.0, std::min(n0 + half, 60));
+  for (int i = 0; i < 200 && b - a > 2 * epsilon; ++i) {
+    const double mid = 0.5 * (a + b);
+    const double r = scaled - 0.5 * (b - a);
+    const double xf = (yb * a - ya * b) / (yb - ya);
+    const double sigma = mid - xf;
+    const double delta = k1 * (b - a) * (b - a);
+    const double xt = delta <= std::abs(mid - xf) ? xf + std::copysign(delta, sigma) : mid;
+    const double x = std::abs(xt - mid) <= r ? xt : mid - std::copysign(r, sigma);
+    const double y = cubic_arc(c, 0, x) - arc;
+    if (y > 0) {
+      b = x;
+      yb = y;
+    } else if (y < 0) {
+      a = x;
+      ya = y;
+    } else {
+      return x;
+    }
+    scaled *= 0.5;
+  }
+  return 0.5 * (a + b);
+}
+
+// The path as cubics, or none when it holds arcs (those are measured as
+// contours).
+std::vector<TextPathGeom::Curve> path_curves(const PathData& path) {
+  std::vector<TextPathGeom::Curve> out;
+  double cx = 0, cy = 0, mx = 0, my = 0, sum = 0;
+  auto add = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+    TextPathGeom::Curve c;
+    c.x[0] = cx, c.y[0] = cy, c.x[1] = x1, c.y[1] = y1, c.x[2] = x2, c.y[2] = y2, c.x[3] = x3, c.y[3] = y3;
+    c.length = cubic_arc(c, 0, 1);
+    c.start = sum;
+    if (!std::isfinite(c.length)) return false;
+    sum += c.length;
+    out.push_back(c);
+    cx = x3;
+    cy = y3;
+    return true;
+  };
+  // A line keeps its controls at its ends, and is measured exactly.
+  auto line = [&](double x, double y) {
+    if (!add(cx, cy, x, y, x, y)) return false;
+    out.back().line = true;
+    out.back().length = std::hypot(x - out.back().x[0], y - out.back().y[0]);
+    sum = out.back().start + out.back().length;
+    return true;
+  };
+  for (const PathCmd& c : path.cmds) {
+    bool ok = true;
+    switch (c.op) {
+      case PathOp::M:
+        cx = mx = c.x;
+        cy = my = c.y;
+        break;
+      case PathOp::L: ok = line(c.x, c.y); break;
+      case PathOp::Q:
+        ok = add(cx + 2.0 / 3 * (c.x - cx), cy + 2.0 / 3 * (c.y - cy), c.x2 + 2.0 / 3 * (c.x - c.x2),
+                 c.y2 + 2.0 / 3 * (c.y - c.y2), c.x2, c.y2);
+        break;
+      case PathOp::C: ok = add(c.x, c.y, c.x2, c.y2, c.x3, c.y3); break;
+      case PathOp::Z:
+        ok = line(mx, my);
+        break;
+      case PathOp::A: return {};
+    }
+    if (!ok) return {};
+  }
+  return out;
+}
+
 }  // namespace
 
 TextPathGeom TextPathGeom::from_path_data(const PathData& path, double tolerance) {
@@ -61,6 +171,12 @@ TextPathGeom TextPathGeom::from_path_data(const PathData& path, double tolerance
   if (!measures->contours.empty() && sum > 0 && std::isfinite(sum)) {
     g.length = sum;
     g.measures = std::move(measures);
+    g.curves = path_curves(path);
+    for (const Curve& c : g.curves) g.curvesLength += c.length;
+    if (!(g.curvesLength > 0) || !std::isfinite(g.curvesLength)) {
+      g.curves.clear();
+      g.curvesLength = 0;
+    }
     return g;
   }
   double running = 0;
@@ -82,7 +198,38 @@ TextPathGeom TextPathGeom::from_path_data(const PathData& path, double tolerance
   return g;
 }
 
+void TextPathGeom::approximate(double within) {
+  if (curves.empty() || !(within > 0)) return;
+  accuracy = within;
+  length = curvesLength;
+}
+
 bool TextPathGeom::point_at(double distance, double& x, double& y, double& angle) const {
+  if (!(length > 0) || !std::isfinite(distance) || distance < 0 || distance > length) return false;
+  // The first curve the distance falls on, and the parameter its arc length
+  // reaches it at; the tangent is the curve's derivative there.
+  if (accuracy > 0)
+    for (const Curve& c : curves) {
+      if (distance < c.start || distance > c.start + c.length) continue;
+      if (c.line) {
+        const double t = c.length > 0 ? (distance - c.start) / c.length : 0;
+        x = c.x[0] + t * (c.x[3] - c.x[0]);
+        y = c.y[0] + t * (c.y[3] - c.y[0]);
+        angle = std::atan2(c.y[3] - c.y[0], c.x[3] - c.x[0]);
+        return true;
+      }
+      const double t = std::clamp(cubic_inverse_arc(c, distance - c.start, accuracy), 0.0, 1.0), u = 1 - t;
+      x = u * u * u * c.x[0] + 3 * u * u * t * c.x[1] + 3 * u * t * t * c.x[2] + t * t * t * c.x[3];
+      y = u * u * u * c.y[0] + 3 * u * u * t * c.y[1] + 3 * u * t * t * c.y[2] + t * t * t * c.y[3];
+      const double dx = u * u * (c.x[1] - c.x[0]) + 2 * u * t * (c.x[2] - c.x[1]) + t * t * (c.x[3] - c.x[2]);
+      const double dy = u * u * (c.y[1] - c.y[0]) + 2 * u * t * (c.y[2] - c.y[1]) + t * t * (c.y[3] - c.y[2]);
+      angle = std::atan2(dy, dx);
+      return true;
+    }
+  return exact_point_at(distance, x, y, angle);
+}
+
+bool TextPathGeom::exact_point_at(double distance, double& x, double& y, double& angle) const {
   if (!(length > 0) || !std::isfinite(distance) || distance < 0 || distance > length) return false;
   if (measures) {
     const auto& list = measures->contours;
@@ -118,7 +265,7 @@ bool TextPathGeom::nearest_distance(double px, double py, double& distance, doub
   auto dist_at = [&](double u) {
     double qx, qy, qa;
     u = std::clamp(u, 0.0, length);
-    if (!point_at(u, qx, qy, qa)) return HUGE_VAL;
+    if (!exact_point_at(u, qx, qy, qa)) return HUGE_VAL;
     return std::hypot(qx - px, qy - py);
   };
   double best = 0, bestDist = HUGE_VAL;
@@ -138,7 +285,7 @@ bool TextPathGeom::nearest_distance(double px, double py, double& distance, doub
     else lo = u1;
   }
   distance = (lo + hi) / 2;
-  return point_at(distance, x, y, angle);
+  return exact_point_at(distance, x, y, angle);
 }
 
 TextPathGeom text_path_geom(const Node& pathElement) {
@@ -468,7 +615,7 @@ TextPathBrackets text_path_brackets(TextEngine& engine, const TextChunk& chunk, 
   auto point = [&](double d, double& dist, double& x, double& y, double& a) {
     dist = std::clamp(opts.flip ? L - d : d, 0.0, L);
     double px, py, pa;
-    if (geom.point_at(dist, px, py, pa)) {
+    if (geom.exact_point_at(dist, px, py, pa)) {
       x = px;
       y = py;
       a = opts.flip ? pa + M_PI : pa;

@@ -27,15 +27,39 @@ struct TextPathGeom {
   struct Segment {
     double x0 = 0, y0 = 0, dx = 0, dy = 0, length = 0, start = 0;
   };
+  // A piece of the path as a cubic (quadratics raised to one), or a line,
+  // with the arc length at which it begins and its own.
+  struct Curve {
+    double x[4] = {}, y[4] = {};
+    double start = 0, length = 0;
+    bool line = false;  // from x[0], y[0] to x[3], y[3]; placed exactly
+  };
   std::vector<Segment> segments;  // only when the polyline fallback was used
   double length = 0;              // 0: the path is unusable
   std::shared_ptr<const TextPathMeasures> measures;
+  // Of paths of lines and Bézier curves only: the path as cubics, and their
+  // whole length.
+  std::vector<Curve> curves;
+  double curvesLength = 0;
+  // 0: points are placed exactly. Above 0 (on paths with curves): each
+  // point is placed on its cubic where a search for its arc length that
+  // stops within this many units of it ends, as the renderers the suite's
+  // drawings come from place text on a path; see approximate().
+  double accuracy = 0;
+
+  // Places points to within accuracy units of their arc length, measuring
+  // the path as the sum of its cubics.
+  void approximate(double within);
 
   // Measures path data; a tolerance of 0 or less means 0.05.
   static TextPathGeom from_path_data(const PathData& path, double tolerance);
   // Point and tangent angle (radians) at an arc length in [0, length].
   bool point_at(double distance, double& x, double& y, double& angle) const;
-  // The arc length of the path point nearest to (px, py), with that point and its angle.
+  // The same placed exactly, whatever the accuracy (for editing: the
+  // brackets and the pointer on the path).
+  bool exact_point_at(double distance, double& x, double& y, double& angle) const;
+  // The arc length of the path point nearest to (px, py), with that point
+  // and its angle, exactly.
   bool nearest_distance(double px, double py, double& distance, double& x, double& y, double& angle) const;
 };
 

@@ -455,6 +455,9 @@ TEST(Prepare, StructuralAndSiblingSelectors) {
        "<rect style=\"fill:red\"/><rect style='stroke:blue !important;opacity:1'/></svg>",
        "<svg><rect style=\"fill:red;fill:green\" stroke=\"red\" opacity=\".5\"/>"
        "<rect style='stroke:blue !important;opacity:1' fill=\"green\"/></svg>"},
+      {"font-kerning, a property only, is written into the style attribute too",
+       "<svg><style>text{font-kerning:none}</style><text/><text style=\"font-kerning:normal\"/></svg>",
+       "<svg><text style=\"font-kerning:none\"/><text style=\"font-kerning:normal\"/></svg>"},
       {"the font shorthand, a property only, is written into the style attribute, which keeps its own",
        "<svg><style>text{font:bold 30px serif} #a{font:10px serif}</style>"
        "<text/><text style=\"fill:red\"/><text id=\"a\" style=\"font:20px sans\"/></svg>",

@@ -480,10 +480,10 @@ TEST(Culling, AViewHoldingEverythingDrawsAndKeepsWhatNoCullingDoes) {
   for (const char* id : {"hidden", "styledhidden", "vxm_guides_layer"})
     EXPECT_EQ(culled.flags.count(nid(id)) ? culled.flags.at(nid(id)) : 0, kDrawnCulled) << id;
   for (const auto& [n, f] : all.flags)
-    if (!isSkipped(n)) EXPECT_EQ(culled.flags.count(n) ? culled.flags.at(n) : 0, f) << n;
+    if (!isSkipped(n)) { EXPECT_EQ(culled.flags.count(n) ? culled.flags.at(n) : 0, f) << n; }
   for (const auto& [n, box] : all.bounds) {
     EXPECT_EQ(culled.bounds.count(n) != 0, !isSkipped(n)) << n;
-    if (culled.bounds.count(n)) EXPECT_EQ(culled.bounds.at(n), box) << n;
+    if (culled.bounds.count(n)) { EXPECT_EQ(culled.bounds.at(n), box) << n; }
   }
   for (const char* id : {"blurred", "blurredgroup", "marked"})
     EXPECT_TRUE(culled.flags.count(nid(id)) && (culled.flags.at(nid(id)) & kDrawnUnbounded)) << id;

@@ -94,6 +94,57 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
   EXPECT_EQ(style_of(R"(<rect fill="green stroke:red"/>)", parent).fillColor, 0xFF0000FFu);
 }
 
+// The text properties judge their words and numbers as well: a word or a
+// number a property cannot take is dropped, so neither a later declaration
+// nor a sheet's rule (important or not) hides the value given before it.
+TEST(StyleResolution, AnInvalidTextDeclarationLeavesTheEarlierOne) {
+  struct Case {
+    const char* prop;
+    const char* good;
+    const char* bad;
+    double (*read)(const Style&);
+  } cases[] = {
+      {"font-size", "20px", "bogus", [](const Style& s) { return s.fontSize; }},
+      {"font-size", "20px", "-4px", [](const Style& s) { return s.fontSize; }},
+      {"font-weight", "bold", "heavy", [](const Style& s) { return double(s.fontWeight); }},
+      {"font-weight", "bold", "1500", [](const Style& s) { return double(s.fontWeight); }},
+      {"font-weight", "bold", "0", [](const Style& s) { return double(s.fontWeight); }},
+      {"font-style", "italic", "slanted", [](const Style& s) { return double(s.fontStyle); }},
+      {"text-anchor", "middle", "centre", [](const Style& s) { return double(s.textAnchor); }},
+      {"letter-spacing", "5px", "wide", [](const Style& s) { return s.letterSpacing; }},
+      {"word-spacing", "5px", "wide", [](const Style& s) { return s.wordSpacing; }},
+      {"writing-mode", "tb", "diagonal", [](const Style& s) { return double(s.verticalText); }},
+      {"text-decoration", "underline", "squiggle", [](const Style& s) { return double(s.textDecoration); }},
+      {"font-variant", "small-caps", "tiny-caps", [](const Style& s) { return double(s.smallCaps); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prop) + ": " + c.bad);
+    const std::string good = std::string(c.prop) + ":" + c.good, bad = std::string(c.prop) + ":" + c.bad;
+    const double want = c.read(style_of("<text style=\"" + good + "\"/>"));
+    ASSERT_NE(want, c.read(style_of("<text/>")));
+    EXPECT_EQ(c.read(style_of("<text style=\"" + good + ";" + bad + "\"/>")), want);
+    // Through a sheet, over the attribute and over the style attribute.
+    for (const std::string& svg :
+         {"<svg><style>text{" + bad + "}</style><text " + c.prop + "=\"" + c.good + "\"/></svg>",
+          "<svg><style>#t{" + bad + " !important}</style><text id=\"t\" style=\"" + good + "\"/></svg>"}) {
+      Document d = parse_svg(prepare_svg(svg).text);
+      const Node* text = nullptr;
+      for (const Node& n : first_element(d).children)
+        if (n.is_element() && n.name == "text") text = &n;
+      ASSERT_TRUE(text) << svg;
+      EXPECT_EQ(c.read(resolve_style(Style{}, *text)), want) << svg;
+    }
+  }
+  // Their keywords, numbers and lengths still pass.
+  for (const auto& [prop, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"font-size", "xx-large"}, {"font-size", "SMALLER"}, {"font-size", "0"}, {"font-weight", "1"},
+           {"font-weight", "1000"}, {"font-weight", "550.5"}, {"font-weight", "bolder"}, {"writing-mode", "lr-tb"},
+           {"writing-mode", "vertical-lr"}, {"text-decoration", "red"}, {"text-decoration", "underline red"},
+           {"font-variant", "oldstyle-nums"}, {"letter-spacing", "-0.1em"}, {"baseline-shift", "super"},
+           {"dominant-baseline", "text-before-edge"}, {"alignment-baseline", "mathematical"}})
+    EXPECT_FALSE(css_declaration_invalid(prop, value)) << prop << ": " << value;
+}
+
 // The transform property's CSS forms in the attribute's form.
 TEST(StyleParsers, CssTransformsInTheAttributesForm) {
   struct Case {
@@ -521,6 +572,23 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
   EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
+  // rem is of the root's size and the viewport units of the outermost
+  // viewport, as in every other length; em stays the element's own.
+  {
+    Document d = parse_svg(R"(<svg><text font-size="20" letter-spacing="0.5rem" word-spacing="5vw"/>)"
+                           R"(<text font-size="20" style="letter-spacing: 2vh; word-spacing: 0.5em"/></svg>)");
+    LengthBasis basis;
+    basis.viewportWidth = 300;
+    basis.viewportHeight = 200;
+    basis.rootFontSize = 40;
+    std::vector<std::pair<double, double>> spacings;
+    for (const Node& c : first_element(d).children)
+      if (c.is_element()) {
+        const Style t = resolve_style(Style{}, c, basis);
+        spacings.emplace_back(t.letterSpacing, t.wordSpacing);
+      }
+    EXPECT_EQ(spacings, (std::vector<std::pair<double, double>>{{20, 15}, {4, 10}}));
+  }
   // A spacing or anchor that is none leaves the parent's.
   Style spaced;
   spaced.letterSpacing = 3;

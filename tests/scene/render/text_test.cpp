@@ -1389,6 +1389,46 @@ INSTANTIATE_TEST_SUITE_P(Unseen, TextGolden, testing::Values("unseen_text", "uns
 // below what the text engine reached. Tests that use constructs the renderer
 // leaves out (position lists, dx, dy, rotate, textLength, tref, vertical
 // writing, baseline alignment of straight text) stay failing by design.
+// Glyphs on a path stand where the suite's drawings put them, not only
+// within its threshold: each file leaves at most a tenth of the pixels the
+// threshold allows unexplained. Under a large scale (tiny coordinates) the
+// places are as fine as the scale makes them.
+TEST(TextCorpus, GlyphsOnAPathStandWhereTheReferencesPutThem) {
+  const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";
+  if (!std::filesystem::exists(corpusDir + "/tests/text/textPath") || !have_fonts())
+    GTEST_SKIP() << "corpus not present";
+  for (const char* id : {"simple-case", "two-paths", "dy-with-tiny-coordinates", "startOffset=10percent",
+                         "with-underline", "path-with-ClosePath"}) {
+    const std::string base = corpusDir + "/tests/text/textPath/" + id;
+    std::vector<uint32_t> ref;
+    int w = 0, h = 0;
+    ASSERT_TRUE(corpus::decode_png(base + ".png", ref, w, h)) << id;
+    corpus::Rendered r = corpus::render_svg_file(base + ".svg", w, h);
+    ASSERT_TRUE(r.surface) << id;
+    std::vector<uint32_t> out(size_t(w) * h);
+    r.surface->readPixels(out.data(), size_t(w) * 4, 0, 0, w, h);
+    int64_t over32 = 0, over16 = 0;
+    corpus::unexplained_pixels(ref.data(), out.data(), w, h, over32, over16);
+    EXPECT_LE(double(over16), 0.001 * w * h) << id;
+  }
+}
+
+// The same text on the same path, once in tiny units under a large scale
+// and once in plain units: the glyphs stand alike.
+TEST(TextElements, APathsScaleLeavesItsGlyphsPlaces) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto tiny = render_svg(R"svg(<svg><g transform="scale(100)"><path id="p" d="M 0.1 0.5 C 0.3 1.1 0.9 1.1 1.1 0.5"
+    fill="none"/><text font-family="Noto Sans" font-size="0.2"><textPath href="#p">Some long text</textPath></text>
+    </g></svg>)svg", 120, 120);
+  auto plain = render_svg(R"svg(<svg><path id="p" d="M 10 50 C 30 110 90 110 110 50" fill="none"/><text
+    font-family="Noto Sans" font-size="20"><textPath href="#p">Some long text</textPath></text></svg>)svg", 120, 120);
+  ASSERT_GT(inked_pixels(plain, 0, 0, 120, 120), 200);
+  std::vector<uint32_t> a(120 * 120), b(120 * 120);
+  tiny.surface->readPixels(a.data(), 120 * 4, 0, 0, 120, 120);
+  plain.surface->readPixels(b.data(), 120 * 4, 0, 0, 120, 120);
+  EXPECT_TRUE(corpus::same_picture(a.data(), b.data(), 120, 120));
+}
+
 TEST(TextCorpus, SharedTextTestsKeepPassing) {
   constexpr int kMinimumPasses = 212;
   const std::string corpusDir = std::string(VXM_SHARED_DIR) + "/corpora/resvg-tests";

@@ -170,12 +170,14 @@ inline void neighbourhood_ranges(const int16_t* p, int w, int h, int c, int16_t*
   }
 }
 
-// "The same picture up to anti-aliasing": both images over white and over
-// black (six channels), a pixel unexplained when a channel lies more than the
-// tolerance outside the 3×3 neighbourhood range of the other image, checked
-// both ways; passes with at most 0.03% unexplained at 32 and 1% at 16.
-inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
-  if (w <= 0 || h <= 0 || std::equal(a, a + size_t(w) * h, b)) return true;
+// The pixels two images differ in beyond anti-aliasing: both images over
+// white and over black (six channels), a pixel unexplained when a channel
+// lies more than the tolerance outside the 3×3 neighbourhood range of the
+// other image, checked both ways; counted at tolerances 32 and 16.
+inline void unexplained_pixels(const uint32_t* a, const uint32_t* b, int w, int h, int64_t& over32,
+                               int64_t& over16) {
+  over32 = over16 = 0;
+  if (w <= 0 || h <= 0 || std::equal(a, a + size_t(w) * h, b)) return;
   const size_t pixels = size_t(w) * size_t(h), n = pixels * 6;
   auto planes = [&](const uint32_t* px) {
     std::unique_ptr<int16_t[]> out(new int16_t[n]);
@@ -198,7 +200,6 @@ inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
   neighbourhood_ranges(pb.get(), w, h, 6, loB.get(), hiB.get());
   // A pixel's largest excess over the other image's range, of its channels
   // both ways: unexplained at a tolerance below it.
-  int64_t over32 = 0, over16 = 0;
   for (size_t i = 0; i < n; i += 6) {
     int excess = 0;
     for (size_t k = i; k < i + 6; ++k) {
@@ -209,7 +210,14 @@ inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
     over32 += excess > 32;
     over16 += excess > 16;
   }
-  const double total = double(pixels);
+}
+
+// "The same picture up to anti-aliasing": at most 0.03% of the pixels
+// unexplained at 32 and 1% at 16.
+inline bool same_picture(const uint32_t* a, const uint32_t* b, int w, int h) {
+  int64_t over32 = 0, over16 = 0;
+  unexplained_pixels(a, b, w, h, over32, over16);
+  const double total = double(w > 0 && h > 0 ? size_t(w) * size_t(h) : 0);
   return over32 <= 0.0003 * total && over16 <= 0.01 * total;
 }
 

@@ -58,6 +58,41 @@ TEST(TextPathGeometry, MeasuresPathsUnderTheirOwnTransform) {
   EXPECT_EQ(text_path_geom(text_path_element(R"(<g/>)")).length, 0);
 }
 
+// Placed to within an accuracy, a point lies on the path itself, no farther
+// along it than the accuracy from where its arc length is, and only a finer
+// accuracy brings it closer; on curves and quadratics, while lines keep
+// their points exact.
+TEST(TextPathGeometry, ApproximatePlacesStayOnThePathWithinTheirAccuracy) {
+  for (const auto& [d, curved] : std::initializer_list<std::pair<const char*, bool>>{
+           {"M 20 100 C 35 135 85 135 100 100 C 115 65 165 65 180 100", true},
+           {"M 10 10 L 150 60 L 150 160", false},
+           {"M 10 80 Q 90 0 170 80 Z", true}}) {
+    SCOPED_TRACE(d);
+    const TextPathGeom exact = text_path_geom(text_path_element(std::string("<path d=\"") + d + "\"/>"));
+    ASSERT_GT(exact.length, 0);
+    TextPathGeom coarse = exact, fine = exact;
+    coarse.approximate(0.5);
+    fine.approximate(0.005);
+    EXPECT_NEAR(coarse.length, exact.length, 1e-3);
+    double worstCoarse = 0, worstFine = 0;
+    for (double at = 1; at < exact.length - 1; at += 3.7) {
+      double ex, ey, ea, cx, cy, ca, fx, fy, fa, od, ox, oy, oa;
+      ASSERT_TRUE(exact.point_at(at, ex, ey, ea));
+      ASSERT_TRUE(coarse.point_at(at, cx, cy, ca));
+      ASSERT_TRUE(fine.point_at(at, fx, fy, fa));
+      // On the path: the nearest point of the exact path is where it was put.
+      ASSERT_TRUE(exact.nearest_distance(cx, cy, od, ox, oy, oa));
+      EXPECT_LT(std::hypot(ox - cx, oy - cy), 1e-3) << at;
+      EXPECT_LE(std::abs(od - at), 0.5 + 1e-3) << at;
+      worstCoarse = std::max(worstCoarse, std::hypot(cx - ex, cy - ey));
+      worstFine = std::max(worstFine, std::hypot(fx - ex, fy - ey));
+    }
+    if (curved) EXPECT_GT(worstCoarse, 0.05);
+    else EXPECT_LT(worstCoarse, 1e-9);
+    EXPECT_LT(worstFine, 0.01);
+  }
+}
+
 TEST(TextPathGeometry, MeasuresAcrossZeroLengthSegments) {
   PathData d;
   d.cmds = {{PathOp::M, 0, 0}, {PathOp::L, 3, 4}, {PathOp::L, 3, 4}, {PathOp::L, 3, 10}};
