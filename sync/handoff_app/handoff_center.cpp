@@ -141,8 +141,16 @@ vsync::VXMHandoffCloud* VXMHandoffCenter::cloud() {
   if (!cloudTried_) {
     cloudTried_ = true;
     if (cloudMaker()) cloud_ = cloudMaker()();
-    // The listener's thread never waits on the window: it only posts.
-    if (cloud_) cloud_->listen([this] { QMetaObject::invokeMethod(this, [this] { serveRequests(); }); });
+    // The listener's thread never waits on the window: it only posts. Each
+    // change answers requests and reads the offers again, so the menu opens
+    // on fresh rows.
+    if (cloud_)
+      cloud_->listen([this] {
+        QMetaObject::invokeMethod(this, [this] {
+          serveRequests();
+          if (cloud_) readOffers();
+        });
+      });
   }
   return cloud_.get();
 }
@@ -276,13 +284,25 @@ void VXMHandoffCenter::readOffers() {
     QMetaObject::invokeMethod(this, [this, c, offers = std::move(offers), error = std::move(error)]() mutable {
       if (c != cloud_) return;  // the account changed meanwhile
       readingOffers_ = false;
+      const auto shown = [](const std::vector<vsync::VXMHandoffCloud::Offer>& list) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& o : list) out.emplace_back(o.device, o.activity.title + "\n" + o.deviceName);
+        return out;
+      };
+      bool changed = error != offersError_;
       offersError_ = error;
       if (!error.empty()) {
         handoffCenterLog("the other computers' activities could not be read — " + error, tlog_level::warning);
-      } else {
+      } else if (shown(offers) != shown(offers_)) {
+        handoffCenterLog("other computers offer " + std::to_string(offers.size()) +
+                             (offers.size() == 1 ? " activity" : " activities"),
+                         tlog_level::base);
         offers_ = std::move(offers);
+        changed = true;
       }
-      if (continueMenu_) fillContinueMenu(continueMenu_);
+      // An open menu is rebuilt only when what it shows changed: its items
+      // stay under the user's pointer and keys.
+      if (changed && continueMenu_) fillContinueMenu(continueMenu_);
       if (offersAgain_) readOffers();
     });
   });

@@ -23,8 +23,10 @@
 // offers, asking for a stream and taking requests run on the center's queue
 // (or a reader's thread) and come back on the main queue, so a server that
 // stops answering costs the window nothing (each call ends after the cloud
-// client's answer time-out). The menu shows the offers last read while a
-// fresh read runs, then the fresh ones, or the problem that stopped it.
+// client's answer time-out). The offers are read again whenever the
+// account's Handoff rows change and when the menu opens; the menu shows the
+// offers last read while a fresh read runs, then the fresh ones, or the
+// problem that stopped it.
 // Another computer's activity whose names or sizes lie is refused whole, and
 // a file it names outside this user's folders is never opened.
 #pragma once
