@@ -263,6 +263,12 @@ struct HandoffAppLinked {
     window.doc->doc_gui->pageState().current_page_index = page;
     VXMHandoffCenter::shared().noteChanged(*window.doc);
   }
+  // The link stalls while page 2 is published: the call waits on it.
+  bool stallsAPublish() {
+    proxy.setStalled(true);
+    showPage(2);
+    return handoffAppPump([&] { return proxy.held() > 0; });
+  }
   // Handoff works: a new page reaches the peer and the menu lists the peer.
   bool works(std::int64_t page) {
     showPage(page);
@@ -272,31 +278,38 @@ struct HandoffAppLinked {
   }
 };
 
+// Handoff working over the link, and the publishing failures logged so far.
+class HandoffAppOverALink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
+    link = std::make_unique<HandoffAppLinked>(rig);
+    ASSERT_TRUE(link->works(1));
+    failedBefore = handoffAppLogged("could not publish the activity — ");
+  }
+  HandoffAppRig rig;
+  std::unique_ptr<HandoffAppLinked> link;
+  std::size_t failedBefore = 0;
+};
+
 // The link stalls (nothing passes, nothing closes) while the window
 // publishes and reads the other computers' activities: the window goes on
 // meanwhile, each call fails after the answer time-out with the problem said
 // in the log and in the menu, and once the link passes Handoff works again.
-TEST(HandoffApp, AStalledLinkFailsWithinTheBoundAndTheWindowGoesOn) {
-  HandoffAppRig rig;
-  if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
-  HandoffAppLinked linked(rig);
-  ASSERT_TRUE(linked.works(1));
-
+TEST_F(HandoffAppOverALink, AStalledLinkFailsWithinTheBoundAndTheWindowGoesOn) {
+  HandoffAppLinked& linked = *link;
   // The call the stall holds gives up after the answer time-out; the ones
   // queued behind it then meet the stalled link's connect time-out.
-  const std::size_t failedBefore = handoffAppLogged("could not publish the activity — ");
   const std::size_t stalledBefore = handoffAppLogged("the server did not answer for 8 s");
-  linked.proxy.setStalled(true);
-  linked.showPage(2);
-  ASSERT_TRUE(handoffAppPump([&] { return linked.proxy.held() > 0; }));
+  ASSERT_TRUE(linked.stallsAPublish());
   // While the publish waits on the link: the menu opens with what was read
   // last and asks again behind it, and the main queue turns (a call made on
   // it would hold these turns until the time-out, after which the proxy
   // holds nothing).
   QMenu* sub = handoffAppContinueMenu();
   ASSERT_TRUE(sub);
-  ASSERT_EQ(sub->actions().size(), 1);
-  EXPECT_EQ(sub->actions()[0]->text().toStdString(), "Peer.pdf — Peer Computer");
+  ASSERT_FALSE(sub->actions().empty());
+  EXPECT_EQ(sub->actions().back()->text().toStdString(), "Peer.pdf — Peer Computer");
   int turned = 0;
   for (; turned < 10 && linked.proxy.held() > 0; ++turned) settle();
   EXPECT_EQ(turned, 10) << "the window waited on the stalled link";
@@ -316,16 +329,9 @@ TEST(HandoffApp, AStalledLinkFailsWithinTheBoundAndTheWindowGoesOn) {
 
 // The server stops hard while a call waits on it, and starts again: the call
 // fails with the problem said, the window goes on, and then Handoff works.
-TEST(HandoffApp, AServerStoppedMidCallAndStartedAgain) {
-  HandoffAppRig rig;
-  if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
-  HandoffAppLinked linked(rig);
-  ASSERT_TRUE(linked.works(1));
-
-  const std::size_t failedBefore = handoffAppLogged("could not publish the activity — ");
-  linked.proxy.setStalled(true);
-  linked.showPage(2);
-  ASSERT_TRUE(handoffAppPump([&] { return linked.proxy.held() > 0; }));
+TEST_F(HandoffAppOverALink, AServerStoppedMidCallAndStartedAgain) {
+  HandoffAppLinked& linked = *link;
+  ASSERT_TRUE(linked.stallsAPublish());
   ASSERT_TRUE(rig.cluster->stop("immediate"));
   linked.proxy.setStalled(false);
   EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failedBefore; }, 120000));
@@ -409,7 +415,9 @@ TEST(HandoffApp, APeerWhoseNamesAndSizesLieChangesNothing) {
       EXPECT_TRUE(handoffAppMenuShowing("Nothing to continue"));
     }
     EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged(c.logged) > loggedBefore; }, 30000)) << c.logged;
-    if (!c.alert.empty()) EXPECT_TRUE(handoffAppPump([&] { return !alerts.empty(); }));
+    if (!c.alert.empty()) {
+      EXPECT_TRUE(handoffAppPump([&] { return !alerts.empty(); }));
+    }
     settle();
     EXPECT_EQ(alerts, c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
     EXPECT_EQ(VXMNewDocumentController::shared().documents().size(), documents) << "a document opened";

@@ -1065,8 +1065,11 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
     // The download fails and says why; B's edit stays whole here.
     ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) > 0; })) << stateOf("B", *two.b, id);
     two.b->sync->waitUntilIdle();
-    for (const auto& c : two.b->changes())
-      if (c.kind == Kind::downloadFailed) EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
+    for (const auto& c : two.b->changes()) {
+      if (c.kind == Kind::downloadFailed) {
+        EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
+      }
+    }
     EXPECT_TRUE(holdsSomewhere(*two.b, ours)) << stateOf("B", *two.b, id);
     EXPECT_FALSE(holdsSomewhere(*two.b, theirs)) << "nothing of a failed version installed";
     if (fault.lasting) {
