@@ -22,6 +22,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/cloud/answer_timeout.h"
 #include "platform/cloud/libpq_library.h"
 #include "platform/cloud/sha256.h"
 #include "platform/core/heap.h"
@@ -310,62 +311,13 @@ class CloudSession {
       formats.push_back(p.binary ? 1 : 0);
     }
     lastUse_ = std::chrono::steady_clock::now();
-    stalled_.clear();
-    const auto& pq = ::platform::libpq();
-    if (settings_.answerTimeoutSeconds <= 0 || !conn_)
-      return std::make_unique<CloudResult>(pq.PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr,
-                                                           values.data(), lengths.data(), formats.data(),
-                                                           binaryResult ? 1 : 0));
-    // Sent and read without blocking: a server (or a link) that stops
-    // answering ends the call after answerTimeoutSeconds without a byte
-    // (and after four times that in all), with the connection closed.
-    if (pq.PQsetnonblocking(conn_, 1) != 0 ||
-        !pq.PQsendQueryParams(conn_, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
-                              formats.data(), binaryResult ? 1 : 0))
-      return std::make_unique<CloudResult>(nullptr);
-    const auto quiet = std::chrono::seconds(settings_.answerTimeoutSeconds);
-    const auto start = std::chrono::steady_clock::now();
-    auto heard = start;
-    PGresult* last = nullptr;
-    auto giveUp = [&](const std::string& why) {
-      if (last) pq.PQclear(last);
-      stalled_ = why;
-      close();
-      return std::make_unique<CloudResult>(nullptr);
-    };
-    for (;;) {
-      const int flushed = pq.PQflush(conn_);
-      if (flushed < 0) break;
-      const bool busy = flushed > 0;
-      // Read what came even while sending, so that a server that answers
-      // early (an error) is never left blocked on a full socket.
-      if (!pq.PQconsumeInput(conn_)) break;
-      if (!busy) {
-        while (!pq.PQisBusy(conn_)) {
-          PGresult* next = pq.PQgetResult(conn_);
-          if (!next) {
-            pq.PQsetnonblocking(conn_, 0);
-            return std::make_unique<CloudResult>(last);
-          }
-          // The last result of the statement is its answer (an error ends it).
-          if (last) pq.PQclear(last);
-          last = next;
-        }
-      }
-      const auto now = std::chrono::steady_clock::now();
-      if (now - heard >= quiet || now - start >= 4 * quiet)
-        return giveUp("the server did not answer for " + std::to_string(settings_.answerTimeoutSeconds) + " s");
-      const auto left = std::min(quiet - (now - heard), 4 * quiet - (now - start));
-      pollfd p{pq.PQsocket(conn_), static_cast<short>(POLLIN | (busy ? POLLOUT : 0)), 0};
-      const int waitMs = static_cast<int>(
-          std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
-      const int n = ::poll(&p, 1, std::min(waitMs, 1000));
-      if (n < 0 && errno != EINTR) break;
-      if (n > 0) heard = std::chrono::steady_clock::now();
-    }
-    // The connection broke: its error, as a blocking call would have given.
-    if (last) pq.PQclear(last);
-    return std::make_unique<CloudResult>(nullptr);
+    // A server (or a link) that stops answering ends the call after
+    // answerTimeoutSeconds without a byte, with the connection closed.
+    PGresult* r = execWithAnswerTimeout(conn_, sql, static_cast<int>(params.size()), values.data(), lengths.data(),
+                                        formats.data(), binaryResult ? 1 : 0, settings_.answerTimeoutSeconds,
+                                        &stalled_);
+    if (!stalled_.empty()) close();
+    return std::make_unique<CloudResult>(r);
   }
 
   // Connects, and before a statement that must not run twice checks that a

@@ -804,6 +804,7 @@ std::string VXMQuendrixSync::statusText() const {
           return "The cloud server" + (host.empty() ? std::string() : " (" + host + ")") +
                  " cannot be reached; sync starts when it answers." + waits;
         case P::connectionLost:
+        case P::serverRefused:
         case P::none:
           break;
       }

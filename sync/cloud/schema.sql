@@ -885,11 +885,18 @@ BEGIN
 END $$;
 
 -- The publisher's streams nobody answered yet, marked as taken.
+-- Nothing to take changes nothing: an update of no rows would still fire the
+-- statement's notification, which wakes the publisher's listener, which asks
+-- again (a loop without end).
 CREATE OR REPLACE FUNCTION cloud.handoff_take_requests(p_publisher text) RETURNS SETOF text
-LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-  UPDATE cloud.handoff_streams s SET claimed = true
-    WHERE s.owner = session_user AND s.publisher = p_publisher AND NOT s.claimed RETURNING s.stream;
-$$;
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM cloud.handoff_streams s
+             WHERE s.owner = session_user AND s.publisher = p_publisher AND NOT s.claimed) THEN
+    RETURN QUERY UPDATE cloud.handoff_streams s SET claimed = true
+      WHERE s.owner = session_user AND s.publisher = p_publisher AND NOT s.claimed RETURNING s.stream;
+  END IF;
+END $$;
 
 -- One chunk of a stream (seq -1: the end mark, no bytes).
 CREATE OR REPLACE FUNCTION cloud.handoff_append(p_stream text, p_seq bigint, p_bytes bytea) RETURNS void

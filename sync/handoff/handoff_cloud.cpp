@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/cloud/answer_timeout.h"
 #include "platform/cloud/libpq_library.h"
 #include "platform/tolvendi/logger.h"
 
@@ -26,7 +27,10 @@ struct HandoffResult {
   }
   int rows() const { return r ? ::platform::libpq().PQntuples(r) : 0; }
   std::string text(int row, int col) const { return std::string(::platform::libpq().PQgetvalue(r, row, col), ::platform::libpq().PQgetlength(r, row, col)); }
+  // Why a statement has no result: it was given up on, or the connection broke.
+  std::string failure;
   std::string error() const {
+    if (!r && !failure.empty()) return failure;
     std::string m = r ? ::platform::libpq().PQresultErrorMessage(r) : "no result";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     return m;
@@ -45,6 +49,9 @@ std::string handoffStreamId() {
 
 struct VXMHandoffCloud::Session {
   PGconn* conn = nullptr;
+  int answerTimeoutSeconds = 0;
+  // Why the last statement was given up on (no answer in time), or empty.
+  std::string stalled;
   ~Session() { close(); }
   void close() {
     if (conn) ::platform::libpq().PQfinish(conn);
@@ -62,6 +69,7 @@ struct VXMHandoffCloud::Session {
     const char* values[] = {s.host.c_str(), s.port.c_str(), s.database.c_str(), s.account.c_str(), password.c_str(),
                             ssl.c_str(), timeout.c_str(), "UTF8", "vxm-handoff", nullptr};
     conn = ::platform::libpq().PQconnectdbParams(keys, values, 0);
+    answerTimeoutSeconds = s.answerTimeoutSeconds;
     if (conn && ::platform::libpq().PQstatus(conn) == CONNECTION_OK) return std::nullopt;
     std::string m = conn ? ::platform::libpq().PQerrorMessage(conn) : "out of memory";
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
@@ -77,8 +85,19 @@ struct VXMHandoffCloud::Session {
       lengths.push_back(int(params[i].size()));
       formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
     }
-    return HandoffResult(::platform::libpq().PQexecParams(conn, sql, int(params.size()), nullptr, values.data(), lengths.data(),
-                                      formats.data(), 0));
+    // Sent and read as the cloud client does: a server that stops answering
+    // ends the statement after the answer time-out, its connection closed.
+    HandoffResult result(cloud::execWithAnswerTimeout(conn, sql, int(params.size()), values.data(), lengths.data(),
+                                                      formats.data(), 0, answerTimeoutSeconds, &stalled));
+    if (!stalled.empty()) {
+      result.failure = stalled;
+      close();
+    } else if (!result.r) {
+      std::string m = conn ? ::platform::libpq().PQerrorMessage(conn) : "no connection";
+      while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+      result.failure = m.empty() ? "the connection broke" : m;
+    }
+    return result;
   }
 };
 
@@ -106,8 +125,11 @@ std::optional<std::string> VXMHandoffCloud::run(const std::function<std::optiona
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (auto error = session_->connect(settings_, password_)) return error;
     auto error = body(*session_);
-    // A connection that died since its last use is made again once.
-    if (error && ::platform::libpq().PQstatus(session_->conn) != CONNECTION_OK && attempt == 0) {
+    // A connection that died since its last use is made again once; one
+    // given up on for not answering is not tried again here (that would
+    // double the wait), the next call connects afresh.
+    if (error && session_->stalled.empty() && ::platform::libpq().PQstatus(session_->conn) != CONNECTION_OK &&
+        attempt == 0) {
       session_->close();
       continue;
     }
@@ -154,6 +176,12 @@ std::vector<VXMHandoffCloud::Offer> VXMHandoffCloud::offers(std::string* error) 
       o.activity.userInfo = std::move(*info);
       o.activity.supportsContinuationStreams = r.text(i, 5) == "t";
       o.updatedAt = std::strtod(r.text(i, 6).c_str(), nullptr);
+      // A row whose names or sizes lie is no offer: nothing of it is shown or opened.
+      if (auto why = VXMHandoffRules::refusal(o.activity, o.deviceName)) {
+        tolvendi::ALog.generic_log("handoff: an activity of another computer is refused \u2014 it carries " + *why,
+                                   tolvendi::tlog_level::warning);
+        continue;
+      }
       out.push_back(std::move(o));
     }
     return std::nullopt;

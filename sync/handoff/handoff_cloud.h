@@ -4,7 +4,11 @@
 // continuation request is a stream row for the publisher, whose writer
 // appends chunks and an end mark. Every change notifies the account's channel
 // with "handoff"; a listener hears them. Blocking calls over a connection of
-// its own, one at a time; any thread.
+// its own, one at a time; any thread but the main one: each is sent and read
+// as the cloud client's are, and ends after the settings' answer time-out
+// when the server stops answering (the call fails with that problem, the
+// connection is closed and the next call connects afresh). The other
+// devices' rows whose names or sizes lie are left out (logged).
 #pragma once
 
 #include <functional>

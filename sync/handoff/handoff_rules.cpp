@@ -423,6 +423,50 @@ VXMHandoffPayload VXMHandoffPayload::read(const VXMHandoffActivity& activity) {
   return p;
 }
 
+std::optional<std::string> VXMHandoffRules::refusal(const VXMHandoffActivity& activity, std::string_view deviceName) {
+  const auto tooLong = [](const char* what, std::size_t bytes) {
+    return std::string(what) + " of " + std::to_string(bytes) + " bytes (at most " + std::to_string(kMaxPeerNameBytes) +
+           ")";
+  };
+  if (activity.title.size() > kMaxPeerNameBytes) return tooLong("a title", activity.title.size());
+  if (deviceName.size() > kMaxPeerNameBytes) return tooLong("a device name", deviceName.size());
+  const auto& info = activity.userInfo;
+  if (const auto it = info.find("vxm_name"); it != info.end())
+    if (const auto* name = std::get_if<std::string>(&it->second); name && name->size() > kMaxPeerNameBytes)
+      return tooLong("a name", name->size());
+  const auto len = info.find("vxm_len");
+  const auto packed = info.find("vxm_pdfz");
+  if (len != info.end() && packed != info.end()) {
+    const auto* declared = std::get_if<std::int64_t>(&len->second);
+    const auto* bytes = std::get_if<VXMHandoffBytes>(&packed->second);
+    if (declared && bytes) {
+      const auto inflated = decompressInline(bytes->data);
+      if (inflated && std::int64_t(inflated->size()) != *declared)
+        return "an inline copy of " + std::to_string(inflated->size()) + " bytes that declares " +
+               std::to_string(*declared);
+    }
+  }
+  return std::nullopt;
+}
+
+bool VXMHandoffRules::isInsideFolders(std::string_view url, const std::vector<std::filesystem::path>& folders) {
+  const auto path = filePath(url);
+  if (!path) return false;
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(*path, ec);
+  if (ec) return false;
+  for (const auto& folder : folders) {
+    if (folder.empty()) continue;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, ec);
+    if (ec || root.empty()) continue;
+    // By whole names: "/home/ann" holds "/home/ann/a.pdf", not "/home/anna/a.pdf".
+    std::string prefix = root.string();
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    if (file.string().size() > prefix.size() && file.string().starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 bool VXMHandoffReceiving::wantsStream(const VXMHandoffPayload& payload, bool supportsStreams,
                                       const std::function<bool(std::string_view)>& reachable) {
   if (payload.pdf || !supportsStreams) return false;
@@ -552,6 +596,13 @@ std::optional<std::string> VXMHandoffStream::read(VXMHandoffStreamSource& source
 }
 
 std::optional<std::string> VXMHandoffStream::acceptStreamedData(std::string data) {
+  const std::string_view tail = std::string_view(data).substr(data.size() > 1024 ? data.size() - 1024 : 0);
+  if (VXMHandoffRules::isPDFData(data) && tail.find("%%EOF") == std::string_view::npos) {
+    handoffLog("continuation stream ended after " + std::to_string(data.size()) +
+                   " bytes, before the end of its document — discarded",
+               tlog_level::warning);
+    return std::nullopt;
+  }
   if (VXMHandoffRules::isPDFData(data)) {
     handoffLog("continuation stream received " + std::to_string(data.size()) + " bytes", tlog_level::debug);
     return data;

@@ -71,6 +71,18 @@ struct VXMHandoffRules {
   // hold "%PDF": nothing else on this computer opens for a peer.
   static bool isReachableHere(std::string_view url);
 
+  // The longest title, name or device name another device's activity may
+  // carry, in bytes (a menu item and a window title show them whole): the
+  // cloud's own bound of 2,000 characters of four bytes each.
+  static constexpr std::size_t kMaxPeerNameBytes = 8000;
+  // Why another device's activity is refused whole, or none: a title, name
+  // or device name past kMaxPeerNameBytes, or an inline copy whose declared
+  // length ("vxm_len") is not the length it inflates to.
+  static std::optional<std::string> refusal(const VXMHandoffActivity& activity, std::string_view deviceName = {});
+  // Whether a file URL's path, its links resolved, lies inside one of the
+  // folders (their links resolved too).
+  static bool isInsideFolders(std::string_view url, const std::vector<std::filesystem::path>& folders);
+
   // The user info as JSON (bytes in Base64) and back; none for junk.
   static std::string encodeUserInfo(const VXMHandoffUserInfo& info);
   static std::optional<VXMHandoffUserInfo> decodeUserInfo(std::string_view json);
@@ -200,7 +212,9 @@ struct VXMHandoffStream {
   // with the warning of what went wrong.
   static std::optional<std::string> read(VXMHandoffStreamSource& source, const Clock& clock = steadyClock(),
                                          std::uint64_t maxBytes = VXMHandoffRules::kStreamMaxBytes);
-  // The bytes when they are a PDF (debug line), else none (warning).
+  // The bytes when they are a whole PDF (debug line), else none (warning):
+  // bytes that do not begin as a PDF, or whose last 1,024 bytes hold no
+  // "%%EOF" (the stream ended before the document did).
   static std::optional<std::string> acceptStreamedData(std::string data);
 };
 

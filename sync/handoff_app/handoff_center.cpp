@@ -109,6 +109,16 @@ std::function<void(const std::string&, const std::string&)>& VXMHandoffCenter::a
   return run;
 }
 
+std::function<std::vector<std::filesystem::path>()>& VXMHandoffCenter::userFolders() {
+  static std::function<std::vector<std::filesystem::path>()> folders = [] {
+    std::vector<std::filesystem::path> out;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') out.emplace_back(home);
+    if (const auto synced = VXMQuendrixSync::shared().syncFolderURL()) out.push_back(*synced);
+    return out;
+  };
+  return folders;
+}
+
 std::string VXMHandoffCenter::deviceID() {
   static const std::string id = [] {
     const auto support = platform::app_folders().app_support;
@@ -131,7 +141,16 @@ vsync::VXMHandoffCloud* VXMHandoffCenter::cloud() {
   if (!cloudTried_) {
     cloudTried_ = true;
     if (cloudMaker()) cloud_ = cloudMaker()();
-    if (cloud_) cloud_->listen([this, alive = alive_] { serveRequests(); });
+    // The listener's thread never waits on the window: it only posts. Each
+    // change answers requests and reads the offers again, so the menu opens
+    // on fresh rows.
+    if (cloud_)
+      cloud_->listen([this] {
+        QMetaObject::invokeMethod(this, [this] {
+          serveRequests();
+          if (cloud_) readOffers();
+        });
+      });
   }
   return cloud_.get();
 }
@@ -140,6 +159,9 @@ void VXMHandoffCenter::resetCloud() {
   waitForCloud();
   cloud_.reset();
   cloudTried_ = false;
+  offers_.clear();
+  offersError_.clear();
+  readingOffers_ = offersAgain_ = false;
 }
 
 void VXMHandoffCenter::waitForCloud() { queue_->wait_idle(); }
@@ -199,7 +221,7 @@ void VXMHandoffCenter::makeCurrent(Document* document) {
   saveTimer_.stop();
   if (!current_) {
     pageTimer_.stop();
-    if (wasCurrent && cloud()) queue_->async([c = cloud_.get()] {
+    if (wasCurrent && cloud()) queue_->async([c = cloud_] {
       if (auto error = c->resign()) handoffCenterLog("could not resign the activity — " + *error, tlog_level::warning);
     });
     return;
@@ -214,57 +236,113 @@ void VXMHandoffCenter::publishCurrent() {
   current_->handoff->userActivityWillSave();
   VXMHandoffActivity copy = *current_->handoff->activity();
   if (!cloud()) return;
-  queue_->async([c = cloud_.get(), copy] {
+  queue_->async([c = cloud_, copy] {
     if (auto error = c->publish(copy)) handoffCenterLog("could not publish the activity — " + *error, tlog_level::warning);
   });
 }
 
 void VXMHandoffCenter::serveRequests() {
-  // On the listener's thread.
-  vsync::VXMHandoffCloud* c = cloud_.get();
-  if (!c) return;
-  for (const std::string& stream : c->takeRequests()) {
-    std::optional<std::string> bytes;
-    QMetaObject::invokeMethod(
-        this,
-        [this, &bytes] {
-          if (current_ && current_->handoff && current_->handoff->content()) bytes = current_->handoff->content()();
-        },
-        Qt::BlockingQueuedConnection);
-    std::thread([c, stream, data = bytes.value_or(std::string())] {
-      auto sink = c->sink(stream);
-      vsync::VXMHandoffStream::write(data, *sink);
-    }).detach();
-  }
+  if (!cloud() || servingQueued_->exchange(true)) return;
+  queue_->async([this, c = cloud_, queued = servingQueued_] {
+    queued->store(false);  // a wake-up from now on asks again after this read
+    std::string error;
+    std::vector<std::string> streams = c->takeRequests(&error);
+    if (!error.empty()) handoffCenterLog("the requests for this computer's bytes could not be read — " + error, tlog_level::warning);
+    if (streams.empty()) return;
+    QMetaObject::invokeMethod(this, [this, c, streams = std::move(streams)] {
+      std::optional<std::string> bytes;
+      if (current_ && current_->handoff && current_->handoff->content()) bytes = current_->handoff->content()();
+      for (const std::string& stream : streams)
+        std::thread([c, stream, data = bytes.value_or(std::string())] {
+          auto sink = c->sink(stream);
+          vsync::VXMHandoffStream::write(data, *sink);
+        }).detach();
+    });
+  });
 }
 
 // ---- continuing -----------------------------------------------------------------------
 
 void VXMHandoffCenter::rebuildContinueMenu(QMenu* menu) {
+  continueMenu_ = menu;
+  const bool hasCloud = cloud() != nullptr;
+  fillContinueMenu(menu);
+  if (hasCloud) readOffers();
+}
+
+void VXMHandoffCenter::readOffers() {
+  // Read on the queue: the menu shows what was read last until the answer comes.
+  if (readingOffers_) {
+    offersAgain_ = true;
+    return;
+  }
+  readingOffers_ = true;
+  offersAgain_ = false;
+  queue_->async([this, c = cloud_] {
+    std::string error;
+    auto offers = c->offers(&error);
+    QMetaObject::invokeMethod(this, [this, c, offers = std::move(offers), error = std::move(error)]() mutable {
+      if (c != cloud_) return;  // the account changed meanwhile
+      readingOffers_ = false;
+      const auto shown = [](const std::vector<vsync::VXMHandoffCloud::Offer>& list) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& o : list) out.emplace_back(o.device, o.activity.title + "\n" + o.deviceName);
+        return out;
+      };
+      bool changed = error != offersError_;
+      offersError_ = error;
+      if (!error.empty()) {
+        handoffCenterLog("the other computers' activities could not be read — " + error, tlog_level::warning);
+      } else if (shown(offers) != shown(offers_)) {
+        handoffCenterLog("other computers offer " + std::to_string(offers.size()) +
+                             (offers.size() == 1 ? " activity" : " activities"),
+                         tlog_level::base);
+        offers_ = std::move(offers);
+        changed = true;
+      }
+      // An open menu is rebuilt only when what it shows changed: its items
+      // stay under the user's pointer and keys.
+      if (changed && continueMenu_) fillContinueMenu(continueMenu_);
+      if (offersAgain_) readOffers();
+    });
+  });
+}
+
+void VXMHandoffCenter::fillContinueMenu(QMenu* menu) {
   menu->clear();
   auto disabled = [menu](const QString& text) { menu->addAction(text)->setEnabled(false); };
-  vsync::VXMHandoffCloud* c = cloud();
-  if (!c) return disabled(tr("Not available: no cloud is set up."));
-  std::string error;
-  const auto offers = c->offers(&error);
-  if (!error.empty()) handoffCenterLog("the other computers' activities could not be read — " + error, tlog_level::warning);
-  if (offers.empty()) return disabled(tr("Nothing to continue"));
-  for (const auto& offer : offers) {
+  if (!cloud_) return disabled(tr("Not available: no cloud is set up."));
+  if (!offersError_.empty())
+    disabled(tr("The other computers could not be reached: %1").arg(QString::fromStdString(offersError_)));
+  else if (offers_.empty())
+    return disabled(tr("Nothing to continue"));
+  for (const auto& offer : offers_) {
     const QString title = QString::fromStdString(offer.activity.title).replace('&', "&&") + QString::fromUtf8(" — ") +
                           QString::fromStdString(offer.deviceName).replace('&', "&&");
     QAction* item = menu->addAction(title);
     item->setData(QString::fromStdString(offer.device));
     connect(item, &QAction::triggered, this, [this, device = offer.device, type = offer.activity.type] {
-      std::string why;
-      auto fresh = cloud() ? cloud()->offerOf(device, &why) : std::nullopt;
-      if (!fresh) return logHandoffFailure(type, why.empty() ? "the activity is no longer offered" : why);
-      continueHandoff(fresh->activity, device);
+      if (!cloud()) return logHandoffFailure(type, "no cloud is set up");
+      // The row read again, off the main thread: it may have changed or gone.
+      queue_->async([this, c = cloud_, device, type] {
+        std::string why;
+        auto fresh = c->offerOf(device, &why);
+        QMetaObject::invokeMethod(this, [this, c, device, type, fresh = std::move(fresh), why] {
+          if (c != cloud_) return;
+          if (!fresh) return logHandoffFailure(type, why.empty() ? "the activity is no longer offered" : why);
+          continueHandoff(fresh->activity, device);
+        });
+      });
     });
   }
 }
 
 bool VXMHandoffCenter::continueHandoff(const VXMHandoffActivity& activity, const std::string& device) {
   if (activity.type != vsync::kHandoffActivityType) return false;
+  if (const auto why = VXMHandoffRules::refusal(activity)) {
+    logHandoffFailure(activity.type, "the activity carries " + *why + "; nothing was opened");
+    return true;
+  }
   std::string name = activity.title;
   if (const auto it = activity.userInfo.find("vxm_name"); it != activity.userInfo.end())
     if (const auto* s = std::get_if<std::string>(&it->second)) name = *s;
@@ -310,21 +388,19 @@ void VXMHandoffCenter::receive(const VXMHandoffActivity& activity, const std::st
   if (payload.url) {
     if (auto local = fileForLink(*payload.url)) payload.url = *local;
   }
-  vsync::VXMHandoffCloud* c = cloud();
-  if (!c || !VXMHandoffReceiving::wantsStream(payload, activity.supportsContinuationStreams, handoffCenterReachable))
+  if (!cloud() || !VXMHandoffReceiving::wantsStream(payload, activity.supportsContinuationStreams, handoffCenterReachable))
     return completion(std::move(payload));
-  std::string error;
-  const auto stream = c->requestStream(device, &error);
-  if (!stream) {
-    handoffCenterLog("continuation streams unavailable — " + error, tlog_level::warning);
-    return completion(std::move(payload));
-  }
+  // The request and the read run on a thread of their own (each call ends
+  // after the answer time-out); the window goes on meanwhile.
   QPointer<VXMHandoffCenter> self(this);
-  std::thread([self, c, id = *stream, payload, completion]() mutable {
+  std::thread([self, c = cloud_, device, payload, completion]() mutable {
     std::optional<std::string> data;
-    {
-      auto source = c->source(id);
+    std::string error;
+    if (const auto stream = c->requestStream(device, &error)) {
+      auto source = c->source(*stream);
       data = vsync::VXMHandoffStream::read(*source);
+    } else {
+      handoffCenterLog("continuation streams unavailable — " + error, tlog_level::warning);
     }
     QMetaObject::invokeMethod(qApp, [self, payload = std::move(payload), data = std::move(data), completion]() mutable {
       if (!self) return;
@@ -377,6 +453,15 @@ void VXMHandoffCenter::open(const VXMHandoffPayload& payload) {
         return;
       }
       const std::string path = VXMHandoffRules::filePath(target.url).value_or(std::string());
+      if (!VXMHandoffRules::isInsideFolders(target.url, userFolders()())) {
+        handoffCenterLog("«" + name + "» names the file " + path + ", outside this user's folders — not opened",
+                         tlog_level::warning);
+        if (alertRunner())
+          alertRunner()("Document Not Available",
+                        (name.empty() ? std::string("The document") : "“" + name + "”") +
+                            " was not opened: the other computer named a file outside your folders.");
+        return;
+      }
       handoffCenterLog("opening «" + name + "» from the file " + path, tlog_level::base);
       const auto page = payload.page;
       VXMNewDocumentController::shared().openDocumentWithContentsOfURL(

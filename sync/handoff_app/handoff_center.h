@@ -18,16 +18,30 @@
 // front, the file opens, or the bytes open as a new untitled document, at the
 // sender's page. Handoff's row changes notify the account's channel with
 // "handoff", which the sync engine's push listener ignores.
+//
+// No cloud call runs on the main thread: publishing, resigning, reading the
+// offers, asking for a stream and taking requests run on the center's queue
+// (or a reader's thread) and come back on the main queue, so a server that
+// stops answering costs the window nothing (each call ends after the cloud
+// client's answer time-out). The offers are read again whenever the
+// account's Handoff rows change and when the menu opens; the menu shows the
+// offers last read while a fresh read runs, then the fresh ones, or the
+// problem that stopped it.
+// Another computer's activity whose names or sizes lie is refused whole, and
+// a file it names outside this user's folders is never opened.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/serial_queue.h"
 #include "sync/handoff/handoff_cloud.h"
@@ -46,6 +60,9 @@ class VXMHandoffCenter : public QObject {
   static std::function<std::unique_ptr<vsync::VXMHandoffCloud>()>& cloudMaker();
   // Runs the "Document Not Available" alert (tests answer it).
   static std::function<void(const std::string& message, const std::string& informative)>& alertRunner();
+  // The folders a file another computer names may be opened from: the home
+  // folder and the synced folder (tests give their own).
+  static std::function<std::vector<std::filesystem::path>()>& userFolders();
 
   // The document's life.
   void startHandoff(Document& document);
@@ -80,15 +97,26 @@ class VXMHandoffCenter : public QObject {
   void publishCurrent();
   void serveRequests();
   std::optional<std::string> fileForLink(const std::string& url) const;
+  void fillContinueMenu(QMenu* menu);
+  // Reads the offers on the queue; asked while a read runs, once more after it.
+  void readOffers();
 
-  std::unique_ptr<vsync::VXMHandoffCloud> cloud_;
+  // Shared with the calls in flight, so that a reset never frees it under them.
+  std::shared_ptr<vsync::VXMHandoffCloud> cloud_;
+  // The offers last read (or why they could not be) and the menu showing them.
+  std::vector<vsync::VXMHandoffCloud::Offer> offers_;
+  std::string offersError_;
+  bool readingOffers_ = false;
+  bool offersAgain_ = false;
+  // A read of the requests waits on the queue (wake-ups meanwhile join it).
+  std::shared_ptr<std::atomic<bool>> servingQueued_ = std::make_shared<std::atomic<bool>>(false);
+  QPointer<QMenu> continueMenu_;
   bool cloudTried_ = false;
   Document* current_ = nullptr;
   QTimer saveTimer_;
   QTimer pageTimer_;
   std::int64_t publishedPage_ = -1;
   std::unique_ptr<platform::SerialQueue> queue_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Fills the document's Handoff hooks, the File menu's item and the focus

@@ -366,7 +366,9 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
 
 void QuendrixDocumentSync::keepEditOverFailedDownload(const UUID& id, bool passing, const std::string& reason) {
   auto row = storedRow(id);
-  if (!row || !row->enrolled || row->bytesState != SyncDownloadBS::local || row->referencedPath) return;
+  // A document referenced where it lies outside the folder follows the same
+  // rule: its copy goes beside it there.
+  if (!row || !row->enrolled || row->bytesState != SyncDownloadBS::local) return;
   const bool waiting = !row->remoteHash.empty() && row->remoteHash != row->syncedHash &&
                        row->remoteHash != row->contentHash;
   if (!waiting || row->contentHash == row->syncedHash) return;
@@ -407,6 +409,9 @@ void QuendrixDocumentSync::keepEditOverFailedDownload(const UUID& id, bool passi
   row->bytesState = SyncDownloadBS::cloudOnly;
   row->contentHash.clear();
   row->fileModifiedAt.reset();
+  // The bookmark found the file that is the copy now: the document waits at
+  // its path (a new one is made when its version comes).
+  if (row->referencedPath) row->bookmark.reset();
   row->pendingMask = renamePending ? (Pending::metadata | Pending::rename) : 0;
   try {
     store_->upsert(*row);
@@ -911,6 +916,8 @@ void QuendrixDocumentSync::recordInstalledVersion(Row& row, const Path& url, con
   if (!row.referencedPath) {
     row.name = QuendrixPathRules::stem(url);
     QuendrixDocumentTag::write(row.docID, url);
+  } else if (!row.bookmark) {
+    row.bookmark = QuendrixBookmark::make(url);
   }
 }
 

@@ -80,7 +80,7 @@ TEST(HandoffCloud, OffersStreamsAndAccounts) {
   EXPECT_EQ(b.offers().size(), 1u);
 
   // B asks A for its live bytes; A's listener hears it and writes.
-  const std::string pdf = "%PDF-1.7\n" + std::string((3u << 19), 'y');  // 1.5 MiB: two chunks
+  const std::string pdf = "%PDF-1.7\n" + std::string((3u << 19), 'y') + "\n%%EOF\n";  // 1.5 MiB: two chunks
   std::atomic<int> served{0};
   a.listen([&] {
     for (const std::string& stream : a.takeRequests()) {

@@ -26,6 +26,7 @@ using vsync::VXMHandoffRules;
 using vsync::VXMHandoffStream;
 using vsync::VXMHandoffStreamSource;
 using vsync::VXMHandoffTarget;
+using vsync::VXMHandoffUserInfo;
 
 // A PDF-looking file of `total` bytes whose first `noise` bytes after the
 // header are random (the rest zeros): its compressed size grows with noise.
@@ -305,7 +306,7 @@ TEST(HandoffStream, ChunksEndDeadlineAndSize) {
   double now = 0;
   VXMHandoffStream::Clock clock{[&] { return now; }, [&](double s) { now += s; }};
   // Written in chunks of 1 MiB and the end mark; read back whole.
-  const std::string pdf = "%PDF-1.7\n" + std::string((5u << 19) - 9, 'x');  // 2.5 MiB
+  const std::string pdf = "%PDF-1.7\n" + std::string((5u << 19) - 16, 'x') + "\n%%EOF\n";  // 2.5 MiB
   HandoffTestSink sink;
   EXPECT_EQ(VXMHandoffStream::write(pdf, sink), pdf.size());
   ASSERT_EQ(sink.chunks.size(), 3u);
@@ -354,6 +355,74 @@ TEST(HandoffStream, ChunksEndDeadlineAndSize) {
   EXPECT_FALSE(VXMHandoffStream::read(endless, clock, std::uint64_t(4) << 20));
   EXPECT_EQ(endless.given, 5);
   EXPECT_FALSE(handoffTestLines("handoff: continuation stream over 4 MiB — discarded").empty());
+}
+
+// Another computer's activity whose names or sizes lie is refused whole,
+// with what it lied about; a file it names opens only inside the user's
+// folders; a stream whose document is cut short is discarded.
+TEST(HandoffReceive, APeerWhoseNamesAndSizesLieIsRefused) {
+  const std::string pdf = handoffTestBytes(4000, 50);
+  const std::string packed = *VXMHandoffRules::compressInline(pdf);
+  const std::string huge(10u << 20, 'T');
+  const struct {
+    const char* what;
+    std::string title;
+    VXMHandoffUserInfo info;
+    std::string device;
+    std::string refused;  // empty: taken
+  } cases[] = {
+      {"fair", "Report.pdf", {{"vxm_pdfz", VXMHandoffBytes{packed}}, {"vxm_len", std::int64_t(4000)}}, "PC", ""},
+      {"names at the bound", std::string(8000, 'n'), {{"vxm_name", std::string(8000, 'n')}}, std::string(8000, 'd'), ""},
+      {"title of 10 MB", huge, {}, "PC", "a title of 10485760 bytes (at most 8000)"},
+      {"name of 10 MB", "Report.pdf", {{"vxm_name", huge}}, "PC", "a name of 10485760 bytes (at most 8000)"},
+      {"device name past the bound", "Report.pdf", {}, std::string(8001, 'd'), "a device name of 8001 bytes (at most 8000)"},
+      {"length that lies", "Report.pdf", {{"vxm_pdfz", VXMHandoffBytes{packed}}, {"vxm_len", std::int64_t(999)}}, "PC",
+       "an inline copy of 4000 bytes that declares 999"},
+      {"length past any copy", "Report.pdf", {{"vxm_pdfz", VXMHandoffBytes{packed}}, {"vxm_len", std::int64_t(INT64_MAX)}},
+       "PC", "an inline copy of 4000 bytes that declares 9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    VXMHandoffActivity a;
+    a.title = c.title;
+    a.userInfo = c.info;
+    EXPECT_EQ(VXMHandoffRules::refusal(a, c.device).value_or(""), c.refused) << c.what;
+  }
+
+  test::TempFolder dir;
+  const auto home = dir.path() / "ann", other = dir.path() / "anna";
+  std::filesystem::create_directories(home / "docs");
+  std::filesystem::create_directories(other);
+  test::spit(other / "a.pdf", "%PDF-1.7");
+  std::filesystem::create_symlink(other / "a.pdf", home / "docs" / "link.pdf");
+  const struct {
+    std::string url;
+    bool inside;
+  } paths[] = {
+      {VXMHandoffRules::fileURL(home / "docs" / "a.pdf"), true},
+      {(home / "a.pdf").string(), true},
+      {VXMHandoffRules::fileURL(other / "a.pdf"), false},           // a longer name beside the folder
+      {(home / ".." / "anna" / "a.pdf").string(), false},           // climbing out
+      {VXMHandoffRules::fileURL(home / "docs" / "link.pdf"), false},  // a link inside to a file outside
+      {VXMHandoffRules::fileURL(home), false},                      // the folder itself
+      {"file:///etc/passwd", false},
+      {"https://example.com/a.pdf", false},
+  };
+  for (const auto& p : paths) EXPECT_EQ(VXMHandoffRules::isInsideFolders(p.url, {home}), p.inside) << p.url;
+
+  // A stream whose document is cut short, and the same one whole.
+  double now = 0;
+  VXMHandoffStream::Clock clock{[&] { return now; }, [&](double s) { now += s; }};
+  const std::string whole = "%PDF-1.7\n" + std::string(5000, 'x') + "\n%%EOF\n";
+  HandoffTestSource cut, full;
+  cut.polls.push_back({VXMHandoffStreamSource::Poll::Kind::chunk, whole.substr(0, 3000), ""});
+  cut.polls.push_back({VXMHandoffStreamSource::Poll::Kind::end, "", ""});
+  EXPECT_FALSE(VXMHandoffStream::read(cut, clock));
+  EXPECT_FALSE(
+      handoffTestLines("handoff: continuation stream ended after 3000 bytes, before the end of its document — discarded")
+          .empty());
+  full.polls.push_back({VXMHandoffStreamSource::Poll::Kind::chunk, whole, ""});
+  full.polls.push_back({VXMHandoffStreamSource::Poll::Kind::end, "", ""});
+  EXPECT_EQ(VXMHandoffStream::read(full, clock), whole);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "sync/handoff/handoff_cloud.h"
 #include "sync/handoff_app/handoff_center.h"
 #include "tests/app/document/document_window_util.h"
+#include "tests/platform/platform_test_util.h"
 #include "tests/support/cloud_cluster.h"
+#include "tests/sync/synchroniser/stalling_proxy.h"
 
 namespace {
 
@@ -45,6 +47,18 @@ QMenu* handoffAppContinueMenu() {
   return sub;
 }
 
+// The submenu, opened, once it shows exactly `text` as its one item (the
+// offers are read off the main thread); none when it never does.
+QMenu* handoffAppMenuShowing(const std::string& text, int ms = 15000) {
+  QMenu* sub = handoffAppContinueMenu();
+  if (!sub) return nullptr;
+  const bool shown = handoffAppPump(
+      [&] { return sub->actions().size() == 1 && sub->actions()[0]->text().toStdString() == text; }, ms);
+  if (!shown) ADD_FAILURE() << "the menu shows " << (sub->actions().empty() ? std::string("nothing")
+                                                                             : sub->actions()[0]->text().toStdString());
+  return shown ? sub : nullptr;
+}
+
 struct HandoffAppRig {
   test::CloudCluster* cluster = nullptr;
   std::string password;
@@ -56,9 +70,9 @@ struct HandoffAppRig {
     static int n = 0;
     const std::string role = "handoff_app_" + std::to_string(++n);
     password = cluster->addAccount(role, 1LL << 30);
-    const cloud::ClientSettings settings = cluster->settingsFor(role);
+    settings = cluster->settingsFor(role);
     const std::string pw = password;
-    VXMHandoffCenter::cloudMaker() = [settings, pw] {
+    VXMHandoffCenter::cloudMaker() = [settings = settings, pw] {
       return std::make_unique<VXMHandoffCloud>(settings, pw, "this-computer", "This Computer");
     };
     peer = std::make_unique<VXMHandoffCloud>(settings, pw, "peer", "Peer Computer");
@@ -70,7 +84,30 @@ struct HandoffAppRig {
     }
     VXMHandoffCenter::shared().resetCloud();
   }
-  ~HandoffAppRig() { VXMHandoffCenter::shared().resetCloud(); }
+  ~HandoffAppRig() {
+    VXMHandoffCenter::shared().resetCloud();
+    VXMHandoffCenter::userFolders() = folders;
+    VXMHandoffCenter::alertRunner() = alerts;
+  }
+  // This computer's cloud through a link of the test's own (a proxy's socket
+  // folder), each call given up on after `seconds` without an answer.
+  void throughLink(const fs::path& folder, int seconds) {
+    cloud::ClientSettings linked = settings;
+    linked.host = folder.string();
+    linked.answerTimeoutSeconds = seconds;
+    linked.connectTimeoutSeconds = seconds;
+    VXMHandoffCenter::cloudMaker() = [linked, pw = password] {
+      return std::make_unique<VXMHandoffCloud>(linked, pw, "this-computer", "This Computer");
+    };
+    VXMHandoffCenter::shared().resetCloud();
+  }
+  cloud::ClientSettings settings;
+  // The user's folders as the test gives them (put back after).
+  void allowFolders(std::vector<fs::path> allowed) {
+    VXMHandoffCenter::userFolders() = [allowed] { return allowed; };
+  }
+  std::function<std::vector<fs::path>()> folders = VXMHandoffCenter::userFolders();
+  std::function<void(const std::string&, const std::string&)> alerts = VXMHandoffCenter::alertRunner();
 };
 
 TEST(HandoffApp, TheKeyWindowsPdfIsPublishedAndAnswersForItsLiveBytes) {
@@ -124,12 +161,11 @@ TEST(HandoffApp, ContinueOpensTheFileHereOrTheLiveBytes) {
   TempDir dir;
   const fs::path file = dir.path / "Report.pdf";
   spit(file, pages_pdf(3, 300, 400, 0xFF00A000u));
+  rig.allowFolders({dir.path});
 
   // Nothing offered yet.
-  QMenu* sub = handoffAppContinueMenu();
+  QMenu* sub = handoffAppMenuShowing("Nothing to continue");
   ASSERT_TRUE(sub);
-  ASSERT_EQ(sub->actions().size(), 1);
-  EXPECT_EQ(sub->actions()[0]->text().toStdString(), "Nothing to continue");
   EXPECT_FALSE(sub->actions()[0]->isEnabled());
 
   // A clean activity for a file this computer has: the file opens.
@@ -138,9 +174,8 @@ TEST(HandoffApp, ContinueOpensTheFileHereOrTheLiveBytes) {
   act.userInfo = {{"vxm_name", std::string("Report.pdf")}, {"vxm_dirty", false},
                   {"vxm_page", std::int64_t(2)}, {"vxm_path", fs::canonical(file).string()}};
   ASSERT_FALSE(rig.peer->publish(act));
-  sub = handoffAppContinueMenu();
-  ASSERT_EQ(sub->actions().size(), 1);
-  EXPECT_EQ(sub->actions()[0]->text().toStdString(), "Report.pdf — Peer Computer");
+  sub = handoffAppMenuShowing("Report.pdf — Peer Computer");
+  ASSERT_TRUE(sub);
   sub->actions()[0]->trigger();
   std::shared_ptr<Document> opened;
   ASSERT_TRUE(handoffAppPump([&] {
@@ -162,8 +197,8 @@ TEST(HandoffApp, ContinueOpensTheFileHereOrTheLiveBytes) {
     }
   });
   const std::size_t before = VXMNewDocumentController::shared().documents().size();
-  sub = handoffAppContinueMenu();
-  ASSERT_EQ(sub->actions().size(), 1);
+  sub = handoffAppMenuShowing("Report.pdf — Peer Computer");
+  ASSERT_TRUE(sub);
   sub->actions()[0]->trigger();
   ASSERT_TRUE(handoffAppPump([&] { return VXMNewDocumentController::shared().documents().size() > before; }, 30000));
   std::shared_ptr<Document> fresh = VXMNewDocumentController::shared().documents().back();
@@ -174,10 +209,11 @@ TEST(HandoffApp, ContinueOpensTheFileHereOrTheLiveBytes) {
   settle();
 
   // The peer's activity gone before the click: nothing opens.
-  sub = handoffAppContinueMenu();
+  sub = handoffAppMenuShowing("Report.pdf — Peer Computer");
+  ASSERT_TRUE(sub);
   ASSERT_FALSE(rig.peer->resign());
   sub->actions()[0]->trigger();
-  settle();
+  EXPECT_TRUE(handoffAppPump([] { return !test::logged("no longer offered").empty(); }));
   EXPECT_EQ(VXMNewDocumentController::shared().documents().size(), before);
 }
 
@@ -191,6 +227,214 @@ TEST(HandoffApp, WithoutACloudTheSubmenuSaysSo) {
   EXPECT_EQ(sub->actions()[0]->text().toStdString(), "Not available: no cloud is set up.");
   EXPECT_FALSE(sub->actions()[0]->isEnabled());
   EXPECT_EQ(VXMHandoffCenter::shared().cloud(), nullptr);
+}
+
+// The page this computer's activity shows, as the peer reads it; -1 without one.
+std::int64_t handoffAppPublishedPage(VXMHandoffCloud& peer) {
+  const auto offer = peer.offerOf("this-computer");
+  if (!offer) return -1;
+  const auto page = offer->activity.userInfo.find("vxm_page");
+  return page == offer->activity.userInfo.end() ? -1 : std::get<std::int64_t>(page->second);
+}
+
+std::size_t handoffAppLogged(const std::string& needle) { return test::logged(needle).size(); }
+
+// The window publishes its activity and reads the others' over a link the
+// test controls, with another computer's activity offered.
+struct HandoffAppLinked {
+  HandoffAppRig& rig;
+  TempDir dir;
+  synctest::StallingProxy proxy;
+  OpenWindow window{"Report.pdf", pages_pdf(3, 300, 400, 0xFF2040C0u)};
+  static constexpr int kAnswerSeconds = 8;
+
+  explicit HandoffAppLinked(HandoffAppRig& r)
+      : rig(r), proxy(dir.path / "link", rig.cluster->socketFolder(), rig.settings.port) {
+    EXPECT_TRUE(proxy.listening());
+    rig.throughLink(dir.path / "link", kAnswerSeconds);
+    VXMHandoffActivity act;
+    act.title = "Peer.pdf";
+    act.userInfo = {{"vxm_name", std::string("Peer.pdf")}, {"vxm_dirty", false}};
+    EXPECT_FALSE(rig.peer->publish(act));
+    window.activate();
+    VXMHandoffCenter::shared().makeCurrent(window.doc.get());
+  }
+  void showPage(std::int64_t page) {
+    window.doc->doc_gui->pageState().current_page_index = page;
+    VXMHandoffCenter::shared().noteChanged(*window.doc);
+  }
+  // The link stalls while page 2 is published: the call waits on it.
+  bool stallsAPublish() {
+    proxy.setStalled(true);
+    showPage(2);
+    return handoffAppPump([&] { return proxy.held() > 0; });
+  }
+  // Handoff works: a new page reaches the peer and the menu lists the peer.
+  bool works(std::int64_t page) {
+    showPage(page);
+    const bool published = handoffAppPump([&] { return handoffAppPublishedPage(*rig.peer) == page; }, 60000);
+    EXPECT_TRUE(published) << "page " << page << " not published";
+    return published && handoffAppMenuShowing("Peer.pdf — Peer Computer", 60000);
+  }
+};
+
+// Handoff working over the link, and the publishing failures logged so far.
+class HandoffAppOverALink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
+    link = std::make_unique<HandoffAppLinked>(rig);
+    ASSERT_TRUE(link->works(1));
+    failedBefore = handoffAppLogged("could not publish the activity — ");
+  }
+  HandoffAppRig rig;
+  std::unique_ptr<HandoffAppLinked> link;
+  std::size_t failedBefore = 0;
+};
+
+// The link stalls (nothing passes, nothing closes) while the window
+// publishes and reads the other computers' activities: the window goes on
+// meanwhile, each call fails after the answer time-out with the problem said
+// in the log and in the menu, and once the link passes Handoff works again.
+TEST_F(HandoffAppOverALink, AStalledLinkFailsWithinTheBoundAndTheWindowGoesOn) {
+  HandoffAppLinked& linked = *link;
+  // The call the stall holds gives up after the answer time-out; the ones
+  // queued behind it then meet the stalled link's connect time-out.
+  const std::size_t stalledBefore = handoffAppLogged("the server did not answer for 8 s");
+  ASSERT_TRUE(linked.stallsAPublish());
+  // While the publish waits on the link: the menu opens with what was read
+  // last and asks again behind it, and the main queue turns (a call made on
+  // it would hold these turns until the time-out, after which the proxy
+  // holds nothing).
+  QMenu* sub = handoffAppContinueMenu();
+  ASSERT_TRUE(sub);
+  ASSERT_FALSE(sub->actions().empty());
+  EXPECT_EQ(sub->actions().back()->text().toStdString(), "Peer.pdf — Peer Computer");
+  int turned = 0;
+  for (; turned < 10 && linked.proxy.held() > 0; ++turned) settle();
+  EXPECT_EQ(turned, 10) << "the window waited on the stalled link";
+
+  EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("the server did not answer for 8 s") > stalledBefore; }, 120000));
+  EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failedBefore; }, 120000));
+  EXPECT_TRUE(handoffAppPump([&] {
+    return sub->actions().size() == 2 &&
+           sub->actions()[0]->text().startsWith("The other computers could not be reached: ") &&
+           !sub->actions()[0]->isEnabled();
+  }, 120000)) << (sub->actions().empty() ? std::string() : sub->actions()[0]->text().toStdString());
+  EXPECT_EQ(handoffAppPublishedPage(*rig.peer), 1) << "nothing passed the stalled link";
+
+  linked.proxy.setStalled(false);
+  EXPECT_TRUE(linked.works(2));
+}
+
+// The server stops hard while a call waits on it, and starts again: the call
+// fails with the problem said, the window goes on, and then Handoff works.
+TEST_F(HandoffAppOverALink, AServerStoppedMidCallAndStartedAgain) {
+  HandoffAppLinked& linked = *link;
+  ASSERT_TRUE(linked.stallsAPublish());
+  ASSERT_TRUE(rig.cluster->stop("immediate"));
+  linked.proxy.setStalled(false);
+  EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failedBefore; }, 120000));
+  QMenu* sub = handoffAppContinueMenu();
+  ASSERT_TRUE(sub);
+  EXPECT_TRUE(handoffAppPump([&] {
+    return !sub->actions().empty() && sub->actions()[0]->text().startsWith("The other computers could not be reached: ");
+  }, 120000));
+
+  ASSERT_TRUE(rig.cluster->start());
+  EXPECT_TRUE(linked.works(2));
+}
+
+// Another computer's activity whose names and sizes lie changes nothing
+// here: it is not listed, or its choice opens nothing, each with its reason.
+TEST(HandoffApp, APeerWhoseNamesAndSizesLieChangesNothing) {
+  HandoffAppRig rig;
+  if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
+  TempDir dir;
+  fs::create_directories(dir.path / "home");
+  fs::create_directories(dir.path / "elsewhere");
+  spit(dir.path / "elsewhere" / "Secret.pdf", one_page_pdf());
+  rig.allowFolders({dir.path / "home"});
+  std::vector<std::string> alerts;
+  VXMHandoffCenter::alertRunner() = [&](const std::string&, const std::string& informative) {
+    alerts.push_back(informative);
+  };
+  const std::string whole = one_page_pdf();
+  ASSERT_NE(whole.rfind("%%EOF"), std::string::npos);
+  const std::string cut = whole.substr(0, whole.size() / 2);
+  rig.peer->listen([&] {
+    for (const std::string& s : rig.peer->takeRequests()) {
+      auto sink = rig.peer->sink(s);
+      vsync::VXMHandoffStream::write(cut, *sink);
+    }
+  });
+  const std::string packed = *vsync::VXMHandoffRules::compressInline(whole);
+  const struct {
+    const char* what;
+    std::string title;
+    vsync::VXMHandoffUserInfo info;
+    bool listed;
+    std::string logged;
+    std::string alert;  // the alert's text, when one is shown
+  } cases[] = {
+      {"a file outside the user's folders", "Secret.pdf",
+       {{"vxm_name", std::string("Secret.pdf")}, {"vxm_dirty", false},
+        {"vxm_path", fs::canonical(dir.path / "elsewhere" / "Secret.pdf").string()}},
+       true, "outside this user's folders — not opened",
+       "“Secret.pdf” was not opened: the other computer named a file outside your folders."},
+      {"a title of 10 MB", std::string(10u << 20, 'T'), {{"vxm_dirty", false}}, false,
+       "refused — it carries a title of 10485760 bytes (at most 8000)", ""},
+      {"a length that lies", "Short.pdf",
+       {{"vxm_name", std::string("Short.pdf")}, {"vxm_pdfz", vsync::VXMHandoffBytes{packed}},
+        {"vxm_len", std::int64_t(whole.size() + 1)}},
+       false, "refused — it carries an inline copy of " + std::to_string(whole.size()) + " bytes that declares", ""},
+      {"a stream that ends early", "Cut.pdf",
+       {{"vxm_name", std::string("Cut.pdf")}, {"vxm_dirty", true}, {"vxm_path", std::string("/nowhere/Cut.pdf")}},
+       true, "continuation stream ended after " + std::to_string(cut.size()) + " bytes, before the end of its document",
+       vsync::VXMHandoffReceiving::notAvailableText("Cut.pdf")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts.clear();
+    const std::size_t loggedBefore = handoffAppLogged(c.logged);
+    const std::size_t documents = VXMNewDocumentController::shared().documents().size();
+    VXMHandoffActivity act;
+    act.title = c.title;
+    act.userInfo = c.info;
+    // The cloud keeps titles to 2,000 characters; a server without that
+    // check (an older one, or one that lies) is stood in for by dropping it.
+    const bool pastServer = c.title.size() > 8000;
+    if (pastServer)
+      rig.cluster->adminSQL("ALTER TABLE cloud.handoff_activities DROP CONSTRAINT handoff_activities_title_check");
+    ASSERT_FALSE(rig.peer->publish(act));
+    if (c.listed) {
+      QMenu* sub = handoffAppMenuShowing(c.title + " — Peer Computer");
+      ASSERT_TRUE(sub);
+      sub->actions()[0]->trigger();
+    } else {
+      EXPECT_TRUE(handoffAppMenuShowing("Nothing to continue"));
+    }
+    EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged(c.logged) > loggedBefore; }, 30000)) << c.logged;
+    if (!c.alert.empty()) {
+      EXPECT_TRUE(handoffAppPump([&] { return !alerts.empty(); }));
+    }
+    settle();
+    EXPECT_EQ(alerts, c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
+    EXPECT_EQ(VXMNewDocumentController::shared().documents().size(), documents) << "a document opened";
+    EXPECT_FALSE(VXMNewDocumentController::shared().documentForURL(
+        fs::canonical(dir.path / "elsewhere" / "Secret.pdf").string()));
+    if (pastServer) {
+      EXPECT_FALSE(rig.peer->resign());
+      rig.cluster->adminSQL("ALTER TABLE cloud.handoff_activities ADD CONSTRAINT handoff_activities_title_check "
+                            "CHECK (length(title) <= 2000)");
+    }
+  }
+  // The application's own call refuses a lying activity the same way.
+  VXMHandoffActivity liar;
+  liar.title = std::string(9000, 'x');
+  const std::size_t before = handoffAppLogged("the activity carries a title of 9000 bytes");
+  EXPECT_TRUE(VXMHandoffCenter::shared().continueHandoff(liar, "peer"));
+  EXPECT_EQ(handoffAppLogged("the activity carries a title of 9000 bytes"), before + 1);
 }
 
 }  // namespace

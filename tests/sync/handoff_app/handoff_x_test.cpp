@@ -241,6 +241,10 @@ TEST(HandoffTwoComputersX, ContinueOpensTheLiveBytesAtThePageThenTheUnsavedText)
   ASSERT_FALSE(windowB.empty()) << b.output();
   ASSERT_TRUE(b.pastBoot("Other.pdf")) << b.output();
   const std::vector<std::string> beforeB = vxm_process::visibleWindows(b, "^Report");
+  // The rows are read off the main thread: the menu lists A's once B read it.
+  ASSERT_TRUE(vxm_process::waitUntil(
+      [&] { return b.output().find("handoff: other computers offer 1 activity") != std::string::npos; }, 60s))
+      << b.output();
   handoffXContinue(b, windowB);
   std::string received;
   ASSERT_TRUE(vxm_process::waitUntil([&] {

@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "app/recents/file_bookmark.h"
 #include "sync/documents/file_ops.h"
 #include "tests/sync/synchroniser/stalling_proxy.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
@@ -1064,8 +1065,11 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
     // The download fails and says why; B's edit stays whole here.
     ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) > 0; })) << stateOf("B", *two.b, id);
     two.b->sync->waitUntilIdle();
-    for (const auto& c : two.b->changes())
-      if (c.kind == Kind::downloadFailed) EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
+    for (const auto& c : two.b->changes()) {
+      if (c.kind == Kind::downloadFailed) {
+        EXPECT_NE(c.message.find(fault.reason), std::string::npos) << c.message;
+      }
+    }
     EXPECT_TRUE(holdsSomewhere(*two.b, ours)) << stateOf("B", *two.b, id);
     EXPECT_FALSE(holdsSomewhere(*two.b, theirs)) << "nothing of a failed version installed";
     if (fault.lasting) {
@@ -1202,6 +1206,111 @@ TEST(SynchroniserFailedDownloads, TheServerStoppedWhileAnEditWaitsForAVersion) {
   EXPECT_EQ(downEntries(two.b->docs()).size(), 2u) << stateOf("B", *two.b, id);
   EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
   RecordProperty("download_cut_by_the_stop", two.b->changeCount(Kind::downloadFailed) > 0 ? "yes" : "no");
+}
+
+}  // namespace
+
+namespace {
+
+// A document B references where it lies, outside B's synced folder, edited
+// on B while A's newer version cannot come down: as for the folder's
+// documents, a cause that passes keeps the edit pending while the tries back
+// off, and a version that never comes leaves the edit kept beside it and
+// sent, never waiting unsent.
+TEST(SynchroniserFailedDownloads, AReferencedDocumentsEditIsNeverStranded) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const struct {
+    const char* name;
+    bool lasting;
+  } faults[] = {{"disk full", false}, {"bytes cut", true}};
+  int n = 0;
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    TwoComputers two(*cluster, "down_ref" + std::to_string(n++));
+    ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+    ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+    const auto away = two.tmp.path() / "away";
+    const auto file = away / "Plan.pdf";
+    synctest::writeFile(file, synctest::pdfBytes("first"));
+    vsync::QuendrixDocumentSync::Reference reference;
+    reference.cloudPath = "Plan.pdf";
+    reference.bookmark = vsync::QuendrixBookmark::make(file);
+    const UUID id = two.b->sync->enrol(file, std::nullopt, reference);
+    ASSERT_TRUE(two.b->row(id).referencedPath) << stateOf("B", *two.b, id);
+    // A keeps it in its folder under its cloud path.
+    const std::filesystem::path onA = two.a->docs() / "Plan.pdf";
+    ASSERT_TRUE(two.until([&] {
+      return TwoComputers::settled(*two.b) && TwoComputers::settled(*two.a) &&
+             downHas(*two.a, "Plan.pdf", synctest::readFile(file));
+    })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+    two.a->sync->waitUntilIdle();
+
+    // A sends a newer version while B is away; B's user edits the file.
+    two.b.reset();
+    const std::string theirs = synctest::pdfBytes("A's second"), ours = synctest::pdfBytes("B's edit");
+    const std::string sentBefore = two.a->row(id).syncedHash;
+    synctest::writeFile(onA, theirs);
+    two.a->sync->noteLocalChange(onA);
+    two.a->sync->waitUntilIdle();
+    ASSERT_TRUE(synctest::pump([&] {
+      return TwoComputers::settled(*two.a) && two.a->row(id).syncedHash != sentBefore;
+    })) << stateOf("A", *two.a, id);
+    const std::string bytesRecord = QuendrixDocsSchema::bytesRecordName(id);
+    std::string error;
+    if (fault.lasting)
+      cluster->adminSQL("UPDATE cloud.asset_chunks SET data = substring(data from 1 for 64) WHERE record_name = '" +
+                            bytesRecord + "'",
+                        &error);
+    ASSERT_EQ(error, "");
+    synctest::writeFile(file, ours);
+    std::atomic<bool> full{!fault.lasting};
+    two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B",
+                                               synctest::cloudFor(*cluster, two.account.role, two.account.password));
+    two.b->sync->setInstallHook([&full](const std::filesystem::path& target) {
+      if (full) throw vsync::FileOpError(std::make_error_code(std::errc::no_space_on_device),
+                                         "cannot copy " + target.filename().string() + ": No space left on device");
+    });
+    ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+    ASSERT_TRUE(two.until([&] { return two.b->changeCount(Kind::downloadFailed) > 0; })) << stateOf("B", *two.b, id);
+    two.b->sync->waitUntilIdle();
+
+    if (fault.lasting) {
+      // B's edit goes up beside the version that cannot come.
+      EXPECT_TRUE(fetchingFast(two, [&] {
+        return holdsSomewhere(*two.a, ours) && TwoComputers::settled(*two.a) && TwoComputers::settled(*two.b);
+      })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+      EXPECT_EQ(synctest::readFile(onA), theirs);
+      bool kept = false;
+      for (const auto& e : std::filesystem::directory_iterator(away))
+        kept = kept || (e.path().filename().string().find("(conflict ") != std::string::npos &&
+                        synctest::readFile(e.path()) == ours);
+      EXPECT_TRUE(kept) << "the edit is kept beside the document, where it was";
+      // And the version that cannot come is not tried again and again.
+      const double from = platform::MainQueue::shared().clock();
+      const int before = two.b->changeCount(Kind::downloadFailed);
+      fetchingFast(two, [&] { return platform::MainQueue::shared().clock() - from > 600; });
+      two.b->sync->waitUntilIdle();
+      EXPECT_LE(two.b->changeCount(Kind::downloadFailed) - before, 6) << "tries without end";
+      continue;
+    }
+    // The edit waits, pending, and the tries back off over ten minutes.
+    EXPECT_TRUE(synctest::pump([&] { return two.b->sync->failedDownloads().count(id) > 0; }, 0))
+        << stateOf("B", *two.b, id);
+    EXPECT_EQ(synctest::readFile(file), ours) << "the edit is overwritten";
+    const double from = platform::MainQueue::shared().clock();
+    const int before = two.b->changeCount(Kind::downloadFailed);
+    fetchingFast(two, [&] { return platform::MainQueue::shared().clock() - from > 600; });
+    two.b->sync->waitUntilIdle();
+    EXPECT_LE(two.b->changeCount(Kind::downloadFailed) - before, 6) << "tries that do not back off";
+    EXPECT_EQ(synctest::readFile(file), ours);
+    EXPECT_FALSE(TwoComputers::settled(*two.b));
+    // Room again: both settle holding both versions.
+    full = false;
+    EXPECT_TRUE(fetchingFast(two, [&] {
+      return holdsSomewhere(*two.a, ours) && holdsSomewhere(*two.a, theirs) && TwoComputers::settled(*two.a) &&
+             TwoComputers::settled(*two.b);
+    })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  }
 }
 
 }  // namespace

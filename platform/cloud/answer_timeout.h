@@ -1,0 +1,25 @@
+// One statement sent and its answer read without blocking, so that a server
+// (or a link) that stops answering without closing ends the call instead of
+// holding its thread: the cloud client and Handoff's connection both run
+// their statements through it.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+
+namespace cloud {
+
+// Runs sql with its parameters (as PQexecParams takes them) on conn and
+// answers the statement's last result, owned by the caller. With
+// answerTimeoutSeconds > 0 the call gives up after that long without a byte
+// from the server (and after four times that in all): it then answers null
+// with *stalled saying why, and the connection must be closed (its protocol
+// state is unknown). A broken connection answers null with *stalled empty
+// (the connection's error says what happened). answerTimeoutSeconds <= 0
+// waits for ever.
+PGresult* execWithAnswerTimeout(PGconn* conn, const char* sql, int paramCount, const char* const* values,
+                                const int* lengths, const int* formats, int resultFormat, int answerTimeoutSeconds,
+                                std::string* stalled);
+
+}  // namespace cloud
