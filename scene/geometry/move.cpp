@@ -20,6 +20,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_tokens.h"
+#include "scene/geometry/presentation.h"
 #include "scene/geometry/transform.h"
 
 namespace svgscene {
@@ -771,6 +772,18 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
   if (found && parent != root.nid) parent_world = world_of(root, tx, parent);
   double lx, ly;
   local_delta(parent_world, dx, dy, lx, ly);
+  // A transform the style declares wins over the attribute: the move goes there.
+  if (std::string style = el->attr("style"); !style.empty()) {
+    const std::string old = inline_style_property(*el, "transform");
+    if (!old.empty() && parse_css_transform(old)) {
+      std::string t = "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)";
+      if (old != "none") append_transform(t, old);
+      if (set_style_declaration(style, "transform", t)) {
+        edits.set_attr(nid, "style", std::move(style));
+        return;
+      }
+    }
+  }
   std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
   const std::string& old = el->attr("transform");
   if (!old.empty()) append_transform(t, old);

@@ -60,6 +60,13 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><use id="e" href="#x" x="1"/></svg>)SVG", 2, 2, {{"x", "3"}}},
       {R"SVG(<svg><text id="e" x="1 2 3" y="4">a</text></svg>)SVG", 1, 1, {{"x", "2 3 4"}, {"y", "5"}}},
       {R"SVG(<svg><rect id="e" clip-path="url(#c)" x="1"/></svg>)SVG", 1, 0, {{"x", "2"}}},
+      // A transform the style declares wins over the attribute; one readers
+      // drop (a unit they do not take) leaves the attribute's.
+      {R"SVG(<svg><rect id="e" style="transform:scale(2)" x="10" y="10"/></svg>)SVG", 10, 10, {{"x", "15"}, {"y", "15"}}},
+      {R"SVG(<svg><rect id="e" style="fill:red; transform: translate(3px,1px) rotate(90deg)" transform="scale(2)"/></svg>)SVG",
+       10, 0, {{"y", "-10"}}},
+      {R"SVG(<svg><rect id="e" style="transform:none" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "10"}}},
+      {R"SVG(<svg><rect id="e" style="transform:rotate(1rad)" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "5"}}},
       // Offsets whose binary sums carry noise (0.7 + 0.1 is 0.7999999999999999)
       // give the short decimals; numbers that need all their digits keep them,
       // and an axis not moved along is written as it was read.
@@ -205,7 +212,8 @@ TEST(MoveElements, UndoRestoresBytesRedoReapplies) {
 TEST(MoveElements, TranslateByTransform) {
   for (const bool batched : {false, true}) {
     SceneDoc doc(R"SVG(<svg><g transform="translate(5,5) scale(2)"><rect id="r" transform="rotate(30)"/>)SVG"
-                 R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/></svg>)SVG");
+                 R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/>)SVG"
+                 R"SVG(<g style="transform:scale(2)"><rect id="styled" style="fill:red;transform: rotate(90deg); x:1" transform="scale(3)"/></g></svg>)SVG");
     edit(doc, [&](Transaction& tx) {
       const Node& root = doc.scene.root();
       AttrBatch batch(tx);
@@ -218,13 +226,17 @@ TEST(MoveElements, TranslateByTransform) {
       by(doc.nid("r"), 10, 4);
       by(doc.nid("plain"), 1, 0);
       by(doc.nid("top"), 1, 2);
+      by(doc.nid("styled"), 4, 0);
       by(doc.nid("top"), 0, 0);  // nothing
       by(999999, 1, 1);          // nothing
     });
     EXPECT_EQ(doc.attr("r", "transform"), "translate(5,2) rotate(30)") << batched;
     EXPECT_EQ(doc.attr("plain", "transform"), "translate(0.5,0)") << batched;
     EXPECT_EQ(doc.attr("top", "transform"), "translate(1,2)  ") << batched;
-    EXPECT_EQ(doc.scene.history().entries().back().size(), batched ? 1u : 3u);
+    // The style's transform, which readers draw, takes the move (through its parent's).
+    EXPECT_EQ(doc.attr("styled", "style"), "fill:red;transform:translate(2px, 0px) rotate(90deg); x:1") << batched;
+    EXPECT_EQ(doc.attr("styled", "transform"), "scale(3)") << batched;
+    EXPECT_EQ(doc.scene.history().entries().back().size(), batched ? 1u : 4u);
   }
 }
 
