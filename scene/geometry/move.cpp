@@ -908,6 +908,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     uint64_t nid;
     std::string id;
     bool gradient;
+    bool tile_moves;                // a pattern whose tile the element's bounding box places
     std::vector<const Use*> users;  // the moved elements' paints with it
     Mat3 transform;                 // its transform before the move, through its href chain too
   };
@@ -919,22 +920,28 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     if (fresh) known->second = find_by_id(root, use.id);
     const Node* target = known->second;
     if (!target) continue;
-    bool gradient = false;
+    bool gradient = false, tile_moves = false;
     // Units as the server has them, through its href chain too.
     if (is_gradient(*target)) {
       if (chained_server_attr(root, target, "gradientUnits") != "userSpaceOnUse") continue;
       gradient = true;
     } else if (target->tag == kTagPattern) {
-      if (chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse") continue;
+      tile_moves = chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse";
     } else {
       continue;
     }
     auto it = std::find_if(servers.begin(), servers.end(), [&](const Server& s) { return s.nid == target->nid; });
-    if (it == servers.end())
-      servers.push_back({target->nid, use.id, gradient, {&use},
-                         parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform"
-                                                                                    : "patternTransform"))});
-    else it->users.push_back(&use);
+    if (it != servers.end()) {
+      it->users.push_back(&use);
+      continue;
+    }
+    const Mat3 transform =
+        parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform" : "patternTransform"));
+    // A tile placed by the element's bounding box moves with it, but in the
+    // space of the pattern's transform (user space, about a fixed origin):
+    // under anything but a translation it would move otherwise.
+    if (tile_moves && transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1) continue;
+    servers.push_back({target->nid, use.id, gradient, tile_moves, {&use}, transform});
   }
   if (servers.empty()) return;
   std::unordered_set<uint64_t> moved_set;
@@ -947,7 +954,10 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
-    const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * s.transform);
+    // Its transform taken around the move where the tile moves by itself.
+    const Mat3 moved = s.tile_moves ? Mat3::translate(lx, ly) * s.transform * Mat3::translate(-lx, -ly)
+                                    : Mat3::translate(lx, ly) * s.transform;
+    const std::string value = matrix_to_attr(moved);
     std::vector<uint64_t> all_users;
     collect_paint_users(root, s.id, all_users);
     const bool all_moved =

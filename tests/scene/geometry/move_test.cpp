@@ -283,11 +283,19 @@ TEST(PaintServers, FollowMoves) {
   SceneDoc doc(R"SVG(<svg><linearGradient id="g" gradientUnits="userSpaceOnUse"/>)SVG"
                R"SVG(<linearGradient id="h" gradientUnits="userSpaceOnUse" gradientTransform="rotate(90)"/>)SVG"
                R"SVG(<linearGradient id="bb"/><rect id="a" fill="url(#g)"/><rect id="b" fill="url(#h)"/>)SVG"
-               R"SVG(<rect id="c" fill="url(#bb)"/></svg>)SVG");
-  move_with_servers(doc, {"a", "b", "c"}, 10, 0);
+               R"SVG(<rect id="c" fill="url(#bb)"/>)SVG"
+               R"SVG(<pattern id="pb" width="1" height="1" patternTransform="scale(2)" transform-origin="center"/>)SVG"
+               R"SVG(<pattern id="pt" width="1" height="1" patternTransform="translate(3)"/>)SVG"
+               R"SVG(<rect id="d" fill="url(#pb)"/><rect id="e" fill="url(#pt)"/></svg>)SVG");
+  move_with_servers(doc, {"a", "b", "c", "d", "e"}, 10, 0);
   EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
   EXPECT_EQ(doc.attr("h", "gradientTransform"), "matrix(6.123233995736766e-17,1,-1,6.123233995736766e-17,10,0)");
   EXPECT_FALSE(doc.has("bb", "gradientTransform"));
+  // A tile the bounding box places moves with the element, in the space of
+  // the pattern's transform: a scale is taken around the move, a translation
+  // moves it rightly already.
+  EXPECT_EQ(doc.attr("pb", "patternTransform"), "matrix(2,0,0,2,-10,0)");
+  EXPECT_EQ(doc.attr("pt", "patternTransform"), "translate(3)");
 }
 
 // A stroke's server follows as a fill's does; one that an element left in
