@@ -196,15 +196,16 @@ def png_pixels(path):
     return w, h, rows
 
 
-def differing(a, b, shift):
+def differing(a, b, shift, rows=None):
     """The share of pixels of b that differ from a moved by shift ((x, y)
-    in whole pixels; the strips uncovered by the move are left out)."""
+    in whole pixels; the strips uncovered by the move are left out), in its
+    first rows only when those are given."""
     (wa, ha, ra), (wb, hb, rb) = a, b
     if (wa, ha) != (wb, hb):
         return 1.0
     sx, sy = shift
     bad = total = 0
-    for y in range(max(0, sy), ha):
+    for y in range(max(0, sy), min(ha, rows) if rows else ha):
         for x in range(max(0, sx), wa):
             total += 1
             pa, pb = ra[y - sy][x - sx], rb[y][x]
@@ -218,6 +219,27 @@ def length(text):
     try:
         return float(m.group(1)) if m else None
     except ValueError:
+        return None
+
+
+def own_size(root):
+    """The drawing's own width and height in pixels when its root element
+    gives both, else None."""
+    own = length(root.get("width")), length(root.get("height"))
+    return own if own[0] and own[1] else None
+
+
+def compared_rows(reader, path, size):
+    """The rows of a reader's picture that show the drawing, or None for
+    all. Chromium's window is taller than the drawing; a drawing of its own
+    size ends at its height there, so what a move pushes past it leaves the
+    picture as it does in the other readers' (the strip below shows nothing
+    of the save)."""
+    if reader != "chromium" or not size:
+        return None
+    try:
+        return size[1] if own_size(ET.parse(path).getroot()) else None
+    except (ET.ParseError, OSError):
         return None
 
 
@@ -239,8 +261,8 @@ def user_unit_scale(path, width, height):
     if bw <= 0 or bh <= 0:
         return None
     # A drawing of its own size is drawn at it, whatever the viewport.
-    own = length(root.get("width")), length(root.get("height"))
-    if own[0] and own[1]:
+    own = own_size(root)
+    if own:
         width, height = own
     fit = (root.get("preserveAspectRatio") or "").split()
     if fit[:1] == ["none"]:
@@ -508,7 +530,7 @@ def take_file(path, args, avail):
                 src_pic = None if road in SHOWS_MORE else against.get(reader, (True, set(), None))[2]
                 faults = save_faults(ok, msgs, src_ok, src_msgs)
                 if src_pic and pic:
-                    share = differing(src_pic, pic, shift)
+                    share = differing(src_pic, pic, shift, compared_rows(reader, path, size))
                     if share > AREA_TOLERANCE:
                         faults.add(f"the picture differs at {share:.1%} of its pixels")
                 why = reader_differs(reader, road, name) if faults else None
