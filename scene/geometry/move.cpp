@@ -772,17 +772,9 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
   if (found && parent != root.nid) parent_world = world_of(root, tx, parent);
   double lx, ly;
   local_delta(parent_world, dx, dy, lx, ly);
-  // A transform the style declares wins over the attribute: the move goes there.
-  if (std::string style = el->attr("style"); !style.empty()) {
-    const std::string old = inline_style_property(*el, "transform");
-    if (!old.empty() && parse_css_transform(old)) {
-      std::string t = "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)";
-      if (old != "none") append_transform(t, old);
-      if (set_style_declaration(style, "transform", t)) {
-        edits.set_attr(nid, "style", std::move(style));
-        return;
-      }
-    }
+  if (std::optional<std::string> style = style_with_translate(*el, lx, ly)) {
+    edits.set_attr(nid, "style", std::move(*style));
+    return;
   }
   std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
   const std::string& old = el->attr("transform");
@@ -791,6 +783,17 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
 }
 
 }  // namespace
+
+std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
+  std::string style = el.attr("style");
+  if (style.empty()) return std::nullopt;
+  const std::string old = inline_style_property(el, "transform");
+  if (old.empty() || !parse_css_transform(old)) return std::nullopt;
+  std::string t = "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)";
+  if (old != "none") append_transform(t, old);
+  if (!set_style_declaration(style, "transform", t)) return std::nullopt;
+  return style;
+}
 
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
   translate_by_transform_in(root, tx, tx, nid, dx, dy);
