@@ -125,6 +125,31 @@ READER_DIFFERS = [
     ("rsvg-convert", "gradient-stops", "paint-servers/stop/invalid-offset-1.svg",
      "rsvg-convert reads a stop offset given as a length (5mm) as a number; the rule takes a number or a "
      "percentage only, else 0, as Chromium does"),
+    # An edit writes what the drawing's sheets set on its elements and drops
+    # the sheets; a sheet of another type than text/css sets nothing by the
+    # rule (the corpus's reference picture is green), but rsvg-convert applies
+    # it to the source.
+    ("rsvg-convert", "*", "structure/style/invalid-type.svg",
+     "rsvg-convert applies a style sheet whose type is not text/css to the source; by the rule it sets "
+     "nothing (the reference picture and Chromium draw the save's green)"),
+    # Context paint in a marker: by the rule a pattern there lies in the space
+    # of the element the marker stands on, which the move moves with the
+    # pattern. Chromium draws each save exactly as it draws the source wrapped
+    # in translate(10 10); rsvg-convert lays the pattern in the marker's own
+    # space.
+    *[("rsvg-convert", "move", f"painting/context/{name}.svg",
+       "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
+       "Chromium draws the save as the source wrapped in translate(10 10)")
+      for name in ("with-viewbox", "with-pattern-on-marker")],
+    ("rsvg-convert", "move", "text/textPath/complex.svg",
+     "the place of text after a textPath is undefined (the corpus names the case so); Chromium draws the "
+     "save as the source wrapped in translate(10 10)"),
+    # Duplicate then delete: the originals go, and a filter outside the
+    # copied set that draws one of them by feImage draws nothing after, as it
+    # does when the user deletes what it draws.
+    ("chromium", "duplicate-delete", "filters/feImage/*.svg",
+     "the road deletes the element a filter's feImage draws (the copies take fresh ids); deleting it "
+     "empties that image by the rule"),
 ]
 
 
