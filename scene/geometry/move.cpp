@@ -258,11 +258,15 @@ void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
     const Node* n = stack.back();
     stack.pop_back();
     if (!n->is_element() || local_name(n->name) != "tspan") continue;
-    double v;
-    if (const Attr* a = n->find_attr("x"); a && single_number(a->value, v))
-      set_num(tx, n->nid, "x", sum_without_noise(v, lx));
-    if (const Attr* a = n->find_attr("y"); a && single_number(a->value, v))
-      set_num(tx, n->nid, "y", sum_without_noise(v, ly));
+    // Each number of a list places a character of its own: all move.
+    for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
+      const Attr* a = n->find_attr(name);
+      double v;
+      std::vector<double> list;
+      if (!a) continue;
+      if (single_number(a->value, v)) set_num(tx, n->nid, name, sum_without_noise(v, delta));
+      else if (delta != 0 && number_list(a->value, list) && !list.empty()) shift_attr_in(tx, *n, n->nid, name, delta);
+    }
     for (const Node& c : n->children) stack.push_back(&c);
   }
 }

@@ -114,11 +114,16 @@ TEST(MoveElements, BakesGeometryAttributes) {
 TEST(MoveElements, TextWithTspans) {
   for (const bool batched : {false, true}) {
     SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
-                 R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan></text></svg>)SVG");
+                 R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan>)SVG"
+                 R"SVG(<tspan id="d" y="4,5 6" x="2em">d<tspan id="e" x="1 2">e</tspan></tspan></text></svg>)SVG");
     move(doc, "t", 1, 0, batched);
     EXPECT_EQ(doc.attr("t", "x"), "6");
     EXPECT_EQ(doc.attr("t", "y"), "9");
-    EXPECT_EQ(doc.attr("a", "x"), "5 6 7");
+    // Every number of a list places a character: all of them move.
+    EXPECT_EQ(doc.attr("a", "x"), "6 7 8");
+    EXPECT_EQ(doc.attr("d", "y"), "4,5 6");
+    EXPECT_EQ(doc.attr("d", "x"), "2em");
+    EXPECT_EQ(doc.attr("e", "x"), "2 3");
     EXPECT_EQ(doc.attr("b", "x"), "6");
     EXPECT_EQ(doc.attr("b", "y"), "2");
     EXPECT_EQ(doc.attr("c", "y"), "1");
