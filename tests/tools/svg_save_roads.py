@@ -144,6 +144,24 @@ READER_DIFFERS = [
     ("rsvg-convert", "move", "text/textPath/complex.svg",
      "the place of text after a textPath is undefined (the corpus names the case so); Chromium draws the "
      "save as the source wrapped in translate(10 10)"),
+    # A gradient under a defs with display none or a systemLanguage that does
+    # not match, or with display none itself, paints by the rule (display
+    # does not apply to it; the reference picture and rsvg-convert paint it);
+    # Chromium paints nothing with it in the source, and the saves that
+    # write it afresh (its own stops, a paste's definitions) paint it.
+    *[("chromium", road, name,
+       "Chromium paints nothing with a gradient under display none or an unmatched systemLanguage; by the "
+       "rule it paints (the reference picture and rsvg-convert draw the save's gradient)")
+      for road, name in (("paste-*", "painting/display/none-on-defs.svg"),
+                         ("paste-*", "structure/systemLanguage/on-defs.svg"),
+                         ("gradient-stops", "painting/display/none-on-linearGradient.svg"))],
+    # A clip path on the root svg (a case the corpus calls undefined) clips
+    # the drawing, not an object: a move of every object leaves it where it
+    # was, and a copy of the objects does not carry it into another drawing.
+    ("*", "move", "masking/clipPath/on-the-root-svg-without-size.svg",
+     "the root's clip path clips the drawing and stays where it is while every object moves under it"),
+    ("*", "paste-*", "masking/clipPath/on-the-root-svg-without-size.svg",
+     "a copy takes the objects, not the root's clip path, so they are pasted unclipped"),
     # Duplicate then delete: the originals go, and a filter outside the
     # copied set that draws one of them by feImage draws nothing after, as it
     # does when the user deletes what it draws.
