@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "scene/core/prepare.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
@@ -61,35 +62,9 @@ Mat3 parse_transform(std::string_view t) {
 }
 
 std::optional<Mat3> parse_css_transform(std::string_view value) {
-  std::string plain;
-  plain.reserve(value.size());
-  const size_t n = value.size();
-  bool any = false;
-  for (size_t i = 0; i < n;) {
-    const char c = value[i];
-    const bool digit = (c >= '0' && c <= '9') || c == '.';
-    plain += c;
-    ++i;
-    if (!digit || (i < n && ((value[i] >= '0' && value[i] <= '9') || value[i] == '.'))) continue;
-    // After a number: an exponent goes on, px and deg are dropped, any other unit spoils the declaration.
-    if (i < n && (value[i] == 'e' || value[i] == 'E') && i + 1 < n &&
-        ((value[i + 1] >= '0' && value[i + 1] <= '9') || value[i + 1] == '-' || value[i + 1] == '+')) {
-      plain += value[i++];
-      continue;
-    }
-    size_t end = i;
-    while (end < n && (is_alpha(value[end]) || value[end] == '%')) ++end;
-    const std::string_view unit = value.substr(i, end - i);
-    if (!unit.empty() && unit != "px" && unit != "deg") return std::nullopt;
-    i = end;
-    any = true;
-  }
-  std::string_view word = plain;
-  while (!word.empty() && is_geom_space(word.front())) word.remove_prefix(1);
-  while (!word.empty() && is_geom_space(word.back())) word.remove_suffix(1);
-  if (word == "none") return Mat3{};
-  if (!any) return std::nullopt;
-  return parse_transform(plain);
+  const std::optional<std::string> plain = css_transform_as_attribute(value);
+  if (!plain) return std::nullopt;
+  return parse_transform(*plain);
 }
 
 std::vector<Point> parse_points(std::string_view t) {

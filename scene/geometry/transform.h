@@ -15,10 +15,9 @@ namespace svgscene {
 // identity for empty text. Malformed text keeps the items read before it.
 Mat3 parse_transform(std::string_view text);
 
-// The matrix of a "transform" declared in a style ("none", or functions whose
-// lengths are plain or in px and whose angles plain or in deg), empty when the
-// declaration is one readers drop (another unit, text they cannot read): then
-// the element's attribute holds.
+// The matrix of a "transform" declared in a style (as css_transform_as_attribute
+// reads it), empty when the declaration is one readers drop (a unit they do
+// not take, text they cannot read): then the element's attribute holds.
 std::optional<Mat3> parse_css_transform(std::string_view value);
 
 // Pairs of numbers until one fails; a trailing odd number is ignored.

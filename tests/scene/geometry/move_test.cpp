@@ -66,7 +66,7 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><rect id="e" style="fill:red; transform: translate(3px,1px) rotate(90deg)" transform="scale(2)"/></svg>)SVG",
        10, 0, {{"y", "-10"}}},
       {R"SVG(<svg><rect id="e" style="transform:none" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "10"}}},
-      {R"SVG(<svg><rect id="e" style="transform:rotate(1rad)" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "5"}}},
+      {R"SVG(<svg><rect id="e" style="transform:rotate(1em)" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "5"}}},
       // Offsets whose binary sums carry noise (0.7 + 0.1 is 0.7999999999999999)
       // give the short decimals; numbers that need all their digits keep them,
       // and an axis not moved along is written as it was read.
