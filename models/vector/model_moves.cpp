@@ -70,6 +70,12 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
     lx = (w.d * dx - w.c * dy) / det;
     ly = (w.a * dy - w.b * dx) / det;
   }
+  // A transform the style declares wins over the attribute: the move goes there.
+  if (const Node* el = std::as_const(scene).find(nid); el && el->is_element())
+    if (std::optional<std::string> style = svgscene::style_with_translate(*el, lx, ly)) {
+      tx.set_attr(nid, "style", std::move(*style));
+      return;
+    }
   prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
 }
 

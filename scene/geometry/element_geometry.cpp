@@ -7,6 +7,7 @@
 
 #include "scene/core/scene.h"
 #include "scene/geometry/path_measure.h"
+#include "scene/geometry/presentation.h"
 #include "scene/geometry/shape_geometry.h"
 #include "scene/geometry/transform.h"
 
@@ -245,6 +246,9 @@ int node_path_relativity(const Node& n) {
 
 Mat3 node_transform(const Node& n) {
   if (!n.is_element()) return {};
+  // A transform declared in the element's style wins over its attribute, as readers draw it.
+  if (const std::string css = inline_style_property(n, "transform"); !css.empty())
+    if (const std::optional<Mat3> m = parse_css_transform(css)) return *m;
   const Attr* a = n.find_attr("transform");
   if (!a || a->value.empty()) return {};
   return parse_transform(a->value);

@@ -55,8 +55,9 @@ Rect geometry_local_bounds(const Node& node, const LengthBasis& basis = {});
 // takes anything holds only for the basis it was read with.
 int node_path_relativity(const Node& node);
 
-// The matrix of the node's own "transform"; identity for a non-element or an
-// absent or empty attribute.
+// The matrix of the node's own transform: a "transform" its style declares
+// (when readers take the declaration), else its attribute; identity for a
+// non-element or an absent or empty one.
 Mat3 node_transform(const Node& node);
 
 // Fills out with the chain of nodes from a child of root down to the node

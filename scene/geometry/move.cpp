@@ -20,6 +20,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_tokens.h"
+#include "scene/geometry/presentation.h"
 #include "scene/geometry/transform.h"
 
 namespace svgscene {
@@ -257,11 +258,15 @@ void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
     const Node* n = stack.back();
     stack.pop_back();
     if (!n->is_element() || local_name(n->name) != "tspan") continue;
-    double v;
-    if (const Attr* a = n->find_attr("x"); a && single_number(a->value, v))
-      set_num(tx, n->nid, "x", sum_without_noise(v, lx));
-    if (const Attr* a = n->find_attr("y"); a && single_number(a->value, v))
-      set_num(tx, n->nid, "y", sum_without_noise(v, ly));
+    // Each number of a list places a character of its own: all move.
+    for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
+      const Attr* a = n->find_attr(name);
+      double v;
+      std::vector<double> list;
+      if (!a) continue;
+      if (single_number(a->value, v)) set_num(tx, n->nid, name, sum_without_noise(v, delta));
+      else if (delta != 0 && number_list(a->value, list) && !list.empty()) shift_attr_in(tx, *n, n->nid, name, delta);
+    }
     for (const Node& c : n->children) stack.push_back(&c);
   }
 }
@@ -771,6 +776,10 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
   if (found && parent != root.nid) parent_world = world_of(root, tx, parent);
   double lx, ly;
   local_delta(parent_world, dx, dy, lx, ly);
+  if (std::optional<std::string> style = style_with_translate(*el, lx, ly)) {
+    edits.set_attr(nid, "style", std::move(*style));
+    return;
+  }
   std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
   const std::string& old = el->attr("transform");
   if (!old.empty()) append_transform(t, old);
@@ -778,6 +787,17 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
 }
 
 }  // namespace
+
+std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
+  std::string style = el.attr("style");
+  if (style.empty()) return std::nullopt;
+  const std::string old = inline_style_property(el, "transform");
+  if (old.empty() || !parse_css_transform(old)) return std::nullopt;
+  std::string t = "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)";
+  if (old != "none") append_transform(t, old);
+  if (!set_style_declaration(style, "transform", t)) return std::nullopt;
+  return style;
+}
 
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
   translate_by_transform_in(root, tx, tx, nid, dx, dy);
@@ -895,6 +915,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     uint64_t nid;
     std::string id;
     bool gradient;
+    bool tile_moves;                // a pattern whose tile the element's bounding box places
     std::vector<const Use*> users;  // the moved elements' paints with it
     Mat3 transform;                 // its transform before the move, through its href chain too
   };
@@ -906,22 +927,28 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     if (fresh) known->second = find_by_id(root, use.id);
     const Node* target = known->second;
     if (!target) continue;
-    bool gradient = false;
+    bool gradient = false, tile_moves = false;
     // Units as the server has them, through its href chain too.
     if (is_gradient(*target)) {
       if (chained_server_attr(root, target, "gradientUnits") != "userSpaceOnUse") continue;
       gradient = true;
     } else if (target->tag == kTagPattern) {
-      if (chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse") continue;
+      tile_moves = chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse";
     } else {
       continue;
     }
     auto it = std::find_if(servers.begin(), servers.end(), [&](const Server& s) { return s.nid == target->nid; });
-    if (it == servers.end())
-      servers.push_back({target->nid, use.id, gradient, {&use},
-                         parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform"
-                                                                                    : "patternTransform"))});
-    else it->users.push_back(&use);
+    if (it != servers.end()) {
+      it->users.push_back(&use);
+      continue;
+    }
+    const Mat3 transform =
+        parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform" : "patternTransform"));
+    // A tile placed by the element's bounding box moves with it, but in the
+    // space of the pattern's transform (user space, about a fixed origin):
+    // under anything but a translation it would move otherwise.
+    if (tile_moves && transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1) continue;
+    servers.push_back({target->nid, use.id, gradient, tile_moves, {&use}, transform});
   }
   if (servers.empty()) return;
   std::unordered_set<uint64_t> moved_set;
@@ -934,7 +961,10 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
-    const std::string value = matrix_to_attr(Mat3::translate(lx, ly) * s.transform);
+    // Its transform taken around the move where the tile moves by itself.
+    const Mat3 moved = s.tile_moves ? Mat3::translate(lx, ly) * s.transform * Mat3::translate(-lx, -ly)
+                                    : Mat3::translate(lx, ly) * s.transform;
+    const std::string value = matrix_to_attr(moved);
     std::vector<uint64_t> all_users;
     collect_paint_users(root, s.id, all_users);
     const bool all_moved =

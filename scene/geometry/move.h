@@ -102,9 +102,15 @@ extern MovePlanning g_move_planning;
 // an AttrBatch before a move of many elements.
 size_t translate_edit_bound(const Node& el);
 
+// The element's style with "translate(lx px, ly px)" put before the transform
+// it declares, when it declares one readers take (which wins over the
+// attribute); else empty.
+std::optional<std::string> style_with_translate(const Node& el, double lx, double ly);
+
 // Puts "translate(lx,ly)" before the element's transform, the world delta
-// mapped into its parent's coordinates. Nothing for a zero delta or a
-// non-element.
+// mapped into its parent's coordinates; before the transform its style
+// declares when readers take that one (style_with_translate). Nothing for a
+// zero delta or a non-element.
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy);
 void translate_by_transform(const Node& root, AttrBatch& batch, uint64_t nid, double dx, double dy);
 

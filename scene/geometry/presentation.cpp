@@ -122,6 +122,23 @@ std::string inline_style_property(const Node& node, std::string_view name) {
   return {};
 }
 
+bool set_style_declaration(std::string& style, std::string_view name, std::string_view value) {
+  size_t at = 0;
+  while (at <= style.size()) {
+    const size_t colon = style.find(':', at);
+    if (colon == std::string::npos) return false;
+    const size_t semi = style.find(';', colon + 1);
+    if (trim_lower(std::string_view(style).substr(at, colon - at)) == name) {
+      const size_t end = semi == std::string::npos ? style.size() : semi;
+      style.replace(colon + 1, end - colon - 1, std::string(value));
+      return true;
+    }
+    if (semi == std::string::npos) return false;
+    at = semi + 1;
+  }
+  return false;
+}
+
 std::string style_then_attr(const Node& node, std::string_view name) {
   std::string v = inline_style_property(node, name);
   return v.empty() ? node.attr(name) : v;

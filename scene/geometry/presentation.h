@@ -28,6 +28,11 @@ struct Polyline {
 // written.)
 std::string inline_style_property(const Node& node, std::string_view name);
 
+// Gives the first declaration of the property in a "style" text (found as
+// inline_style_property finds it) the value, the rest as written; false when
+// the text declares no such property.
+bool set_style_declaration(std::string& style, std::string_view name, std::string_view value);
+
 // inline_style_property, or when that is empty the attribute as stored.
 std::string style_then_attr(const Node& node, std::string_view name);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "scene/core/prepare.h"
 #include "scene/geometry/numfmt.h"
 
 namespace svgscene {
@@ -58,6 +59,12 @@ Mat3 parse_transform(std::string_view t) {
     if (have) result = result * m;
   }
   return result;
+}
+
+std::optional<Mat3> parse_css_transform(std::string_view value) {
+  const std::optional<std::string> plain = css_transform_as_attribute(value);
+  if (!plain) return std::nullopt;
+  return parse_transform(*plain);
 }
 
 std::vector<Point> parse_points(std::string_view t) {

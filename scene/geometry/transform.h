@@ -1,6 +1,7 @@
 // Transform lists, point lists and the texts written into transform attributes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@ namespace svgscene {
 // The one matrix a transform list denotes (items applied right to left);
 // identity for empty text. Malformed text keeps the items read before it.
 Mat3 parse_transform(std::string_view text);
+
+// The matrix of a "transform" declared in a style (as css_transform_as_attribute
+// reads it), empty when the declaration is one readers drop (a unit they do
+// not take, text they cannot read): then the element's attribute holds.
+std::optional<Mat3> parse_css_transform(std::string_view value);
 
 // Pairs of numbers until one fails; a trailing odd number is ignored.
 std::vector<Point> parse_points(std::string_view text);

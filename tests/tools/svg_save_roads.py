@@ -125,6 +125,49 @@ READER_DIFFERS = [
     ("rsvg-convert", "gradient-stops", "paint-servers/stop/invalid-offset-1.svg",
      "rsvg-convert reads a stop offset given as a length (5mm) as a number; the rule takes a number or a "
      "percentage only, else 0, as Chromium does"),
+    # An edit writes what the drawing's sheets set on its elements and drops
+    # the sheets; a sheet of another type than text/css sets nothing by the
+    # rule (the corpus's reference picture is green), but rsvg-convert applies
+    # it to the source.
+    ("rsvg-convert", "*", "structure/style/invalid-type.svg",
+     "rsvg-convert applies a style sheet whose type is not text/css to the source; by the rule it sets "
+     "nothing (the reference picture and Chromium draw the save's green)"),
+    # Context paint in a marker: by the rule a pattern there lies in the space
+    # of the element the marker stands on, which the move moves with the
+    # pattern. Chromium draws each save exactly as it draws the source wrapped
+    # in translate(10 10); rsvg-convert lays the pattern in the marker's own
+    # space.
+    *[("rsvg-convert", "move", f"painting/context/{name}.svg",
+       "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
+       "Chromium draws the save as the source wrapped in translate(10 10)")
+      for name in ("with-viewbox", "with-pattern-on-marker")],
+    ("rsvg-convert", "move", "text/textPath/complex.svg",
+     "the place of text after a textPath is undefined (the corpus names the case so); Chromium draws the "
+     "save as the source wrapped in translate(10 10)"),
+    # A gradient under a defs with display none or a systemLanguage that does
+    # not match, or with display none itself, paints by the rule (display
+    # does not apply to it; the reference picture and rsvg-convert paint it);
+    # Chromium paints nothing with it in the source, and the saves that
+    # write it afresh (its own stops, a paste's definitions) paint it.
+    *[("chromium", road, name,
+       "Chromium paints nothing with a gradient under display none or an unmatched systemLanguage; by the "
+       "rule it paints (the reference picture and rsvg-convert draw the save's gradient)")
+      for road, name in (("paste-*", "painting/display/none-on-defs.svg"),
+                         ("paste-*", "structure/systemLanguage/on-defs.svg"),
+                         ("gradient-stops", "painting/display/none-on-linearGradient.svg"))],
+    # A clip path on the root svg (a case the corpus calls undefined) clips
+    # the drawing, not an object: a move of every object leaves it where it
+    # was, and a copy of the objects does not carry it into another drawing.
+    ("*", "move", "masking/clipPath/on-the-root-svg-without-size.svg",
+     "the root's clip path clips the drawing and stays where it is while every object moves under it"),
+    ("*", "paste-*", "masking/clipPath/on-the-root-svg-without-size.svg",
+     "a copy takes the objects, not the root's clip path, so they are pasted unclipped"),
+    # Duplicate then delete: the originals go, and a filter outside the
+    # copied set that draws one of them by feImage draws nothing after, as it
+    # does when the user deletes what it draws.
+    ("chromium", "duplicate-delete", "filters/feImage/*.svg",
+     "the road deletes the element a filter's feImage draws (the copies take fresh ids); deleting it "
+     "empties that image by the rule"),
 ]
 
 
@@ -196,15 +239,16 @@ def png_pixels(path):
     return w, h, rows
 
 
-def differing(a, b, shift):
+def differing(a, b, shift, rows=None):
     """The share of pixels of b that differ from a moved by shift ((x, y)
-    in whole pixels; the strips uncovered by the move are left out)."""
+    in whole pixels; the strips uncovered by the move are left out), in its
+    first rows only when those are given."""
     (wa, ha, ra), (wb, hb, rb) = a, b
     if (wa, ha) != (wb, hb):
         return 1.0
     sx, sy = shift
     bad = total = 0
-    for y in range(max(0, sy), ha):
+    for y in range(max(0, sy), min(ha, rows) if rows else ha):
         for x in range(max(0, sx), wa):
             total += 1
             pa, pb = ra[y - sy][x - sx], rb[y][x]
@@ -218,6 +262,27 @@ def length(text):
     try:
         return float(m.group(1)) if m else None
     except ValueError:
+        return None
+
+
+def own_size(root):
+    """The drawing's own width and height in pixels when its root element
+    gives both, else None."""
+    own = length(root.get("width")), length(root.get("height"))
+    return own if own[0] and own[1] else None
+
+
+def compared_rows(reader, path, size):
+    """The rows of a reader's picture that show the drawing, or None for
+    all. Chromium's window is taller than the drawing; a drawing of its own
+    size ends at its height there, so what a move pushes past it leaves the
+    picture as it does in the other readers' (the strip below shows nothing
+    of the save)."""
+    if reader != "chromium" or not size:
+        return None
+    try:
+        return size[1] if own_size(ET.parse(path).getroot()) else None
+    except (ET.ParseError, OSError):
         return None
 
 
@@ -239,8 +304,8 @@ def user_unit_scale(path, width, height):
     if bw <= 0 or bh <= 0:
         return None
     # A drawing of its own size is drawn at it, whatever the viewport.
-    own = length(root.get("width")), length(root.get("height"))
-    if own[0] and own[1]:
+    own = own_size(root)
+    if own:
         width, height = own
     fit = (root.get("preserveAspectRatio") or "").split()
     if fit[:1] == ["none"]:
@@ -508,7 +573,7 @@ def take_file(path, args, avail):
                 src_pic = None if road in SHOWS_MORE else against.get(reader, (True, set(), None))[2]
                 faults = save_faults(ok, msgs, src_ok, src_msgs)
                 if src_pic and pic:
-                    share = differing(src_pic, pic, shift)
+                    share = differing(src_pic, pic, shift, compared_rows(reader, path, size))
                     if share > AREA_TOLERANCE:
                         faults.add(f"the picture differs at {share:.1%} of its pixels")
                 why = reader_differs(reader, road, name) if faults else None

@@ -143,6 +143,24 @@ TEST(ModelMoves, SelectAllLeavesDefinitionsOutsideDefsAlone) {
   EXPECT_NE(saved.find(R"x(clip-path="url(#clip)" transform="translate()x"), std::string::npos) << saved;
 }
 
+// A transform the style declares is the one readers draw: an element that
+// moves by its transform (here for its clip path) moves through that one,
+// the attribute left as it was.
+TEST(ModelMoves, AStyleTransformTakesTheMove) {
+  const char* drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200">)x"
+      R"x(<defs><clipPath id="clip"><circle cx="100" cy="100" r="60"/></clipPath></defs>)x"
+      R"x(<rect id="r" width="50" height="50" clip-path="url(#clip)" transform="scale(3)")x"
+      R"x( style="fill:green;transform:scale(2)"/></svg>)x";
+  VXMSkiaModel m;
+  ASSERT_TRUE(m.loadMasterSVG(drawing));
+  ASSERT_FALSE(m.masterMoveSelection(m.masterSelectAllNids(std::nullopt), 10, 10, false, "Move").empty());
+  const std::string saved = m.serializeMasterForSave().value_or("");
+  EXPECT_NE(saved.find(R"x(transform="scale(3)" style="fill:green;transform:translate(10px, 10px) scale(2)")x"),
+            std::string::npos)
+      << saved;
+}
+
 // A use draws a copy of its target in its own space: when the target moves
 // with it, the use follows through the target alone (moved once, not twice),
 // whatever the chain of uses, and its x and y stay as written when that

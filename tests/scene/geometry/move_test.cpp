@@ -60,6 +60,13 @@ TEST(MoveElements, BakesGeometryAttributes) {
       {R"SVG(<svg><use id="e" href="#x" x="1"/></svg>)SVG", 2, 2, {{"x", "3"}}},
       {R"SVG(<svg><text id="e" x="1 2 3" y="4">a</text></svg>)SVG", 1, 1, {{"x", "2 3 4"}, {"y", "5"}}},
       {R"SVG(<svg><rect id="e" clip-path="url(#c)" x="1"/></svg>)SVG", 1, 0, {{"x", "2"}}},
+      // A transform the style declares wins over the attribute; one readers
+      // drop (a unit they do not take) leaves the attribute's.
+      {R"SVG(<svg><rect id="e" style="transform:scale(2)" x="10" y="10"/></svg>)SVG", 10, 10, {{"x", "15"}, {"y", "15"}}},
+      {R"SVG(<svg><rect id="e" style="fill:red; transform: translate(3px,1px) rotate(90deg)" transform="scale(2)"/></svg>)SVG",
+       10, 0, {{"y", "-10"}}},
+      {R"SVG(<svg><rect id="e" style="transform:none" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "10"}}},
+      {R"SVG(<svg><rect id="e" style="transform:rotate(1em)" transform="scale(2)" x="0"/></svg>)SVG", 10, 0, {{"x", "5"}}},
       // Offsets whose binary sums carry noise (0.7 + 0.1 is 0.7999999999999999)
       // give the short decimals; numbers that need all their digits keep them,
       // and an axis not moved along is written as it was read.
@@ -107,11 +114,16 @@ TEST(MoveElements, BakesGeometryAttributes) {
 TEST(MoveElements, TextWithTspans) {
   for (const bool batched : {false, true}) {
     SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
-                 R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan></text></svg>)SVG");
+                 R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan>)SVG"
+                 R"SVG(<tspan id="d" y="4,5 6" x="2em">d<tspan id="e" x="1 2">e</tspan></tspan></text></svg>)SVG");
     move(doc, "t", 1, 0, batched);
     EXPECT_EQ(doc.attr("t", "x"), "6");
     EXPECT_EQ(doc.attr("t", "y"), "9");
-    EXPECT_EQ(doc.attr("a", "x"), "5 6 7");
+    // Every number of a list places a character: all of them move.
+    EXPECT_EQ(doc.attr("a", "x"), "6 7 8");
+    EXPECT_EQ(doc.attr("d", "y"), "4,5 6");
+    EXPECT_EQ(doc.attr("d", "x"), "2em");
+    EXPECT_EQ(doc.attr("e", "x"), "2 3");
     EXPECT_EQ(doc.attr("b", "x"), "6");
     EXPECT_EQ(doc.attr("b", "y"), "2");
     EXPECT_EQ(doc.attr("c", "y"), "1");
@@ -205,7 +217,8 @@ TEST(MoveElements, UndoRestoresBytesRedoReapplies) {
 TEST(MoveElements, TranslateByTransform) {
   for (const bool batched : {false, true}) {
     SceneDoc doc(R"SVG(<svg><g transform="translate(5,5) scale(2)"><rect id="r" transform="rotate(30)"/>)SVG"
-                 R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/></svg>)SVG");
+                 R"SVG(<rect id="plain"/></g><rect id="top" transform=" "/>)SVG"
+                 R"SVG(<g style="transform:scale(2)"><rect id="styled" style="fill:red;transform: rotate(90deg); x:1" transform="scale(3)"/></g></svg>)SVG");
     edit(doc, [&](Transaction& tx) {
       const Node& root = doc.scene.root();
       AttrBatch batch(tx);
@@ -218,13 +231,17 @@ TEST(MoveElements, TranslateByTransform) {
       by(doc.nid("r"), 10, 4);
       by(doc.nid("plain"), 1, 0);
       by(doc.nid("top"), 1, 2);
+      by(doc.nid("styled"), 4, 0);
       by(doc.nid("top"), 0, 0);  // nothing
       by(999999, 1, 1);          // nothing
     });
     EXPECT_EQ(doc.attr("r", "transform"), "translate(5,2) rotate(30)") << batched;
     EXPECT_EQ(doc.attr("plain", "transform"), "translate(0.5,0)") << batched;
     EXPECT_EQ(doc.attr("top", "transform"), "translate(1,2)  ") << batched;
-    EXPECT_EQ(doc.scene.history().entries().back().size(), batched ? 1u : 3u);
+    // The style's transform, which readers draw, takes the move (through its parent's).
+    EXPECT_EQ(doc.attr("styled", "style"), "fill:red;transform:translate(2px, 0px) rotate(90deg); x:1") << batched;
+    EXPECT_EQ(doc.attr("styled", "transform"), "scale(3)") << batched;
+    EXPECT_EQ(doc.scene.history().entries().back().size(), batched ? 1u : 4u);
   }
 }
 
@@ -271,11 +288,19 @@ TEST(PaintServers, FollowMoves) {
   SceneDoc doc(R"SVG(<svg><linearGradient id="g" gradientUnits="userSpaceOnUse"/>)SVG"
                R"SVG(<linearGradient id="h" gradientUnits="userSpaceOnUse" gradientTransform="rotate(90)"/>)SVG"
                R"SVG(<linearGradient id="bb"/><rect id="a" fill="url(#g)"/><rect id="b" fill="url(#h)"/>)SVG"
-               R"SVG(<rect id="c" fill="url(#bb)"/></svg>)SVG");
-  move_with_servers(doc, {"a", "b", "c"}, 10, 0);
+               R"SVG(<rect id="c" fill="url(#bb)"/>)SVG"
+               R"SVG(<pattern id="pb" width="1" height="1" patternTransform="scale(2)" transform-origin="center"/>)SVG"
+               R"SVG(<pattern id="pt" width="1" height="1" patternTransform="translate(3)"/>)SVG"
+               R"SVG(<rect id="d" fill="url(#pb)"/><rect id="e" fill="url(#pt)"/></svg>)SVG");
+  move_with_servers(doc, {"a", "b", "c", "d", "e"}, 10, 0);
   EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(1,0,0,1,10,0)");
   EXPECT_EQ(doc.attr("h", "gradientTransform"), "matrix(6.123233995736766e-17,1,-1,6.123233995736766e-17,10,0)");
   EXPECT_FALSE(doc.has("bb", "gradientTransform"));
+  // A tile the bounding box places moves with the element, in the space of
+  // the pattern's transform: a scale is taken around the move, a translation
+  // moves it rightly already.
+  EXPECT_EQ(doc.attr("pb", "patternTransform"), "matrix(2,0,0,2,-10,0)");
+  EXPECT_EQ(doc.attr("pt", "patternTransform"), "translate(3)");
 }
 
 // A stroke's server follows as a fill's does; one that an element left in
