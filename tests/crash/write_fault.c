@@ -10,7 +10,9 @@
 //            write answers ENOSPC (a disk that filled up)
 //   count    nothing strikes; the count so far is kept in the file named by
 //            VXM_FAULT_COUNT (outside the folder) after every write
-// Writes elsewhere (pipes, the log, other folders) are never touched.
+// Writes elsewhere (pipes, the log, other folders) are never touched. A test
+// program that has it preloaded arms it case by case instead, through
+// vxm_write_fault_arm.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -43,6 +45,24 @@ __attribute__((constructor)) static void fault_start(void) {
   if (!strcmp(kind, "kill")) fault_kind = fault_kill;
   else if (!strcmp(kind, "enospc")) fault_kind = fault_enospc;
   else if (!strcmp(kind, "count")) fault_kind = fault_count;
+}
+
+// Arms the fault from inside the process: kind as VXM_FAULT ("none"
+// disarms), the folder and the mark as VXM_FAULT_DIR and VXM_FAULT_AT; the
+// count starts again from nothing.
+void vxm_write_fault_arm(const char* kind, const char* dir, unsigned long long at) {
+  static char folder[4096];
+  snprintf(folder, sizeof folder, "%s", dir ? dir : "");
+  fault_dir = folder;
+  fault_dir_len = strlen(folder);
+  fault_at = at;
+  fault_written = 0;
+  fault_full = 0;
+  fault_kind = !kind || !*folder                  ? fault_none
+               : !strcmp(kind, "kill")            ? fault_kill
+               : !strcmp(kind, "enospc")          ? fault_enospc
+               : !strcmp(kind, "count")           ? fault_count
+                                                  : fault_none;
 }
 
 // The count so far into VXM_FAULT_COUNT, written whole each time.
