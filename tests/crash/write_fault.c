@@ -79,6 +79,12 @@ static void fault_keep_count(void) {
   close(fd);
 }
 
+// A kill that never struck (the program wrote less than the mark) leaves the
+// count it reached in VXM_FAULT_COUNT, for the test to say so.
+__attribute__((destructor)) static void fault_end(void) {
+  if (fault_kind == fault_kill) fault_keep_count();
+}
+
 // Whether fd is a file under the folder.
 static int fault_watched(int fd) {
   if (fault_kind == fault_none) return 0;
