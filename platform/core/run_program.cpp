@@ -1,6 +1,5 @@
 #include "platform/core/run_program.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +15,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/core/files.h"
 
 extern char** environ;
 
@@ -57,14 +59,6 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// What the guard tells the caller, in this order: whether the program
-// started (0, or the errno of its fork, chdir or execve), then how it ended
-// (its wait status), once nothing of the run is left.
-struct Report {
-  int started_errno = 0;
-  int status = 0;
-};
-
 // Everything the guard and the program need, prepared before the fork: after
 // it only async-signal-safe calls are made (no allocation).
 struct Launch {
@@ -75,19 +69,16 @@ struct Launch {
   const std::optional<std::uint64_t>* max_file_bytes;
   int devnull, out, err;  // the program's standard input, output and error
   int lifeline;           // read end; hangs up when the caller closes it or dies
-  int report;             // write end of the guard's reports
+  // Write end of the guard's reports, in this order: whether the program
+  // started (0, or the errno of its fork, chdir or execve), then how it
+  // ended (its wait status), once nothing of the run is left.
+  int report;
 };
 
-bool write_all(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t w = ::write(fd, p, size);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    size -= static_cast<std::size_t>(w);
-  }
-  return true;
+// Writes the value's bytes whole (the reader may be gone: the error is moot).
+template <class T>
+void send(int fd, const T& value) {
+  (void)platform::write_all(fd, std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
 // Reads size bytes; false on an end or error before them.
@@ -223,7 +214,7 @@ void end_everything(pid_t program, int& status) {
     e = errno;
   }
   // Tell the guard why nothing runs.
-  write_all(exec_report, &e, sizeof e);
+  send(exec_report, e);
   ::_exit(127);
 }
 
@@ -246,16 +237,16 @@ void end_everything(pid_t program, int& status) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   int keep[] = {l.devnull, l.out, l.err, l.lifeline, l.report};
   close_all_but(keep, sizeof keep / sizeof keep[0]);
-  Report report;
+  int started_errno = 0;
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
-    report.started_errno = errno;
-    write_all(l.report, &report, sizeof report);
+    started_errno = errno;
+    send(l.report, started_errno);
     ::_exit(127);
   }
   int exec_pipe[2];
   if (::pipe2(exec_pipe, O_CLOEXEC) != 0) {
-    report.started_errno = errno;
-    write_all(l.report, &report, sizeof report);
+    started_errno = errno;
+    send(l.report, started_errno);
     ::_exit(127);
   }
   const pid_t program = ::fork();
@@ -271,14 +262,14 @@ void end_everything(pid_t program, int& status) {
   ::close(l.out);
   ::close(l.err);
   if (program < 0) {
-    report.started_errno = fork_errno;
-    write_all(l.report, &report, sizeof report);
+    started_errno = fork_errno;
+    send(l.report, started_errno);
     ::_exit(127);
   }
   int e = 0;
-  if (read_all(exec_pipe[0], &e, sizeof e)) report.started_errno = e ? e : ENOEXEC;
+  if (read_all(exec_pipe[0], &e, sizeof e)) started_errno = e ? e : ENOEXEC;
   ::close(exec_pipe[0]);
-  write_all(l.report, &report.started_errno, sizeof report.started_errno);
+  send(l.report, started_errno);
 
   int status = 0;
   const int program_fd = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
@@ -291,7 +282,7 @@ void end_everything(pid_t program, int& status) {
     if (w == program) break;
   }
   end_everything(program, status);
-  write_all(l.report, &status, sizeof status);
+  send(l.report, status);
   ::_exit(0);
 }
 
