@@ -15,7 +15,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/core/files.h"
 
@@ -98,13 +101,20 @@ bool read_all(int fd, void* data, std::size_t size) {
 // caller's other runs (their lifelines above all) must not live on in this one.
 void close_all_but(int* keep, int count) {
   std::sort(keep, keep + count);
+  // Kernels before close_range are served one descriptor at a time.
+  struct rlimit lim {};
+  const unsigned top = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? unsigned(lim.rlim_cur) : 65536u;
+  auto close_from_to = [&](unsigned from, unsigned to) {
+    if (::syscall(SYS_close_range, from, to, 0u) == 0) return;
+    for (unsigned fd = from; fd <= to && fd < top; ++fd) ::close(static_cast<int>(fd));
+  };
   unsigned from = 3;
   for (int i = 0; i < count; ++i) {
     if (keep[i] < static_cast<int>(from)) continue;
-    if (keep[i] > static_cast<int>(from)) ::syscall(SYS_close_range, from, static_cast<unsigned>(keep[i] - 1), 0u);
+    if (keep[i] > static_cast<int>(from)) close_from_to(from, static_cast<unsigned>(keep[i] - 1));
     from = static_cast<unsigned>(keep[i]) + 1;
   }
-  ::syscall(SYS_close_range, from, ~0u, 0u);
+  close_from_to(from, ~0u);
 }
 
 // The parent pid of process pid from its /proc stat line, or -1.
@@ -220,10 +230,10 @@ void end_everything(pid_t program, int& status) {
 
 // The guard: the caller's child, which starts the program and stays its
 // parent and the subreaper of all it starts, so that nothing of the run
-// outlives the caller. It ends everything when the program ends (what the
-// program left running goes with it), when the caller closes the lifeline (a
-// limit passed) and when the caller dies however it dies (the kernel closes
-// the lifeline then), and only then reports how the program ended.
+// outlives the caller. It ends everything when the caller closes the
+// lifeline (a limit passed) and when the caller dies however it dies (the
+// kernel closes the lifeline then), and reports how the program ended and
+// whether anything it started runs on.
 [[noreturn]] void guard(const Launch& l) {
   ::setpgid(0, 0);  // away from the caller's group: a terminal's Ctrl+C is the caller's to handle
   struct sigaction ign {};
@@ -272,6 +282,7 @@ void end_everything(pid_t program, int& status) {
   send(l.report, started_errno);
 
   int status = 0;
+  bool ended_by_itself = false;
   const int program_fd = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
   for (;;) {
     pollfd fds[2] = {{l.lifeline, POLLIN, 0}, {program_fd, POLLIN, 0}};
@@ -279,16 +290,71 @@ void end_everything(pid_t program, int& status) {
     if (n < 0 && errno != EINTR) break;
     if (n > 0 && fds[0].revents != 0) break;  // the caller ends the run, or is gone
     const pid_t w = ::waitpid(program, &status, WNOHANG);
-    if (w == program) break;
+    if (w == program) {
+      ended_by_itself = true;
+      break;
+    }
   }
-  end_everything(program, status);
+  if (!ended_by_itself) {
+    end_everything(program, status);
+    send(l.report, status);
+    send(l.report, 0);
+    ::_exit(0);
+  }
+  // The program is done. What it left running (a server it started) runs on
+  // for as long as the caller does: the guard stays, their subreaper, until
+  // the last of them ends or the caller goes.
+  auto anything_left = [] {
+    for (;;) {
+      const pid_t w = ::waitpid(-1, nullptr, WNOHANG);
+      if (w > 0) continue;
+      return w == 0 || errno == EINTR;
+    }
+  };
+  const int left = anything_left() ? 1 : 0;
   send(l.report, status);
+  send(l.report, left);
+  while (left) {
+    pollfd fd{l.lifeline, POLLIN, 0};
+    if (::poll(&fd, 1, 500) > 0) {
+      end_everything(program, status);
+      break;
+    }
+    if (!anything_left()) break;
+  }
   ::_exit(0);
+}
+
+// The guards of runs whose programs left something running, each with the
+// write end of its lifeline, kept open while the guard lives.
+struct Lingering {
+  std::mutex mutex;
+  std::vector<std::pair<pid_t, int>> guards;
+
+  void add(pid_t guard, int lifeline) {
+    std::lock_guard<std::mutex> hold(mutex);
+    guards.emplace_back(guard, lifeline);
+  }
+  // Reaps the guards whose charges have all ended.
+  void reap() {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::erase_if(guards, [](const std::pair<pid_t, int>& g) {
+      if (::waitpid(g.first, nullptr, WNOHANG) != g.first) return false;
+      ::close(g.second);
+      return true;
+    });
+  }
+};
+
+Lingering& lingering() {
+  static auto* guards = new Lingering;  // to the end of the process, whose end closes the lifelines
+  return *guards;
 }
 
 }  // namespace
 
 RunResult run_program(const RunOptions& options) {
+  lingering().reap();
   RunResult result;
   if (options.argv.empty()) {
     result.error = errno_code(EINVAL);
@@ -409,12 +475,17 @@ RunResult run_program(const RunOptions& options) {
     if (n > 0) break;
     if (n < 0 && errno != EINTR) kill_group();
   }
-  int status = 0;
+  int status = 0, left = 0;
   const bool reported = read_all(report[0], &status, sizeof status);
+  if (reported && !read_all(report[0], &left, sizeof left)) left = 0;
   close_fd(report[0]);
-  close_fd(lifeline[1]);
   int guard_status = 0;
-  while (::waitpid(pid, &guard_status, 0) < 0 && errno == EINTR) {
+  if (reported && left && lifeline[1] >= 0) {
+    lingering().add(pid, lifeline[1]);  // reaped by a later run once what was left has ended
+  } else {
+    close_fd(lifeline[1]);
+    while (::waitpid(pid, &guard_status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (!result.started) return result;  // the program's start failed and was reported
   if (!reported) status = guard_status;  // the guard itself was killed

@@ -9,10 +9,11 @@
 // guard process, the caller's child, that is the subreaper of everything the
 // program starts (a process that forks again, moves to another group or
 // session, or leaves a child behind when it exits is still under it). The
-// guard ends the program and all it started when a limit is passed, when the
-// program exits (what it left running goes with it), and when the caller dies
-// however it dies, kill -9 included: the caller holds the write end of a pipe
-// the guard watches, which the kernel closes with the caller.
+// guard ends the program and all it started when a limit is passed and when
+// the caller dies however it dies, kill -9 included: the caller holds the
+// write end of a pipe the guard watches, which the kernel closes with the
+// caller. What a program that exits by itself leaves running (a server it
+// started) runs on while the caller lives, as before, and ends with it.
 #pragma once
 
 #include <chrono>

@@ -170,36 +170,56 @@ TEST(RunProgram, NothingOfTheRunOutlivesACallerKilledMidRun) {
   })) << "the guard outlived its caller";
 }
 
-// Whatever ends the program, nothing it started is running once the call
-// returns, a daemon that left the program's group and session included.
-TEST(RunProgram, NothingOfTheRunOutlivesTheCall) {
-  struct Case {
-    const char* name;
-    std::string script;
-    std::chrono::milliseconds limit;
-    bool timed_out;
-    int exit_code, signal;
-  };
-  const Case cases[] = {
-      {"time limit", kChain, 300ms, true, -1, SIGKILL},
-      {"the program exits, leaving a daemon", "(setsid sleep 300 &); echo done; exit 3", 60s, false, 3, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string mark = run_mark();
+// A time limit ends the whole chain, a grandchild that left the program's
+// group and session included, before the call returns.
+TEST(RunProgram, ATimeLimitEndsEverythingTheProgramStarted) {
+  const std::string mark = run_mark();
+  RunOptions o;
+  o.argv = {"sh", "-c", kChain};
+  o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", mark};
+  o.time_limit = 300ms;
+  const auto r = run_program(o);
+  const std::vector<pid_t> left = running_with(mark);
+  kill_all(left);
+  EXPECT_TRUE(left.empty()) << left.size() << " process(es) outlived the call";
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_EQ(r.signal, SIGKILL);
+}
+
+// A program that exits by itself leaving a server running (a database it
+// started, say) leaves it running while its caller lives, as before; the
+// server ends when the caller dies.
+TEST(RunProgram, WhatAProgramLeftRunningEndsWithItsCaller) {
+  const std::string mark = run_mark();
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    ::close(said[0]);
     RunOptions o;
-    o.argv = {"sh", "-c", c.script};
+    o.argv = {"sh", "-c", "(setsid sleep 300 >/dev/null 2>&1 &); echo started; exit 3"};
     o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", mark};
-    o.time_limit = c.limit;
+    o.time_limit = 60s;
     const auto r = run_program(o);
-    const std::vector<pid_t> left = running_with(mark);
-    kill_all(left);
-    EXPECT_TRUE(left.empty()) << left.size() << " process(es) outlived the call";
-    EXPECT_EQ(r.timed_out, c.timed_out);
-    EXPECT_EQ(r.exit_code, c.exit_code);
-    EXPECT_EQ(r.signal, c.signal);
-    if (!c.timed_out) EXPECT_EQ(r.out, "done\n");
+    const char verdict = r.exit_code == 3 && !r.timed_out && r.out == "started\n" ? 'y' : 'n';
+    ssize_t w = ::write(said[1], &verdict, 1);
+    (void)w;
+    for (;;) ::pause();
   }
+  ::close(said[1]);
+  char verdict = 0;
+  const bool returned = ::read(said[0], &verdict, 1) == 1;
+  ::close(said[0]);
+  const bool running = !running_with(mark).empty();
+  ::kill(caller, SIGKILL);
+  ::waitpid(caller, nullptr, 0);
+  EXPECT_TRUE(returned && verdict == 'y') << "the call did not answer the program's exit";
+  EXPECT_TRUE(running) << "the server was ended while its caller lived";
+  const bool gone = eventually([&] { return running_with(mark).empty(); });
+  const std::vector<pid_t> left = running_with(mark);
+  kill_all(left);
+  EXPECT_TRUE(gone) << left.size() << " process(es) outlived their caller";
 }
 
 TEST(RunProgram, OutputLimitEndsTheRun) {
