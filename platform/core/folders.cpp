@@ -3,14 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,15 +120,97 @@ std::optional<unsigned long long> number_then_dash(std::string_view& rest) {
   return v;
 }
 
-// Whether name is of the owned naming and its owner no longer runs.
-bool owner_gone(std::string_view name) {
-  if (name.substr(0, kOwnedPrefix.size()) != kOwnedPrefix) return false;
+struct NamedOwner {
+  pid_t pid;
+  unsigned long long start;
+};
+
+// The owner a name of the owned naming gives, or nothing.
+std::optional<NamedOwner> named_owner(std::string_view name) {
+  if (name.substr(0, kOwnedPrefix.size()) != kOwnedPrefix) return std::nullopt;
   std::string_view rest = name.substr(kOwnedPrefix.size());
   const auto pid = number_then_dash(rest);
   const auto start = number_then_dash(rest);
-  if (!pid || !start || *pid == 0 || *pid >= (1ULL << 22)) return false;
-  const auto running = process_start(static_cast<pid_t>(*pid));
-  return !running || *running != *start;
+  if (!pid || !start || *pid == 0 || *pid >= (1ULL << 22)) return std::nullopt;
+  return NamedOwner{static_cast<pid_t>(*pid), *start};
+}
+
+// Whether the owner the name gives no longer runs in this pid namespace
+// (which says nothing of a process in another one sharing the folder).
+bool named_owner_gone(const NamedOwner& owner) {
+  const auto running = process_start(owner.pid);
+  return !running || *running != owner.start;
+}
+
+// "<parent>/vxm-tmp-<pid>-<start>-<tag>-XXXXXX", for mkdtemp.
+std::string owned_template(const std::filesystem::path& parent, std::string_view tag) {
+  // Read once a process (a forked child reads its own).
+  static std::atomic<unsigned long long> cached{0};
+  const pid_t self = ::getpid();
+  unsigned long long pid_and_start = cached.load();
+  if (pid_and_start >> 40 != static_cast<unsigned long long>(self)) {
+    pid_and_start = (static_cast<unsigned long long>(self) << 40) | (process_start(self).value_or(0) & ((1ULL << 40) - 1));
+    cached.store(pid_and_start);
+  }
+  const unsigned long long start = pid_and_start & ((1ULL << 40) - 1);
+  std::string tmpl = (parent / kOwnedPrefix).string();
+  tmpl += std::to_string(self) + "-" + std::to_string(start) + "-";
+  for (char c : tag) tmpl += c == '/' ? '_' : c;
+  if (!tag.empty() && tag.back() != '-') tmpl += '-';
+  tmpl += "XXXXXX";
+  return tmpl;
+}
+
+// Ownership that the sweep tests rather than infers: the process holds each
+// folder it makes open and flocked for as long as the folder is there,
+// released by the kernel however the process ends. A folder whose lock
+// someone holds is left, whatever pid namespace its owner runs in and
+// whatever its pid means here.
+class OwnedFolderLocks {
+ public:
+  enum class Hold { held, taken, unlockable };
+
+  // Opens and locks the folder just made at path. taken: a sweep took it in
+  // the moment between (it looked dead from another pid namespace).
+  Hold hold(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Hold::taken : Hold::unlockable;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? Hold::taken : Hold::unlockable;
+    }
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);  // removed meanwhile
+      return Hold::taken;
+    }
+    std::lock_guard<std::mutex> hold(mutex_);
+    // Folders removed since (their users remove them as they please) let their descriptors go.
+    const pid_t self = ::getpid();
+    std::erase_if(held_, [&](const Held& h) {
+      struct stat gone {};
+      if (h.owner != self) return true;  // a forked child's inherited ones are its parent's
+      if (::fstat(h.fd, &gone) == 0 && gone.st_nlink > 0) return false;
+      ::close(h.fd);
+      return true;
+    });
+    held_.push_back({self, fd});
+    return Hold::held;
+  }
+
+ private:
+  struct Held {
+    pid_t owner;
+    int fd;
+  };
+  std::mutex mutex_;
+  std::vector<Held> held_;
+};
+
+OwnedFolderLocks& owned_folder_locks() {
+  static auto* locks = new OwnedFolderLocks;  // held to the very end of the process
+  return *locks;
 }
 
 // Removes the entry name of the folder open at dir_fd, a folder's contents
@@ -155,19 +241,19 @@ bool remove_entry_at(int dir_fd, const char* name, int depth) {
 
 std::optional<std::filesystem::path> make_owned_folder(const std::filesystem::path& parent, std::string_view tag,
                                                        std::error_code& ec) {
-  static const unsigned long long start = process_start(::getpid()).value_or(0);
-  std::string tmpl = (parent / kOwnedPrefix).string();
-  tmpl += std::to_string(::getpid()) + "-" + std::to_string(start) + "-";
-  for (char c : tag) tmpl += c == '/' ? '_' : c;
-  if (!tag.empty() && tag.back() != '-') tmpl += '-';
-  tmpl += "XXXXXX";
-  // mkdtemp creates the folder with mode 0700 under a name nobody held before.
-  if (!::mkdtemp(tmpl.data())) {
-    ec = {errno, std::generic_category()};
-    return std::nullopt;
+  for (int attempt = 0;; ++attempt) {
+    std::string name = owned_template(parent, tag);
+    // mkdtemp creates the folder with mode 0700 under a name nobody held before.
+    if (!::mkdtemp(name.data())) {
+      ec = {errno, std::generic_category()};
+      return std::nullopt;
+    }
+    // Without its lock (a file system without flock) the folder is still
+    // told apart by its name, as before.
+    if (owned_folder_locks().hold(name.c_str()) == OwnedFolderLocks::Hold::taken && attempt < 8) continue;
+    ec.clear();
+    return std::filesystem::path(name);
   }
-  ec.clear();
-  return std::filesystem::path(tmpl);
 }
 
 std::optional<std::filesystem::path> make_private_temp_folder(std::string_view tag, std::error_code& ec) {
@@ -183,14 +269,28 @@ int remove_dead_owners_folders(const std::filesystem::path& parent) {
     ::close(fd);
     return 0;
   }
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, NamedOwner>> names;
   while (const dirent* e = ::readdir(dir))
-    if (owner_gone(e->d_name)) names.emplace_back(e->d_name);
+    if (const auto owner = named_owner(e->d_name)) names.emplace_back(e->d_name, *owner);
   int removed = 0;
-  for (const std::string& name : names) {
+  for (const auto& [name, owner] : names) {
     struct stat st {};
     if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) continue;
-    if (remove_entry_at(::dirfd(dir), name.c_str(), 0)) ++removed;
+    if (!S_ISDIR(st.st_mode)) {
+      // A file or a link of the naming: by its name alone.
+      if (named_owner_gone(owner) && remove_entry_at(::dirfd(dir), name.c_str(), 0)) ++removed;
+      continue;
+    }
+    const int inner = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) continue;
+    // A held lock is a living owner. A free one is a dead owner's, or one
+    // made before folders were locked whose owner the name tells; the lock
+    // is held on while the folder goes, so that an owner making it just now
+    // makes another.
+    if (::flock(inner, LOCK_EX | LOCK_NB) == 0 && named_owner_gone(owner) &&
+        remove_entry_at(::dirfd(dir), name.c_str(), 0))
+      ++removed;
+    ::close(inner);
   }
   ::closedir(dir);
   return removed;

@@ -51,8 +51,11 @@ std::filesystem::path temp_folder();
 // "vxm-tmp-<pid>-<start>-<tag>-XXXXXX" (<start> the process's start time in
 // clock ticks since boot, so that a later process given the same pid is not
 // taken for the owner), so that what a killed process left can be told from
-// what a running one uses. Made with mode 0700 under a fresh name in parent.
-// Answers nothing with ec set on failure.
+// what a running one uses. Made with mode 0700 under a fresh name in parent,
+// and held open and flocked by the process while the folder exists (the
+// kernel lets the lock go however the process ends), so that its owner is
+// tested, not inferred from a pid another pid namespace may give another
+// meaning. Answers nothing with ec set on failure.
 std::optional<std::filesystem::path> make_owned_folder(const std::filesystem::path& parent, std::string_view tag,
                                                        std::error_code& ec);
 
@@ -63,9 +66,11 @@ std::optional<std::filesystem::path> make_private_temp_folder(std::string_view t
 
 // Removes from parent (temp_folder() when empty) what processes that no
 // longer run left under the naming of make_owned_folder: only entries owned
-// by this user, never one whose owner (pid and start time) still runs. A link
-// is removed as a link and a folder's contents without following any link
-// inside it. Answers how many entries went. The program calls it at start-up.
+// by this user, never a folder whose lock someone holds (its owner lives,
+// whatever pid namespace it runs in) nor one whose owner (pid and start time)
+// still runs here. A link is removed as a link and a folder's contents
+// without following any link inside it. Answers how many entries went. The
+// program calls it at start-up.
 int remove_dead_owners_folders(const std::filesystem::path& parent = {});
 
 }  // namespace platform

@@ -1,10 +1,19 @@
 // Running another program without a shell, under limits: its arguments go to
 // execve as they are (nothing is interpreted: no quoting, globbing,
 // redirection or variables), standard input is /dev/null, standard output and
-// error are collected up to a limit, and a time limit ends it. The program and
-// everything it started in its process group are killed when a limit is
-// passed. Used for converters that read outside input (Ghostscript on
-// PostScript files), so every limit has a bound by default.
+// error are collected up to a limit, and a time limit ends it. Used for
+// converters that read outside input (Ghostscript on PostScript files), so
+// every limit has a bound by default.
+//
+// Nothing of a run outlives it or its caller: the program runs under a small
+// guard process, the caller's child, that is the subreaper of everything the
+// program starts (a process that forks again, moves to another group or
+// session, or leaves a child behind when it exits is still under it). The
+// guard ends the program and all it started when a limit is passed and when
+// the caller dies however it dies, kill -9 included: the caller holds the
+// write end of a pipe the guard watches, which the kernel closes with the
+// caller. What a program that exits by itself leaves running (a server it
+// started) runs on while the caller lives, as before, and ends with it.
 #pragma once
 
 #include <chrono>

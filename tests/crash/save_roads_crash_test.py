@@ -224,10 +224,13 @@ class Road:
 
     def kill_at(self, at, k):
         folder = self.fresh(f"kill{k}")
-        status, _ = run_road(folder, self.calls, self.src, fault="kill", at=at)
+        count = os.path.join(self.root, f"{self.n}-kill{k}.count")
+        status, replies = run_road(folder, self.calls, self.src, fault="kill", at=at, count=count)
         where = f"kill -9 at byte {at} of {self.total}"
         if status != -9:
-            self.fail(f"{where}: the program was not killed (status {status})")
+            reached = open(count).read().strip() if os.path.exists(count) else "?"
+            self.fail(f"{where}: the program was not killed (status {status}, {reached} bytes written into the "
+                      f"folder, the road's reply {replies.get(10)})")
             return
         if not os.path.exists(self.target):
             self.fail(f"{where}: the target is gone")

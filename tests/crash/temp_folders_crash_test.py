@@ -6,8 +6,11 @@ application in a temporary folder of the test's own (TMPDIR):
   random bytes of what it writes into the temporary folder (the half-made
   document sits in a folder of the export's own);
 - an office import in the window (`vxm letter.rtf`, offscreen), killed while
-  the document converter (a stand-in "soffice" first in PATH) is at work on
-  it in the import's folder and its profile.
+  the document converter (a stand-in "soffice" first in PATH, which forks
+  and leaves a daemon of its own) is at work on it in the import's folder and
+  its profile; then the same with the installed converter, where there is
+  one. No process of the converter's is left running once the window is
+  killed.
 
 After each kill a folder of the dead process is there; the program started
 again (`vxm --mcp-stdio`) removes every one, and leaves alone a folder of a
@@ -53,6 +56,8 @@ for a in "$@"; do
 done
 mkdir -p "$profile/user" && echo half > "$profile/user/registrymodifications.xcu"
 echo half > "$PWD/out/half.pdf"
+sleep 600 &
+(setsid sleep 600 &)
 echo $$ > "%s.tmp" && mv "%s.tmp" "%s"
 exec sleep 600
 """
@@ -170,38 +175,83 @@ def word_export_kills(root, rng, failures):
     return len(points)
 
 
-def office_import_kill(root, failures):
-    run = Run(root, "office")
-    bin_folder = os.path.join(run.root, "bin")
-    os.makedirs(bin_folder)
+def processes_of(run, name=None):
+    """The running processes (zombies left out) whose temporary folder (in
+    their environment) is the run's or one inside it, whose command name
+    starts with name when given."""
+    marks = (f"\0TMPDIR={run.tmp}\0".encode(), f"\0TMPDIR={run.tmp}/".encode())
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                env = b"\0" + f.read()
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        command, state = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2]
+        if any(m in env for m in marks) and state != "Z" and (name is None or command.startswith(name)):
+            found.append(int(entry))
+    return found
+
+
+def office_import_kill(root, failures, real):
+    """Kills the window in an office import, with the stand-in converter or
+    the installed one (real); 0 when there is nothing to try."""
+    where = f"office import with the {'installed' if real else 'stand-in'} converter"
+    run = Run(root, "office-real" if real else "office")
+    path = os.environ.get("PATH", "/usr/bin:/bin")
     ready = os.path.join(run.root, "converter.pid")
-    with open(os.path.join(bin_folder, "soffice"), "w") as f:
-        f.write(STUB % (ready, ready, ready))
-    os.chmod(os.path.join(bin_folder, "soffice"), 0o755)
+    if real:
+        if not shutil.which("soffice"):
+            print(f"{where}: skipped, no soffice installed", flush=True)
+            return 0
+    else:
+        bin_folder = os.path.join(run.root, "bin")
+        os.makedirs(bin_folder)
+        with open(os.path.join(bin_folder, "soffice"), "w") as f:
+            f.write(STUB % (ready, ready, ready))
+        os.chmod(os.path.join(bin_folder, "soffice"), 0o755)
+        path = bin_folder + os.pathsep + path
     document = os.path.join(run.docs, "letter.rtf")  # read by the converter
     with open(document, "wb") as f:
         f.write(b"{\\rtf1\\ansi Private words\\par}")
     window = subprocess.Popen([VXM, document], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              env=run.env(PATH=bin_folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")))
-    converter = None
+                              env=run.env(PATH=path))
     try:
-        if not wait_for(lambda: os.path.exists(ready) or window.poll() is not None) or not os.path.exists(ready):
-            failures.append(f"office import: the converter never started (status {window.poll()})")
+        # The stand-in says when it is at work; the real converter is seen at it.
+        working = (lambda: processes_of(run, "soffice") or processes_of(run, "oosplash")) if real else \
+            (lambda: os.path.exists(ready))
+        if not wait_for(lambda: working() or window.poll() is not None) or not working():
+            failures.append(f"{where}: the converter was never seen at work (status {window.poll()})")
             return 0
-        converter = int(open(ready).read())
+        if not real and not wait_for(lambda: len(processes_of(run)) >= 4):  # the window, the stand-in, its two sleeps
+            failures.append(f"{where}: the stand-in's processes were never seen")
         window.kill()
         window.wait(timeout=60)
     finally:
         if window.poll() is None:
             window.kill()
             window.wait()
-        if converter:
-            try:
-                os.kill(converter, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-    judge_restart(run, window.pid, failures, "office import killed while converting")
-    print("office import: 1 kill", flush=True)
+        if not wait_for(lambda: not processes_of(run)):
+            left = processes_of(run)
+            failures.append(f"{where}: {len(left)} process(es) of the converter outlived the window")
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+    # The installed converter, left running, finishes its work: a converted
+    # document in the dead window's folder says it ran on.
+    converted = [os.path.join(d, "out", n) for d in run.owned_by(window.pid) if "-OfficeConvert-" in d
+                 for n in (os.listdir(os.path.join(run.tmp, d, "out")) if os.path.isdir(os.path.join(run.tmp, d, "out"))
+                           else [])]
+    if real and converted:
+        failures.append(f"{where}: the converter ran on after the window was killed and wrote {converted}")
+    judge_restart(run, window.pid, failures, f"{where}, killed while converting")
+    print(f"{where}: 1 kill", flush=True)
     return 1
 
 
@@ -214,7 +264,8 @@ def main():
     failures = []
     root = tempfile.mkdtemp(prefix="vxm-crash-temp-")
     try:
-        kills = word_export_kills(root, rng, failures) + office_import_kill(root, failures)
+        kills = word_export_kills(root, rng, failures) + office_import_kill(root, failures, real=False) + \
+            office_import_kill(root, failures, real=True)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     print(f"{kills} kill(s), {len(failures)} fault(s)")

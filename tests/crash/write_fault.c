@@ -10,7 +10,9 @@
 //            write answers ENOSPC (a disk that filled up)
 //   count    nothing strikes; the count so far is kept in the file named by
 //            VXM_FAULT_COUNT (outside the folder) after every write
-// Writes elsewhere (pipes, the log, other folders) are never touched.
+// Writes elsewhere (pipes, the log, other folders) are never touched. A test
+// program that has it preloaded arms it case by case instead, through
+// vxm_write_fault_arm.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -45,6 +47,24 @@ __attribute__((constructor)) static void fault_start(void) {
   else if (!strcmp(kind, "count")) fault_kind = fault_count;
 }
 
+// Arms the fault from inside the process: kind as VXM_FAULT ("none"
+// disarms), the folder and the mark as VXM_FAULT_DIR and VXM_FAULT_AT; the
+// count starts again from nothing.
+void vxm_write_fault_arm(const char* kind, const char* dir, unsigned long long at) {
+  static char folder[4096];
+  snprintf(folder, sizeof folder, "%s", dir ? dir : "");
+  fault_dir = folder;
+  fault_dir_len = strlen(folder);
+  fault_at = at;
+  fault_written = 0;
+  fault_full = 0;
+  fault_kind = !kind || !*folder                  ? fault_none
+               : !strcmp(kind, "kill")            ? fault_kill
+               : !strcmp(kind, "enospc")          ? fault_enospc
+               : !strcmp(kind, "count")           ? fault_count
+                                                  : fault_none;
+}
+
 // The count so far into VXM_FAULT_COUNT, written whole each time.
 static void fault_keep_count(void) {
   static write_fn real;
@@ -57,6 +77,12 @@ static void fault_keep_count(void) {
   if (fd < 0) return;
   if (real(fd, text, (size_t)n) != n) unlink(out);
   close(fd);
+}
+
+// A kill that never struck (the program wrote less than the mark) leaves the
+// count it reached in VXM_FAULT_COUNT, for the test to say so.
+__attribute__((destructor)) static void fault_end(void) {
+  if (fault_kind == fault_kill) fault_keep_count();
 }
 
 // Whether fd is a file under the folder.

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -157,6 +164,107 @@ TEST(AppFolders, DeadOwnersFoldersGoAndNothingElse) {
   fs::create_directory(deadFolder);
   EXPECT_EQ(remove_dead_owners_folders(), 1);
   EXPECT_FALSE(fs::exists(deadFolder));
+}
+
+// Runs in a child: makes an owned folder in parent (from inside pid, user
+// and mount namespaces of its own when asked, with its own /proc, as in a
+// container sharing /tmp), writes its path to report and lives until go
+// closes. Writes "skip: <why>" instead when the namespaces cannot be had.
+[[noreturn]] void folders_test_holder(const fs::path& parent, bool own_namespace, int report, int go) {
+  auto say = [&](const std::string& text) {
+    const ssize_t w = ::write(report, text.data(), text.size());
+    (void)w;
+  };
+  if (own_namespace) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS) != 0) {
+      say(std::string("skip: no user and pid namespaces here (") + std::strerror(errno) + ")");
+      ::_exit(0);
+    }
+    test::spit("/proc/self/setgroups", "deny");
+    test::spit("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    test::spit("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    const pid_t inner = ::fork();  // the namespace's first process
+    if (inner != 0) {
+      ::close(report);
+      int status = 0;
+      if (inner > 0) ::waitpid(inner, &status, 0);
+      ::_exit(0);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+      say(std::string("skip: no /proc of its own in the namespace (") + std::strerror(errno) + ")");
+      ::_exit(0);
+    }
+  }
+  std::error_code ec;
+  const auto folder = make_owned_folder(parent, "held", ec);
+  say(folder ? folder->string() : "failed: " + ec.message());
+  ::close(report);
+  char c;
+  while (::read(go, &c, 1) > 0) {
+  }
+  ::_exit(0);
+}
+
+// The sweep takes a folder only when it can take its owner's lock: one whose
+// owner lives on under a name that looks dead from here (a pid the test
+// renamed it to, or a process of another pid namespace sharing the folder)
+// is left, and removed once its owner has ended.
+TEST(AppFolders, AFolderWhoseOwnerLivesIsLeftWhateverItsNameSays) {
+  for (const bool own_namespace : {false, true}) {
+    SCOPED_TRACE(own_namespace ? "owner in another pid namespace" : "owner renamed to a dead pid");
+    TempFolder tmp;
+    int report[2], go[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      ::close(report[0]);
+      ::close(go[1]);
+      folders_test_holder(tmp.path(), own_namespace, report[1], go[0]);
+    }
+    ::close(report[1]);
+    ::close(go[0]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    auto end_holder = [&] {
+      ::close(go[1]);
+      ::waitpid(holder, nullptr, 0);
+    };
+    if (said.rfind("skip: ", 0) == 0) {
+      end_holder();
+      std::cout << "[ SKIPPED  ] " << said << "\n";
+      continue;
+    }
+    fs::path held(said);
+    if (!fs::is_directory(held)) {
+      end_holder();
+      FAIL() << said;
+    }
+    if (!own_namespace) {
+      const auto [dead, dead_start] = folders_test_dead_process();
+      const fs::path renamed = tmp.path() / ("vxm-tmp-" + std::to_string(dead) + "-" + dead_start + "-held-abcdef");
+      fs::rename(held, renamed);
+      held = renamed;
+    } else {
+      // Named for its first process, pid 1 there: here pid 1 started at another time.
+      const std::string name = held.filename().string();
+      const std::string start = name.substr(std::strlen("vxm-tmp-1-"), name.find('-', 10) - 10);
+      ASSERT_EQ(name.rfind("vxm-tmp-1-", 0), 0u) << name;
+      ASSERT_NE(start, folders_test_start_of(1)) << "the name would not look dead from here";
+    }
+    EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 0);
+    EXPECT_TRUE(fs::is_directory(held)) << "a living owner's folder was removed";
+    end_holder();
+    EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(held)));
+    for (const auto& e : fs::directory_iterator(tmp.path())) ADD_FAILURE() << "left: " << e.path().filename();
+  }
 }
 
 // Without $XDG_RUNTIME_DIR the runtime folder is a replacement private to the

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "platform/core/files.h"
@@ -73,6 +78,148 @@ TEST(RunProgram, TimeLimitKillsTheWholeGroup) {
   EXPECT_FALSE(r.ok());
   std::this_thread::sleep_for(2500ms);
   EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Each process's pid, state and parent from its /proc stat line.
+struct Process {
+  pid_t pid;
+  char state;
+  pid_t parent;
+};
+
+std::vector<Process> processes() {
+  std::vector<Process> all;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = line.rfind(')');  // the command name in parentheses may hold anything
+    if (close == std::string::npos || close + 4 >= line.size()) continue;
+    all.push_back({std::stoi(name), line[close + 2], static_cast<pid_t>(std::atoi(line.c_str() + close + 4))});
+  }
+  return all;
+}
+
+// The running processes (zombies left out) whose environment holds entry.
+std::vector<pid_t> running_with(const std::string& entry) {
+  std::vector<pid_t> found;
+  for (const Process& p : processes()) {
+    if (p.state == 'Z') continue;
+    std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ", std::ios::binary);
+    const std::string all = '\0' + std::string((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+    if (all.find('\0' + entry + '\0') != std::string::npos) found.push_back(p.pid);
+  }
+  return found;
+}
+
+// Polls the condition until it holds or a bound for a loaded machine passes.
+bool eventually(const std::function<bool()>& holds) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+std::string run_mark() {
+  static int n = 0;
+  return "VXM_RUN_MARK=" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+}
+
+// A chain that forks and forks again, one grandchild moved to a session of
+// its own with its parent gone (as a daemon starts), all asleep.
+const char* const kChain = "sleep 300 & (setsid sleep 300 &); sh -c 'sleep 300; :' & wait";
+constexpr std::size_t kChainProcesses = 5;
+
+void kill_all(const std::vector<pid_t>& pids) {
+  for (pid_t p : pids) ::kill(p, SIGKILL);
+}
+
+// The caller is killed with SIGKILL mid-run: every process of the chain, and
+// the guard, end with it.
+TEST(RunProgram, NothingOfTheRunOutlivesACallerKilledMidRun) {
+  const std::string mark = run_mark();
+  const pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    RunOptions o;
+    o.argv = {"sh", "-c", kChain};
+    o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", mark};
+    o.time_limit = 600s;
+    run_program(o);
+    ::_exit(0);
+  }
+  const bool started = eventually([&] { return running_with(mark).size() >= kChainProcesses; });
+  std::vector<pid_t> guards;
+  for (const Process& p : processes())
+    if (p.parent == caller) guards.push_back(p.pid);
+  ::kill(caller, SIGKILL);
+  ::waitpid(caller, nullptr, 0);
+  ASSERT_TRUE(started) << "the chain never started";
+  ASSERT_EQ(guards.size(), 1u) << "the caller runs one guard";
+  const bool gone = eventually([&] { return running_with(mark).empty(); });
+  const std::vector<pid_t> left = running_with(mark);
+  kill_all(left);
+  EXPECT_TRUE(gone) << left.size() << " process(es) of the chain outlived their caller";
+  EXPECT_TRUE(eventually([&] {
+    for (const Process& p : processes())
+      if (p.pid == guards[0] && p.state != 'Z') return false;
+    return true;
+  })) << "the guard outlived its caller";
+}
+
+// A time limit ends the whole chain, a grandchild that left the program's
+// group and session included, before the call returns.
+TEST(RunProgram, ATimeLimitEndsEverythingTheProgramStarted) {
+  const std::string mark = run_mark();
+  RunOptions o;
+  o.argv = {"sh", "-c", kChain};
+  o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", mark};
+  o.time_limit = 300ms;
+  const auto r = run_program(o);
+  const std::vector<pid_t> left = running_with(mark);
+  kill_all(left);
+  EXPECT_TRUE(left.empty()) << left.size() << " process(es) outlived the call";
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_EQ(r.signal, SIGKILL);
+}
+
+// A program that exits by itself leaving a server running (a database it
+// started, say) leaves it running while its caller lives, as before; the
+// server ends when the caller dies.
+TEST(RunProgram, WhatAProgramLeftRunningEndsWithItsCaller) {
+  const std::string mark = run_mark();
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const pid_t caller = ::fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    ::close(said[0]);
+    RunOptions o;
+    o.argv = {"sh", "-c", "(setsid sleep 300 >/dev/null 2>&1 &); echo started; exit 3"};
+    o.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", mark};
+    o.time_limit = 60s;
+    const auto r = run_program(o);
+    const char verdict = r.exit_code == 3 && !r.timed_out && r.out == "started\n" ? 'y' : 'n';
+    ssize_t w = ::write(said[1], &verdict, 1);
+    (void)w;
+    for (;;) ::pause();
+  }
+  ::close(said[1]);
+  char verdict = 0;
+  const bool returned = ::read(said[0], &verdict, 1) == 1;
+  ::close(said[0]);
+  const bool running = !running_with(mark).empty();
+  ::kill(caller, SIGKILL);
+  ::waitpid(caller, nullptr, 0);
+  EXPECT_TRUE(returned && verdict == 'y') << "the call did not answer the program's exit";
+  EXPECT_TRUE(running) << "the server was ended while its caller lived";
+  const bool gone = eventually([&] { return running_with(mark).empty(); });
+  const std::vector<pid_t> left = running_with(mark);
+  kill_all(left);
+  EXPECT_TRUE(gone) << left.size() << " process(es) outlived their caller";
 }
 
 TEST(RunProgram, OutputLimitEndsTheRun) {
