@@ -3,8 +3,10 @@
 // which; the rest is the text.
 // - Refusal: the fields a refusal names are names of letters, digits and
 //   "_", each found in the text, with record types of the same letters;
-//   reading the text twice over (joined by a line break) names the same
-//   fields; closing them writes one advice line per record type. Time and
+//   reading the text twice over names the same fields, the copies joined by
+//   ".\n" (a refusal cut short after "in record" takes the next word as its
+//   record type, the next refusal's opening too: what joins them must end
+//   the first); closing them writes one advice line per record type. Time and
 //   stack stay in proportion to the text (no backtracking matcher).
 // - Cloud engine state: the serialization an engine starts from reads back
 //   as the one it writes (an unreadable one as an empty state).
@@ -49,7 +51,7 @@ void refusal(const std::string& text) {
   // Each is named in the text, or is of a group a named one belongs to.
   for (const auto& f : fields)
     FUZZ_CHECK_MSG(text.find(f.name) != std::string::npos || f.name == "thumb" || f.name == "companionOf", f.name);
-  const auto twice = gate.refusedFields(text + "\n" + text);
+  const auto twice = gate.refusedFields(text + ".\n" + text);
   for (const auto& f : fields)
     FUZZ_CHECK_MSG(std::find(twice.begin(), twice.end(), f) != twice.end(), f.description());
   const auto closed = gate.close(fields);

@@ -40,8 +40,14 @@ constexpr double kMaxDeviceCoord = 4194304.0;  // 2^22
 // Largest raster made for one source (pixels).
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 // Largest raster a filtered layer draws into; larger layers are drawn at a
-// lower resolution (the filter's intermediates are of the same size).
+// lower resolution (the filter's intermediates are of the same size). The
+// filtered layers open at once share it: each nested one needs what the
+// filter reaches beyond the one around it, so that its size grows with the
+// depth, and a few dozen of them at full size would hold gigabytes and
+// take minutes to filter. One begun when the others hold it all still gets
+// a small raster.
 constexpr double kMaxFilterLayerPixels = 3000.0 * 3000.0;  // more than a 4K screen
+constexpr double kMinNestedFilterLayerPixels = 256.0 * 256.0;
 constexpr double kMaxLayerSide = 32000;                     // Cairo's image surfaces stop at 32767
 
 // An ARGB32 image for a width x height area at *scale pixels a unit, the
@@ -716,9 +722,15 @@ void CairoCanvas::beginFilterLayer(Level& level) {
   Rect area = getDeviceClipBounds();
   Rect window = deviceBounds().outset(kMaxDeviceCoord / 2, kMaxDeviceCoord / 2);
   if (!area.intersect(window)) area = Rect::WH(1, 1);
+  double held = 0;
+  for (const Level& open : levels_)
+    if (open.filter)
+      held += double(cairo_image_surface_get_width(open.filter->surface)) *
+              cairo_image_surface_get_height(open.filter->surface);
+  const double budget = std::max(kMinNestedFilterLayerPixels, kMaxFilterLayerPixels - held);
   double scale = rasterScale_;
   double px = area.width() * area.height() * scale * scale;
-  if (px > kMaxFilterLayerPixels) scale *= std::sqrt(kMaxFilterLayerPixels / px);
+  if (px > budget) scale *= std::sqrt(budget / px);
   const double side = std::max(area.width(), area.height()) * scale;
   if (side > kMaxLayerSide) scale *= kMaxLayerSide / side;
   int w = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
