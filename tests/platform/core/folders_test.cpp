@@ -155,7 +155,7 @@ TEST(AppFolders, DeadOwnersFoldersGoAndNothingElse) {
   for (const fs::path& p : {deadFolder, plantedLink, deadFile, reused})
     EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
   for (const fs::path& p : kept) EXPECT_TRUE(fs::is_directory(fs::symlink_status(p))) << p;
-  if (::geteuid() == 0) EXPECT_TRUE(fs::is_directory(others)) << "another user's is never removed";
+  if (::geteuid() == 0) { EXPECT_TRUE(fs::is_directory(others)) << "another user's is never removed"; }
   EXPECT_EQ(test::slurp(outside.path() / "kept"), "x") << "a link's target is never entered";
   EXPECT_EQ(remove_dead_owners_folders(tmp.path()), 0);
 

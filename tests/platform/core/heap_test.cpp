@@ -225,9 +225,10 @@ TEST(Heap, AGiveBackReturnsWhatAnIdlingThreadFrees) {
   if (std::string(VXM_EXPECTED_ALLOCATOR) != "mimalloc") GTEST_SKIP() << "glibc serves this build";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(free_a_large_buffer_on_an_idling_thread(true), testing::ExitedWithCode(0), "");
-  if (heap_allocator_version() / 10 == 20)
+  if (heap_allocator_version() / 10 == 20) {
     EXPECT_EXIT(free_a_large_buffer_on_an_idling_thread(false), testing::ExitedWithCode(1), "")
         << "mimalloc 2.0 keeps a freed run until its thread takes a page again";
+  }
 #ifdef HEAP_TEST_MIMALLOC_OPTIONS
   const long kept = mi_option_get(mi_option_decommit_delay);
   { HeapGiveBack giveBack; }

@@ -158,7 +158,7 @@ TEST(UserDefaults, EveryChangeIsInTheFileWhenItsCallReturns) {
     step.change();
     const std::string file = user_defaults_file(path);
     EXPECT_NE(file.find(step.present), std::string::npos) << file;
-    if (step.absent) EXPECT_EQ(file.find(step.absent), std::string::npos) << file;
+    if (step.absent) { EXPECT_EQ(file.find(step.absent), std::string::npos) << file; }
   }
   EXPECT_EQ(d.integer("VXMHatchSize"), 11) << "readers see the change too";
 }

@@ -173,7 +173,7 @@ TEST(HandoffReceive, PeerInputIsBounded) {
     paged.userInfo["vxm_page"] = std::int64_t{c.sent};
     const auto page = VXMHandoffPayload::read(paged).page;
     EXPECT_EQ(page.has_value(), c.kept) << c.sent;
-    if (c.kept) EXPECT_EQ(*page, c.sent);
+    if (c.kept) { EXPECT_EQ(*page, c.sent); }
   }
   // A number past int64 in the user info is left out, not wrapped.
   const auto decoded = VXMHandoffRules::decodeUserInfo("{\"vxm_page\": 18446744073709551615, \"vxm_name\": \"x\"}");

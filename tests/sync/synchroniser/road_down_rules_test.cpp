@@ -511,7 +511,7 @@ vsync::QuendrixDocumentSync::FetchedVersion downFetched(DownDevice& t, const std
                                                          std::optional<QDDocumentRecord> doc = std::nullopt) {
   const auto file = t.d.sync->incomingDirectory() / ("fetched-" + UUID::random().uuidString());
   synctest::writeFile(file, bytes);
-  return {std::move(doc), file, vsync::QuendrixFileHash::sha256Hex(file)};
+  return {std::move(doc), file, vsync::QuendrixFileHash::sha256Hex(file), {}, {}};
 }
 
 TEST(SynchroniserInstall, ReplacingWaitingAndFirstCopies) {

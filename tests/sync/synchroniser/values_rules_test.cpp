@@ -291,8 +291,9 @@ TEST(SynchroniserPathRules, NamesMadeFromLongNamesStayWithinAFolderEntry) {
     // Never cut inside a character: what is kept of the name is valid UTF-8 up to the tail.
     const std::string kept = staged.substr(1, staged.rfind(".tmp-") - 1);
     EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
-    if (!kept.empty() && kept.size() < name.size())
+    if (!kept.empty() && kept.size() < name.size()) {
       EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80u) << name.size();
+    }
   }
   EXPECT_EQ(vsync::AtomicInstall::temporaryName("Plan.pdf").rfind(".Plan.pdf.tmp-", 0), 0u);
 }
