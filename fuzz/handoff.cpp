@@ -10,8 +10,8 @@
 //   inflates back to itself.
 // - Stream: the input cut at each "\n--\n" is the chunks in order (a chunk
 //   "!wait" is a poll with nothing yet, "!fail" a failed one); the read
-//   answers the chunks joined when they are a PDF within the limit and the
-//   stream ended, else none.
+//   answers the chunks joined when they are a whole PDF ("%%EOF" in its last
+//   1,024 bytes) within the limit and the stream ended, else none.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -123,9 +123,9 @@ void stream(std::string_view bytes, std::uint64_t limit) {
   if (read) {
     FUZZ_CHECK(whole);
     FUZZ_CHECK_SAME(joined, *read);
-    FUZZ_CHECK(VXMHandoffRules::isPDFData(*read));
+    FUZZ_CHECK(VXMHandoffRules::isWholePDFData(*read));
   } else {
-    FUZZ_CHECK(!whole || !VXMHandoffRules::isPDFData(joined));
+    FUZZ_CHECK(!whole || !VXMHandoffRules::isWholePDFData(joined));
   }
 }
 

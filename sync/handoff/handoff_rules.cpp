@@ -83,6 +83,11 @@ std::string handoffStandardized(const std::string& path) {
 
 // ---- bytes ------------------------------------------------------------------------
 
+bool VXMHandoffRules::isWholePDFData(std::string_view bytes) {
+  const std::string_view tail = bytes.substr(bytes.size() > 1024 ? bytes.size() - 1024 : 0);
+  return isPDFData(bytes) && tail.find("%%EOF") != std::string_view::npos;
+}
+
 bool VXMHandoffRules::isPDFData(std::string_view bytes) {
   return bytes.substr(0, 1024).find("%PDF") != std::string_view::npos;
 }
@@ -596,8 +601,7 @@ std::optional<std::string> VXMHandoffStream::read(VXMHandoffStreamSource& source
 }
 
 std::optional<std::string> VXMHandoffStream::acceptStreamedData(std::string data) {
-  const std::string_view tail = std::string_view(data).substr(data.size() > 1024 ? data.size() - 1024 : 0);
-  if (VXMHandoffRules::isPDFData(data) && tail.find("%%EOF") == std::string_view::npos) {
+  if (VXMHandoffRules::isPDFData(data) && !VXMHandoffRules::isWholePDFData(data)) {
     handoffLog("continuation stream ended after " + std::to_string(data.size()) +
                    " bytes, before the end of its document — discarded",
                tlog_level::warning);

@@ -51,6 +51,9 @@ struct VXMHandoffRules {
 
   // "%PDF" within the first 1,024 bytes.
   static bool isPDFData(std::string_view bytes);
+  // A PDF whose last 1,024 bytes hold "%%EOF": what a stream that was not
+  // cut short delivers.
+  static bool isWholePDFData(std::string_view bytes);
   // Raw DEFLATE; none for empty input or a failure.
   static std::optional<std::string> compressInline(std::string_view bytes);
   // The inverse; none when it does not inflate whole or inflates past the
