@@ -362,7 +362,8 @@ void Document::readLaunchDrawingsAhead(const std::vector<std::string>& paths) {
         std::variant<std::string, VXMReadError> bytes = vxmReadDocumentFile(read->path);
         if (std::string* text = std::get_if<std::string>(&bytes);
             text && launch_bytes_read_as_drawing(read->path, *text))
-          ahead = std::make_shared<VXMDrawingReadAhead>(std::move(*text));
+          ahead = std::make_shared<VXMDrawingReadAhead>(std::move(*text),
+                                                        std::filesystem::path(read->path).parent_path().string());
         else if (text && !text->empty() && launch_bytes_read_as_pdf(read->path, *text))
           pdf = read_launch_pdf(read->path, std::move(*text));
       } catch (...) {
@@ -448,7 +449,12 @@ std::optional<VXMReadError> Document::readFromURL(const std::string& path, const
     // the window's boot takes it.
     if (!window_ && !is_pdf_document_ && !svg_string_.empty()) {
       drawingReadAhead_ = take_launch_drawing(launchRead.get(), svg_string_);
-      if (!drawingReadAhead_) drawingReadAhead_ = VXMDrawingReadAhead::start(svg_string_);
+      // The drawing's folder: the style sheets it names are read from there.
+      if (!drawingReadAhead_) {
+        std::error_code ec;
+        const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+        drawingReadAhead_ = VXMDrawingReadAhead::start(svg_string_, (ec ? std::filesystem::path(path) : file).parent_path().string());
+      }
     }
     vsync::VXMRecentFiles::record(path, "open");
   }

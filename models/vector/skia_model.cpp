@@ -52,10 +52,12 @@ std::string refusal(const VXMOptString& text, const Scene* read) {
 // entity would show nothing; prepared, the rules are presentation
 // attributes), loose top-level content gathered into a layer and the
 // elements of the layers given ids (outside the history). Null for empty text.
-std::shared_ptr<Scene> read_drawing(const std::string& text) {
+// Style sheets from outside it are read from `folder` (none when empty).
+std::shared_ptr<Scene> read_drawing(const std::string& text, const std::string& folder) {
   if (text.empty()) return nullptr;
   std::string prepared;
-  auto read = std::make_shared<Scene>(svgscene::parse_svg(svgscene::prepared_text(text, prepared)));
+  auto read = std::make_shared<Scene>(svgscene::parse_svg(
+      svgscene::prepared_text(text, prepared, {svgscene::folder_sheet_reader(folder)})));
   if (!read->svg_root()) return read;
   try {
     svgscene::IdAllocator ids(*read);
@@ -257,13 +259,14 @@ VXMOptString VXMSkiaModel::layersJSONWithCurrentLayer(const VXMOptString& curren
                                    [&]() -> VXMOptString { return vxm_layers_json(*_doc, current.value_or("")); });
 }
 
-std::shared_ptr<VXMDrawingReadAhead> VXMDrawingReadAhead::start(std::string text) {
-  auto ahead = std::make_shared<VXMDrawingReadAhead>(std::move(text));
+std::shared_ptr<VXMDrawingReadAhead> VXMDrawingReadAhead::start(std::string text, std::string folder) {
+  auto ahead = std::make_shared<VXMDrawingReadAhead>(std::move(text), std::move(folder));
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([ahead] { ahead->run(); });
   return ahead;
 }
 
-VXMDrawingReadAhead::VXMDrawingReadAhead(std::string text) : text_(std::move(text)) {}
+VXMDrawingReadAhead::VXMDrawingReadAhead(std::string text, std::string folder)
+    : text_(std::move(text)), folder_(std::move(folder)) {}
 
 VXMDrawingReadAhead::~VXMDrawingReadAhead() = default;
 
@@ -278,7 +281,7 @@ void VXMDrawingReadAhead::run() {
   std::exception_ptr error;
   bool usable = true;
   try {
-    read = read_drawing(text_);
+    read = read_drawing(text_, folder_);
   } catch (...) {
     error = std::current_exception();
   }
@@ -333,15 +336,19 @@ bool VXMSkiaModel::loadMasterSVG(const VXMOptString& text, std::string* reason, 
     // Untouched, the drawing still saves as the text that was loaded.
     std::shared_ptr<Scene> read;
     std::unique_ptr<NidBook> book;
+    // A read-ahead knows the drawing's file: its folder holds the style
+    // sheets this drawing brings in, and the next reads of it too.
+    const std::string folder = ahead ? ahead->folder() : _sheetFolder;
     if (ahead && ahead->finish()) {
       if (std::exception_ptr error = std::exchange(ahead->error_, nullptr)) std::rethrow_exception(error);
       read = std::move(ahead->scene_);
       book = std::move(ahead->book_);
     } else if (text) {
-      read = read_drawing(*text);
+      read = read_drawing(*text, folder);
     }
     why = refusal(text, read.get());
     if (!why.empty()) return false;
+    _sheetFolder = folder;
     installMaster(std::move(read), *text, std::move(book));
     return true;
   });
@@ -378,7 +385,7 @@ VXMOptString VXMSkiaModel::serializeMasterForSave() const {
     // scene writes as that text reads.
     if (start) {
       std::string loaded;
-      if (std::shared_ptr<Scene> again = read_drawing(_loadedText))
+      if (std::shared_ptr<Scene> again = read_drawing(_loadedText, _sheetFolder))
         svgscene::write_document(again->root(), loaded, kDataNidAttr);
       if (loaded == out) return _loadedText;
     }

@@ -63,13 +63,16 @@ class NidBook;
 // (cancelled first when it had not begun).
 class VXMDrawingReadAhead {
  public:
-  // Starts reading text on a worker.
-  static std::shared_ptr<VXMDrawingReadAhead> start(std::string text);
-  explicit VXMDrawingReadAhead(std::string text);
+  // Starts reading text on a worker. `folder`: the folder of the drawing's
+  // file, whose style sheets the drawing may bring in (empty for text of no
+  // file, which brings in none).
+  static std::shared_ptr<VXMDrawingReadAhead> start(std::string text, std::string folder = {});
+  explicit VXMDrawingReadAhead(std::string text, std::string folder = {});
   ~VXMDrawingReadAhead();
   VXMDrawingReadAhead(const VXMDrawingReadAhead&) = delete;
   VXMDrawingReadAhead& operator=(const VXMDrawingReadAhead&) = delete;
   const std::string& text() const { return text_; }
+  const std::string& folder() const { return folder_; }
   // The read will not begin (one under way ends unseen); a load given the
   // read after that reads the text itself.
   void cancel();
@@ -83,6 +86,7 @@ class VXMDrawingReadAhead {
   // then reads afresh, as it would have without it).
   bool finish();
   const std::string text_;
+  const std::string folder_;
   std::mutex mutex_;
   std::condition_variable finished_;
   bool claimed_ = false;
@@ -749,6 +753,9 @@ class VXMSkiaModel : public VXMSkiaMasterProviding, public VXMSkiaModelCommands 
   // changed outside the history (apart from the numbering passes), and
   // whether the history ever took a step since the load.
   std::string _loadedText;
+  // The folder the loaded drawing's outside style sheets were read from
+  // (its read-ahead's), which a read of it again reads them from too.
+  std::string _sheetFolder;
   bool _pristine = false;
   bool _stepped = false;
   // A change outside the history since the drawing was last clean.

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <tuple>
 #include <map>
@@ -17,6 +19,7 @@
 #include <unordered_set>
 
 #include "scene/core/css_color_names.h"
+#include "scene/core/local_href.h"
 #include "scene/core/node.h"
 #include "scene/core/reader.h"
 #include "scene/core/text_scan.h"
@@ -403,6 +406,102 @@ std::string element_text(std::string_view body) {
   return out;
 }
 
+// A sheet's "type": CSS when empty or "text/css" in any case, parameters
+// after it ("text/css; charset=utf-8") aside.
+bool names_css(std::string_view value) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  size_t b = 0, e = value.size();
+  while (b < e && blank(value[b])) ++b;
+  for (size_t i = b; i < e; ++i)
+    if (value[i] == ';') e = i;
+  while (e > b && blank(value[e - 1])) --e;
+  std::string type;
+  for (size_t i = b; i < e; ++i) {
+    const char c = value[i];
+    type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return type.empty() || type == "text/css";
+}
+
+// The hrefs of the xml-stylesheet instructions before the root element
+// that bring in a CSS sheet for a screen, in order: of type text/css or
+// none, not alternate, for media that apply.
+std::vector<std::string> stylesheet_instructions(std::string_view t) {
+  std::vector<std::string> hrefs;
+  size_t p = 0;
+  while (p < t.size()) {
+    const size_t lt = t.find('<', p);
+    if (lt == std::string_view::npos) break;
+    if (starts_with_at(t, lt, "<!--")) {
+      const size_t e = t.find("-->", lt + 4);
+      if (e == std::string_view::npos) break;
+      p = e + 3;
+    } else if (starts_with_at(t, lt, "<?")) {
+      const size_t e = t.find("?>", lt + 2);
+      if (e == std::string_view::npos) break;
+      p = e + 2;
+      const std::string_view target = "<?xml-stylesheet";
+      if (!starts_with_at(t, lt, target) || lt + target.size() >= e || !is_xml_space(t[lt + target.size()]))
+        continue;
+      std::vector<TagAttribute> attrs;
+      scan_tag_attributes(t, lt + target.size(), e, attrs);
+      std::string href;
+      bool css = true, alternate = false, media = true;
+      for (const TagAttribute& a : attrs) {
+        if (!a.hasValue) continue;
+        const std::string value = decode_entities(a.value);
+        if (a.name == "href") href = value;
+        else if (a.name == "type") css = names_css(value);
+        else if (a.name == "alternate") alternate = value == "yes";
+        else if (a.name == "media") {
+          bool tested = false;
+          media = media_applies(value, tested);
+        }
+      }
+      if (!href.empty() && css && !alternate && media) hrefs.push_back(std::move(href));
+    } else if (starts_with_at(t, lt, "<!")) {
+      // The document type declaration, its internal subset included.
+      int depth = 0;
+      size_t q = lt + 2;
+      for (; q < t.size(); ++q) {
+        if (t[q] == '[') ++depth;
+        else if (t[q] == ']' && depth > 0) --depth;
+        else if (t[q] == '>' && depth == 0) break;
+      }
+      p = q + 1;
+    } else {
+      break;  // the root element: instructions after it bring in nothing
+    }
+  }
+  return hrefs;
+}
+
+// An outside sheet's href joined to the href of the sheet that imports it
+// (its folder), "." and "name/.." steps taken out; an href with a scheme
+// or an absolute path stands as written.
+std::string join_sheet_href(std::string_view from, std::string_view href) {
+  const std::string_view trimmed = trim_xml_space(href);
+  if (trimmed.empty() || trimmed[0] == '/' || has_url_scheme(trimmed)) return std::string(trimmed);
+  const size_t slash = from.substr(0, from.find_first_of("?#")).rfind('/');
+  std::string joined = slash == std::string_view::npos ? std::string() : std::string(from.substr(0, slash + 1));
+  if (has_url_scheme(joined)) return joined + std::string(trimmed);
+  joined += trimmed;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= joined.size()) {
+    size_t e = joined.find('/', i);
+    if (e == std::string::npos) e = joined.size();
+    std::string part = joined.substr(i, e - i);
+    i = e + 1;
+    if (part == "." || part.empty()) continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") parts.pop_back();
+    else parts.push_back(std::move(part));
+  }
+  std::string out;
+  for (size_t k = 0; k < parts.size(); ++k) out += (k ? "/" : "") + parts[k];
+  return out;
+}
+
 // With `records` false only the style blocks are gathered (the cheap first
 // look that most documents end with).
 void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
@@ -533,21 +632,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
         // in any case) applies no rules; the block goes as any other.
         for (const TagAttribute& a : elements.back().attrs)
           if (a.name == "type" && a.hasValue) {
-            auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-            size_t b = 0, e = a.value.size();
-            while (b < e && blank(a.value[b])) ++b;
-            while (e > b && blank(a.value[e - 1])) --e;
-            // Parameters after the media type ("text/css; charset=utf-8")
-            // leave it CSS.
-            for (size_t i = b; i < e; ++i)
-              if (a.value[i] == ';') e = i;
-            while (e > b && blank(a.value[e - 1])) --e;
-            std::string type;
-            for (size_t i = b; i < e; ++i) {
-              const char c = a.value[i];
-              type += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            }
-            if (!type.empty() && type != "text/css") sb.sheet.clear();
+            if (!names_css(a.value)) sb.sheet.clear();
           } else if (a.name == "media" && a.hasValue) {
             // A sheet for other media than a screen (media="print").
             bool tested = false;
@@ -1131,8 +1216,70 @@ bool selector_is_malformed(std::string_view part) {
   return false;
 }
 
+// Outside sheets being read: the reader, and the hrefs of the sheets that
+// import the one being read, the last its own (empty for a style element).
+struct SheetImports {
+  const SheetReader* reader = nullptr;
+  std::vector<std::string> chain;
+};
+
 void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r,
-                SheetNamespaces& ns, int depth = 0) {
+                SheetNamespaces& ns, int depth = 0, SheetImports* imports = nullptr);
+
+// The outside sheet an href names, its rules read in their place in the
+// order (its imports' first); skipped, with a warning, when it is not read,
+// already being read (an import loop) or imported too deep.
+void read_outside_sheet(std::string_view href, std::vector<Rule>& rules, int& order, PrepareResult& r,
+                        SheetImports& imports) {
+  const std::string joined =
+      join_sheet_href(imports.chain.empty() ? std::string_view() : std::string_view(imports.chain.back()), href);
+  auto skip = [&](const char* why) { r.warnings.push_back(std::string(why) + ": " + joined.substr(0, 48)); };
+  if (static_cast<int>(std::count_if(imports.chain.begin(), imports.chain.end(),
+                                     [](const std::string& h) { return !h.empty(); })) >= kMaxSheetDepth)
+    return skip("style sheet imported too deep, skipped");
+  if (std::find(imports.chain.begin(), imports.chain.end(), joined) != imports.chain.end())
+    return skip("style sheet importing itself, skipped");
+  std::optional<std::string> text = (*imports.reader)(joined);
+  if (!text) return skip("style sheet not read");
+  imports.chain.push_back(joined);
+  SheetNamespaces own;
+  read_sheet(*text, rules, order, r, own, 0, &imports);
+  imports.chain.pop_back();
+}
+
+// "@import"'s href (of a url() or a string) and the media list after it.
+bool read_import(std::string_view rest, std::string& href, std::string_view& media) {
+  rest = trim_xml_space(rest);
+  size_t end = 0;
+  if (rest.size() > 4 && (rest.substr(0, 4) == "url(" || rest.substr(0, 4) == "URL(")) {
+    end = rest.find(')');
+    if (end == std::string_view::npos) return false;
+    std::string_view inner = trim_xml_space(rest.substr(4, end - 4));
+    if (inner.size() >= 2 && (inner[0] == '"' || inner[0] == '\'') && inner.back() == inner[0])
+      inner = inner.substr(1, inner.size() - 2);
+    href = std::string(inner);
+    ++end;
+  } else if (!rest.empty() && (rest[0] == '"' || rest[0] == '\'')) {
+    end = rest.find(rest[0], 1);
+    if (end == std::string_view::npos) return false;
+    href = std::string(rest.substr(1, end - 1));
+    ++end;
+  } else {
+    return false;
+  }
+  media = trim_xml_space(rest.substr(end));
+  return !href.empty();
+}
+
+void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r,
+                SheetNamespaces& ns, int depth, SheetImports* imports) {
+  // "@import" brings in a sheet only at the head of one ("@charset" before
+  // it aside), never inside a block.
+  bool atHead = depth == 0;
+  auto is_at = [](std::string_view h, std::string_view name) {
+    return h.size() > name.size() && h.substr(0, name.size()) == name &&
+           (is_xml_space(h[name.size()]) || h[name.size()] == '"' || h[name.size()] == '\'');
+  };
   // Comments are no part of a rule, wherever they stand (before a
   // declaration, inside a value; an unclosed one runs to the end).
   std::string uncommented;
@@ -1177,6 +1324,16 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
         if (!body.empty() && body.back() == '}') body.remove_suffix(1);
         read_sheet(body, rules, order, r, ns, depth + 1);
       };
+      if (atHead && imports && imports->reader && is_at(head, "@import")) {
+        std::string href;
+        std::string_view media;
+        bool tested = false;
+        if (read_import(head.substr(7), href, media) && (media.empty() || media_applies(media, tested)))
+          read_outside_sheet(href, rules, order, r, *imports);
+        p = end;
+        continue;
+      }
+      if (!is_at(head, "@import") && !is_at(head, "@charset")) atHead = false;
       // The rules of an "@media" block whose query fits a screen apply as if
       // written outside it (blocks nested a few deep).
       if (head.size() > 6 && head.substr(0, 6) == "@media" && is_xml_space(head[6]) && block && depth < 8) {
@@ -1220,6 +1377,7 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       p = end;
       continue;
     }
+    atHead = false;
     // The "{" that opens the rule's block, not one quoted in its selector.
     size_t brace = p;
     for (char quote = 0; brace < sheet.size() && (quote || sheet[brace] != '{'); ++brace) {
@@ -1986,21 +2144,41 @@ std::string apply_text_edits(std::string_view text, std::vector<TextEdit> edits)
   return out;
 }
 
-bool prepare_keeps_text(std::string_view text) {
+SheetReader folder_sheet_reader(std::string folder) {
+  if (folder.empty()) return {};
+  return [folder = std::move(folder)](std::string_view href) -> std::optional<std::string> {
+    const std::optional<std::string> path = path_inside_folder(href, folder);
+    if (!path) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(*path, ec);
+    if (ec || size > kMaxSheetBytes) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(size, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    // A file that grew past the bound while it was read is not read whole.
+    if (static_cast<size_t>(in.gcount()) != size || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    return text;
+  };
+}
+
+bool prepare_keeps_text(std::string_view text, const PrepareOptions& options) {
   // prepare_svg's first two steps with nothing to do: no document type
   // declaration to expand, no style sheet to apply.
   if (text.find("<!DOCTYPE") != std::string_view::npos) return false;
   size_t skip = 0;
   if (text_encoding(text, skip) != Encoding::Utf8) return false;
+  if (options.readSheet && !stylesheet_instructions(text).empty()) return false;
   std::vector<ElementRecord> elements;
   std::vector<StyleBlock> styles;
   scan_elements(text, elements, styles, false);
   return styles.empty();
 }
 
-std::string_view prepared_text(std::string_view text, std::string& storage) {
-  if (prepare_keeps_text(text)) return text;
-  storage = prepare_svg(text).text;
+std::string_view prepared_text(std::string_view text, std::string& storage, const PrepareOptions& options) {
+  if (prepare_keeps_text(text, options)) return text;
+  storage = prepare_svg(text, options).text;
   return storage;
 }
 
@@ -2028,7 +2206,7 @@ bool read_utf16_into_utf8(std::string& text) {
   return false;
 }
 
-PrepareResult prepare_svg(std::string_view input) {
+PrepareResult prepare_svg(std::string_view input, const PrepareOptions& options) {
   PrepareResult r;
   std::string text(input);
   transcode_to_utf8(text, r);
@@ -2037,7 +2215,9 @@ PrepareResult prepare_svg(std::string_view input) {
   std::vector<ElementRecord> elements;
   std::vector<StyleBlock> styles;
   scan_elements(text, elements, styles, false);
-  if (styles.empty()) {
+  const std::vector<std::string> outside =
+      options.readSheet ? stylesheet_instructions(text) : std::vector<std::string>();
+  if (styles.empty() && outside.empty()) {
     r.text = std::move(text);
     return r;
   }
@@ -2066,11 +2246,17 @@ PrepareResult prepare_svg(std::string_view input) {
     }
   }
 
+  // The sheets the instructions bring in come first, then the drawing's
+  // own in document order; an import's rules come before its importer's.
   std::vector<Rule> rules;
   int order = 0;
+  SheetImports imports;
+  imports.reader = options.readSheet ? &options.readSheet : nullptr;
+  for (const std::string& href : outside) read_outside_sheet(href, rules, order, r, imports);
+  imports.chain.emplace_back();
   for (const StyleBlock& sb : styles) {
     SheetNamespaces ns;
-    read_sheet(sb.sheet, rules, order, r, ns);
+    read_sheet(sb.sheet, rules, order, r, ns, 0, &imports);
   }
 
   std::vector<TextEdit> edits;

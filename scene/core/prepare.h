@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,29 @@ struct TextEdit {
   std::string text;
 };
 
-PrepareResult prepare_svg(std::string_view text);
+// Style sheets from outside the drawing, named by an xml-stylesheet
+// instruction before its root element or an "@import" at the head of a
+// sheet: the reader gives the text of the sheet an href names (a relative
+// href of an imported sheet joined to its importer's first, "../" steps
+// kept where they lead above the drawing's), or nothing, and the sheet is
+// then skipped. Preparation itself opens no file; without a reader (text
+// with no file of its own) no outside sheet is read.
+using SheetReader = std::function<std::optional<std::string>(std::string_view href)>;
+struct PrepareOptions {
+  SheetReader readSheet;
+};
+
+// Bounds of outside sheets: the largest sheet read, and how deep imports
+// are followed (the instruction's sheet counted as the first).
+inline constexpr size_t kMaxSheetBytes = size_t(1) << 20;
+inline constexpr int kMaxSheetDepth = 8;
+
+// A reader of sheets inside `folder` (the drawing's own): relative hrefs
+// and file URLs naming a regular file under it no larger than
+// kMaxSheetBytes; nothing for any other href. An empty folder reads none.
+SheetReader folder_sheet_reader(std::string folder);
+
+PrepareResult prepare_svg(std::string_view text, const PrepareOptions& options = {});
 // Reads UTF-16 text (a byte order mark, or "<" as its first unit) into
 // UTF-8 in place, as prepare_svg reads it, where its first character after
 // any blanks is "<"; false, leaving the bytes alone, for anything else.
@@ -56,10 +79,10 @@ std::string unsupported_encoding(std::string_view text);
 // True when prepare_svg would give the text back as it stands, unchanged
 // and with nothing to report (no document type declaration, no style
 // sheet): a reader may then parse the text itself instead of the copy.
-bool prepare_keeps_text(std::string_view text);
+bool prepare_keeps_text(std::string_view text, const PrepareOptions& options = {});
 // The text a reader takes: the text itself when preparing would keep it,
 // else its prepared copy, held in storage (most texts are never copied).
-std::string_view prepared_text(std::string_view text, std::string& storage);
+std::string_view prepared_text(std::string_view text, std::string& storage, const PrepareOptions& options = {});
 
 // True when a declared value is plainly none the property takes (a colour
 // property's hash that is no colour or word that is no colour or keyword of

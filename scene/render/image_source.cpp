@@ -11,6 +11,7 @@
 #include "gfx/data.h"
 #include "gfx/surface.h"
 #include "scene/core/base64.h"
+#include "scene/core/local_href.h"
 #include "scene/core/prepare.h"
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -29,41 +30,6 @@ std::vector<uint8_t> decode_base64(std::string_view text) {
   out.reserve(std::min(text.size() / 4 * 3 + 3, kMaxImageSourceBytes));
   base64_decode_forgiving(text, true, out, kMaxImageSourceBytes);
   return out;
-}
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
-// "scheme:" with a scheme of letters, digits, "+", "-" or "." (two or more
-// characters, so that a drive letter is not taken for one).
-bool has_url_scheme(std::string_view s) {
-  size_t colon = s.find(':');
-  if (colon == std::string_view::npos || colon < 2) return false;
-  for (size_t i = 0; i < colon; ++i) {
-    char c = s[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' ||
-                                                                              c == '-' || c == '.'));
-    if (!ok) return false;
-  }
-  return true;
 }
 
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
@@ -271,9 +237,8 @@ gfx::ImageRef decode_image_source(std::string_view hrefIn, const std::string& ba
   // A URL's path ends at its query or fragment, and is percent-decoded.
   auto url_path = [](std::string_view u) { return percent_decode(u.substr(0, u.find_first_of("?#"))); };
   std::string path, urlForm;
-  if (starts_with_ci(href, "file://")) {
-    path = url_path(std::string_view(href).substr(7));
-    if (starts_with_ci(path, "localhost/")) path.erase(0, 9);
+  if (std::optional<std::string> file = file_url_path(href)) {
+    path = std::move(*file);
   } else if (has_url_scheme(href)) {
     return nullptr;  // remote and other URLs are not fetched
   } else {

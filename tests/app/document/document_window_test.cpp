@@ -966,6 +966,7 @@ TEST(DocumentWindow, ADrawingsReadAheadFollowsTheDocumentsContent) {
   std::shared_ptr<VXMDrawingReadAhead> ahead = doc->takeDrawingReadAhead();
   ASSERT_TRUE(ahead);
   EXPECT_EQ(ahead->text(), kDrawing);
+  EXPECT_EQ(ahead->folder(), fs::weakly_canonical(dir.path).string()) << "the folder its style sheets are read from";
   EXPECT_FALSE(doc->takeDrawingReadAhead());
 
   std::shared_ptr<Document> dropped = Document::create();
@@ -1005,6 +1006,7 @@ TEST(DocumentWindow, TheLaunchsDrawingReadsGoOnlyToTheirOwnFilesText) {
     std::shared_ptr<VXMDrawingReadAhead> ahead = doc->takeDrawingReadAhead();
     ASSERT_TRUE(ahead);
     EXPECT_EQ(ahead->text(), kDrawing) << "the read is of the file as the open read it";
+    EXPECT_EQ(ahead->folder(), fs::weakly_canonical(dir.path).string());
   }
   std::shared_ptr<Document> pages = Document::create();
   if (!pages->readFromURL(pdf.string(), "public.svg-image")) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <nlohmann/json.hpp>
 
@@ -131,6 +133,27 @@ TEST(ModelReadAhead, LoadsTheDrawingTheLoadWouldReadAndReadsItOnce) {
       expect_undo_all_restores(m, text);
     }
   }
+}
+
+// A drawing read ahead for its file brings in the style sheets its folder
+// holds (its red rect turned green), still saves as its own text untouched
+// and after an undo to the start, and is read with them again by a later
+// load of the same model; text of no file brings in none.
+TEST(ModelReadAhead, AFileDrawingBringsInTheSheetsOfItsFolder) {
+  const std::string folder = std::string(VXM_FIXTURES_DIR) + "/scene/sheets/drawings";
+  std::ifstream in(folder + "/pi.svg", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(text.find("fill=\"red\""), std::string::npos);
+  VXMDrawingReadAhead ahead(text, folder);
+  VXMSkiaModel m;
+  ASSERT_TRUE(m.loadMasterSVG(text, nullptr, &ahead));
+  EXPECT_EQ(m.serializeMaster().value().find("fill=\"red\""), std::string::npos);
+  EXPECT_EQ(m.serializeMasterForSave().value(), text);
+  ASSERT_TRUE(m.masterCreateShape("rect", "", 1, 1, 5, 5).has_value());
+  expect_undo_all_restores(m, text);
+  ASSERT_TRUE(m.loadMasterSVG(text));
+  EXPECT_EQ(m.serializeMaster().value().find("fill=\"red\""), std::string::npos);
+  EXPECT_NE(loaded(text)->serializeMaster().value().find("fill=\"red\""), std::string::npos);
 }
 
 // A read of another text, or one cancelled before it began, is not used: the

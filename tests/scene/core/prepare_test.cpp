@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <random>
 
 #include "scene/core/prepare.h"
@@ -553,4 +555,49 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        "<svg><rect stroke=\"blue\" fill=\"green\"/></svg>"},
   };
   for (const Case& c : cases) EXPECT_EQ(prepare_svg(c.in).text, c.out) << c.name;
+}
+
+// Outside sheets through a reader of the caller's: the hrefs it is asked
+// for (an import's joined to its importer's folder), in the order their
+// rules apply, each sheet once however the imports loop, and no deeper
+// than the bound.
+TEST(Prepare, OutsideSheetsAreAskedForInOrderAndBounded) {
+  std::map<std::string, std::string> files = {
+      {"a.css", "@import 'sub/b.css'; rect { fill: red }"},
+      {"sub/b.css", "@import url(../a.css); @import \"c.css\"; rect { fill: blue }"},
+      {"sub/c.css", "rect { stroke: black }"},
+      {"d.css", "rect { fill: lime }"},
+  };
+  std::vector<std::string> asked;
+  PrepareOptions options;
+  options.readSheet = [&](std::string_view href) -> std::optional<std::string> {
+    asked.emplace_back(href);
+    auto it = files.find(std::string(href));
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  };
+  const std::string text =
+      "<?xml-stylesheet href='a.css'?><?xml-stylesheet type='text/css' href='d.css'?>"
+      "<svg><style>@import 'sub/c.css';</style><rect/></svg>";
+  PrepareResult r = prepare_svg(text, options);
+  EXPECT_EQ(asked, (std::vector<std::string>{"a.css", "sub/b.css", "sub/c.css", "d.css", "sub/c.css"}));
+  // d.css comes after a.css, whose own red follows its import's blue.
+  EXPECT_NE(r.text.find("<rect stroke=\"black\" fill=\"lime\"/>"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("<?xml-stylesheet href='a.css'?>"), std::string::npos) << "the instruction stays";
+  EXPECT_FALSE(prepare_keeps_text(text, options));
+  // Without a reader nothing is asked for, and the import is reported.
+  asked.clear();
+  EXPECT_TRUE(prepare_keeps_text("<?xml-stylesheet href='a.css'?><svg/>"));
+  EXPECT_EQ(prepare_svg(text).text.find("fill"), std::string::npos);
+  EXPECT_TRUE(asked.empty());
+
+  // Each sheet imports the next, without end: read to the depth bound.
+  asked.clear();
+  options.readSheet = [&](std::string_view href) -> std::optional<std::string> {
+    asked.emplace_back(href);
+    return "@import 's" + std::to_string(asked.size()) + ".css'; rect { fill: red }";
+  };
+  r = prepare_svg("<?xml-stylesheet href='s0.css'?><svg><rect/></svg>", options);
+  EXPECT_EQ(asked.size(), size_t(kMaxSheetDepth));
+  EXPECT_NE(r.text.find("fill=\"red\""), std::string::npos);
 }

@@ -101,7 +101,9 @@ inline Rendered render_svg_text(const std::string& text, int w, int h, const std
   if (!out.surface) return out;
   gfx::Canvas* canvas = out.surface->getCanvas();
   canvas->clear(0);
-  svgscene::PrepareResult prepared = svgscene::prepare_svg(text);
+  // Sheets from outside the drawing are read from its folder, as when the
+  // window opens it.
+  svgscene::PrepareResult prepared = svgscene::prepare_svg(text, {svgscene::folder_sheet_reader(baseDir)});
   svgscene::Scene scene(svgscene::parse_svg(prepared.text));
   const svgscene::Node* root = svgscene::findSvgRoot(scene.root());
   if (!root) return out;
