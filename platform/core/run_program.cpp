@@ -422,16 +422,23 @@ RunResult run_program(const RunOptions& options) {
       killed = true;
     }
   };
-  while (out[0] >= 0 || err[0] >= 0) {
+  // How long the next poll may wait (at most a second); -1 once the time
+  // limit is passed, the run then ended.
+  auto poll_wait = [&]() -> int {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       result.timed_out = true;
       kill_group();
-      break;
+      return -1;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    return static_cast<int>(left > 1000 ? 1000 : left + 1);
+  };
+  while (out[0] >= 0 || err[0] >= 0) {
+    const int wait = poll_wait();
+    if (wait < 0) break;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    const int n = ::poll(fds, 2, static_cast<int>(left > 1000 ? 1000 : left + 1));
+    const int n = ::poll(fds, 2, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
       kill_group();
@@ -463,15 +470,10 @@ RunResult run_program(const RunOptions& options) {
   // The pipes are closed (or a limit was passed): wait for the end, still
   // within the time limit.
   while (!killed) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      result.timed_out = true;
-      kill_group();
-      break;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+    const int wait = poll_wait();
+    if (wait < 0) break;
     pollfd fd{report[0], POLLIN, 0};
-    const int n = ::poll(&fd, 1, static_cast<int>(left > 1000 ? 1000 : left + 1));
+    const int n = ::poll(&fd, 1, wait);
     if (n > 0) break;
     if (n < 0 && errno != EINTR) kill_group();
   }
