@@ -371,4 +371,41 @@ TEST(FormSave, AnInnerPageTreeNodeAmongAFieldsKidsStaysNoWidgetAfterTheTreeIsWri
     }
 }
 
+// The catalog names a page as its page tree, and the page's /Parent is a
+// form field listing it as its kid (the page is the field's widget). qpdf
+// takes the field for the tree's root; a save that wrote the pages under it
+// gave the field every page as a kid, so the duplicated page became a second
+// field. Each save writes a root of its own and leaves the field as stored.
+TEST(FormSave, AFieldTakenForThePageTreeRootGainsNoPagesAsKids)
+{
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 3 0 R /AcroForm << /Fields [2 0 R] /DA (/Helv 12 Tf 0 g) >> >>",
+        "<< /T (group) /FT /Tx /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /T (s) /Rect [50 700 300 730] >>",
+    });
+    auto fields = [](pdfm::Doc& d) {
+        std::vector<std::string> names;
+        for (const pdfform::Field& f : pdfform::read(d).fields)
+            names.push_back(f.name + " " + std::to_string(f.widgets.size()));
+        return names;
+    };
+    auto doc = open_doc(file);
+    ASSERT_EQ(doc->rows.size(), 1u);
+    ASSERT_TRUE(pdfm::page_rotate(*doc, {0}, 90).ok);
+    ASSERT_TRUE(pdfm::page_duplicate(*doc, 0).ok);
+    const std::vector<std::string> shown = fields(*doc);
+    EXPECT_EQ(shown, std::vector<std::string>{"group.s 1"});
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+        auto back = open_doc(saved.bytes);
+        EXPECT_EQ(back->rows.size(), 2u);
+        EXPECT_EQ(fields(*back), shown);
+        for (const pdfm::PageRow& row : back->rows)
+            EXPECT_EQ(row.rotation, 90);
+    }
+}
+
 }  // namespace
