@@ -593,6 +593,7 @@ void Doc::close()
     pages_read_from_bytes_ = false;
     read_in_table_order_ = false;
     pages_written_flat_ = false;
+    pages_root_borrowed_ = false;
     authored_security = SecurityState{};
     highest_source_object_ = 0;
     qpdf.reset();
@@ -820,6 +821,21 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
             }
         }
         doc.pages_written_flat_ = walk.damaged || walk.parents_astray;
+        // The catalog names a page: qpdf takes the page's /Parent for the
+        // root, which no node of the file lists the page under (it may be a
+        // form field the page is the widget of).
+        if (!walk.damaged && walk.pages.size() == 1 && pages_root.isIndirect() &&
+            walk.pages[0].page.isIndirect() && walk.pages[0].page.getObjGen() == pages_root.getObjGen()) {
+            QPDFObjectHandle taken = QPDFObjectHandle::newNull();
+            try {
+                taken = root.getKey("/Pages");
+            } catch (const std::exception&) {
+            }
+            if (!(taken.isIndirect() && taken.getObjGen() == pages_root.getObjGen())) {
+                doc.pages_root_borrowed_ = true;
+                doc.pages_written_flat_ = true;
+            }
+        }
         // qpdf lists other pages than the walk found (a root that is a page
         // itself, whose /Parent qpdf follows up to a node it takes for the
         // root): the walk saw neither that tree nor its /Parent entries, so a

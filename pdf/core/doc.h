@@ -173,6 +173,11 @@ public:
     // inherits along its /Parent entries). Every save writes the pages under
     // one flat tree, each with the values it shows.
     bool pages_written_flat() const { return pages_written_flat_; }
+    // The catalog names a page, not a node of a page tree, and qpdf took the
+    // page's /Parent for the root (an object that may be anything: a form
+    // field the page is the widget of). Every save writes the pages under a
+    // root of its own and leaves that object as the file stores it.
+    bool pages_root_borrowed() const { return pages_root_borrowed_; }
     // Security state authored since opening (change kind 10); written by the
     // full rebuild.
     SecurityState authored_security;
@@ -381,6 +386,7 @@ private:
     bool pages_read_from_bytes_ = false;
     bool read_in_table_order_ = false;
     bool pages_written_flat_ = false;
+    bool pages_root_borrowed_ = false;
 
     std::unique_ptr<History> history_;
     std::shared_ptr<const std::string> source_ = std::make_shared<const std::string>();

@@ -105,7 +105,7 @@ bool add_button_state(pdfm::Doc& doc, std::vector<pdfm::Change>& changes, const 
         auto it = doc.overrides.find(wd.objgen);
         if (it != doc.overrides.end() && !it->second.text.empty()) {
             try {
-                QPDFObjectHandle parsed = QPDFObjectHandle::parse(&doc.scratch(), it->second.text, "pdfform::btnbase");
+                QPDFObjectHandle parsed = QPDFObjectHandle::parse(doc.qpdf.get(), it->second.text, "pdfform::btnbase");
                 if (parsed.isDictionary())
                     base = parsed;
             } catch (const std::exception&) {

@@ -138,9 +138,18 @@ pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& 
         c.override_prev_object = it->second.object;
     }
     c.override_new_text = text;
+    // Parsed in the document's own reading where no appearance minted for
+    // the live view (a scratch object) goes in: the references the text
+    // keeps (the field's /Parent and /Kids, an appearance state the file
+    // stores) then name the file's objects, as they will once saved, and not
+    // whatever the scratch holds under their numbers.
     QPDFObjectHandle parsed = QPDFObjectHandle::newNull();
+    const bool minted_live = !live_stream.isNull() && live_stream.getOwningQPDF() != doc.qpdf.get();
+    QPDF* reading = doc.qpdf && !minted_live ? doc.qpdf.get() : &doc.scratch();
+    if (reading == doc.qpdf.get())
+        pdfm::Doc::finish_open(doc);
     try {
-        parsed = QPDFObjectHandle::parse(&doc.scratch(), text, "pdfform::override");
+        parsed = QPDFObjectHandle::parse(reading, text, "pdfform::override");
     } catch (const std::exception&) {
         parsed = QPDFObjectHandle::newNull();
     }

@@ -365,7 +365,10 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     };
 
     // --- pages ---
-    QPDFObjectHandle pages_root = catalog.getKey("/Pages");
+    // A root qpdf borrowed (see Doc::pages_root_borrowed) is no node of ours
+    // to write over: the pages go under a new one.
+    QPDFObjectHandle pages_root =
+        doc.pages_root_borrowed() ? QPDFObjectHandle::newDictionary() : catalog.getKey("/Pages");
     QPDFObjGen root_og = pages_root.isIndirect() ? pages_root.getObjGen() : QPDFObjGen();
     std::vector<int32_t> stored_order;
     for (size_t r = 0; r < doc.rows.size(); ++r)

@@ -371,4 +371,81 @@ TEST(FormSave, AnInnerPageTreeNodeAmongAFieldsKidsStaysNoWidgetAfterTheTreeIsWri
     }
 }
 
+// The catalog names a page as its page tree, and the page's /Parent is a
+// form field listing it as its kid (the page is the field's widget). qpdf
+// takes the field for the tree's root; a save that wrote the pages under it
+// gave the field every page as a kid, so the duplicated page became a second
+// field. Each save writes a root of its own and leaves the field as stored.
+TEST(FormSave, AFieldTakenForThePageTreeRootGainsNoPagesAsKids)
+{
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 3 0 R /AcroForm << /Fields [2 0 R] /DA (/Helv 12 Tf 0 g) >> >>",
+        "<< /T (group) /FT /Tx /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /T (s) /Rect [50 700 300 730] >>",
+    });
+    auto fields = [](pdfm::Doc& d) {
+        std::vector<std::string> names;
+        for (const pdfform::Field& f : pdfform::read(d).fields)
+            names.push_back(f.name + " " + std::to_string(f.widgets.size()));
+        return names;
+    };
+    auto doc = open_doc(file);
+    ASSERT_EQ(doc->rows.size(), 1u);
+    ASSERT_TRUE(pdfm::page_rotate(*doc, {0}, 90).ok);
+    ASSERT_TRUE(pdfm::page_duplicate(*doc, 0).ok);
+    const std::vector<std::string> shown = fields(*doc);
+    EXPECT_EQ(shown, std::vector<std::string>{"group.s 1"});
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+        auto back = open_doc(saved.bytes);
+        EXPECT_EQ(back->rows.size(), 2u);
+        EXPECT_EQ(fields(*back), shown);
+        for (const pdfm::PageRow& row : back->rows)
+            EXPECT_EQ(row.rotation, 90);
+    }
+}
+
+// A filled button's widget keeps, before the save as in the saved file, the
+// objects its text names: its field (numbered 2, which a reading of the
+// session's texts apart from the file holds as another object) and the
+// appearance states the file stores.
+TEST(FormSave, AFilledButtonsWidgetNamesTheFilesObjectsBeforeTheSave)
+{
+    const std::string on = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 g 0 0 20 20 re f");
+    const std::string off = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "");
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 3 0 R /AcroForm << /Fields [2 0 R] >> >>",
+        "<< /FT /Btn /Ff 49152 /T (r) /Kids [5 0 R] >>",
+        "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /Parent 2 0 R /P 4 0 R /Rect [50 50 70 70] /AS /Off "
+        "/AP << /N << /a 6 0 R /Off 7 0 R >> /D << /a 6 0 R /Off 7 0 R >> >> >>",
+        on,
+        off,
+    });
+    auto widget_shown = [](pdfm::Doc& d, QPDFObjGen og) {
+        QPDFObjectHandle w = pdfm::effective_object(d, d.qpdf->getObject(og));
+        QPDFObjectHandle field = pdfm::effective_object(d, w.getKey("/Parent"));
+        QPDFObjectHandle down = w.getKey("/AP").getKey("/D").getKey("/a");
+        return std::string(field.isDictionary() ? field.getKey("/T").unparse() : "no field") + " " +
+               w.getKey("/AS").unparse() + " " + (down.isStream() ? "down state" : "no down state");
+    };
+    auto doc = open_doc(file);
+    const pdfform::FillResult r = pdfform::set_radio(*doc, "r", 0);
+    ASSERT_TRUE(r.ok) << r.refusal;
+    const std::string shown = widget_shown(*doc, QPDFObjGen(5, 0));
+    EXPECT_EQ(shown, "(r) /a down state");
+    const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 2);
+    ASSERT_TRUE(saved.ok) << saved.message;
+    EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+    auto back = open_doc(saved.bytes);
+    const pdfform::Form form = pdfform::read(*back);
+    ASSERT_EQ(form.fields.size(), 1u);
+    ASSERT_EQ(form.fields[0].widgets.size(), 1u);
+    EXPECT_EQ(widget_shown(*back, form.fields[0].widgets[0].objgen), shown);
+}
+
 }  // namespace
