@@ -843,19 +843,30 @@ std::vector<std::vector<size_t>> reading_bands_around_columns(const std::vector<
     std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
     if (bands.size() < 3)
         return bands;
-    auto parts = [&](const std::vector<size_t>& group) {
+    auto columns = [&](const std::vector<size_t>& group) {
         std::vector<Block> part;
         for (size_t i : group)
             part.push_back(blocks[i]);
-        return part.size() >= 2 && reading_columns(part, size).size() >= 2;
+        return part.size() >= 2 ? reading_columns(part, size).size() : size_t(1);
+    };
+    auto parts = [&](const std::vector<size_t>& group) { return columns(group) >= 2; };
+    // A band of paragraphs (no line alone) that parts into no columns and
+    // stands under one column of the band above goes on with that column
+    // (a list's last item under the left column only, begun a little under
+    // the right column's end).
+    auto paragraphs = [&](const std::vector<size_t>& band) {
+        for (size_t i : band)
+            if (blocks[i].lines.size() < 2)
+                return false;
+        return true;
     };
     std::vector<std::vector<size_t>> out;
     bool last_parts = false;
     for (const std::vector<size_t>& band : bands) {
-        if (!out.empty() && last_parts && parts(band)) {
+        if (!out.empty() && last_parts && (parts(band) || paragraphs(band))) {
             std::vector<size_t> joined = out.back();
             joined.insert(joined.end(), band.begin(), band.end());
-            if (parts(joined)) {
+            if (parts(band) ? parts(joined) : columns(joined) == columns(out.back())) {
                 out.back() = std::move(joined);
                 continue;
             }
@@ -935,6 +946,27 @@ ReadingBeside reading_beside(const std::vector<Block>& blocks, const std::vector
 
 enum class ReadingWay { columns, rows, table };
 
+// Columns of entries of a few lines each, two or more a column (headings
+// of a line beside them aside), whose entries begin at heights of their
+// own: half of them at most begin on the baseline of another column's
+// entry (two lists side by side, each item running over lines, their first
+// items level or not, beside a column of paragraphs or not). A table's cells over lines begin their rows together,
+// however their lines fall beside each other's.
+bool reading_staggered(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    std::vector<std::vector<size_t>> entries;
+    for (const std::vector<size_t>& c : columns) {
+        entries.emplace_back();
+        for (size_t i : c)
+            if (blocks[i].lines.size() >= 2)
+                entries.back().push_back(i);
+        if (entries.back().size() < 2)
+            return false;
+    }
+    const ReadingBeside starts = reading_beside(blocks, entries, true, 0.5);
+    return 2 * starts.beside <= starts.of;
+}
+
 // Two columns of like blocks, one beside the other, as many in each and
 // each of as many lines as its neighbour (two addresses under headings of
 // their own, two signatures): two units side by side, not a form's rows.
@@ -1008,16 +1040,19 @@ bool reading_numbers_beside(const std::vector<Block>& blocks, const std::vector<
 //    two rows of them and half the blocks, are a form or a table of blocks
 //    (labels beside their values) and read row by row, unless they are two
 //    columns of like blocks;
-// 3. columns of short lines whose lines lie side by side, half of them at
+// 3. columns of entries over lines that begin at heights of their own (two
+//    lists side by side) read one after the other, unless one is a column
+//    of page numbers;
+// 4. columns of short lines whose lines lie side by side, half of them at
 //    least and three rows, are a table when they can be a table's: its
 //    cells, stacked into a block a column, read row by row, line by line;
 //    so is a column of numbers each beside a line of another, beside
 //    running text or not (a table of contents' page numbers);
-// 4. two columns holding blocks of three lines or more read one after the
+// 5. two columns holding blocks of three lines or more read one after the
 //    other (two columns of a table of contents, entries falling between
 //    each other's), as do columns that share half the shorter one's height
 //    (a side box beside the body);
-// 5. columns lying mostly above and below each other read row by row (a
+// 6. columns lying mostly above and below each other read row by row (a
 //    header beside a title).
 ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
 {
@@ -1033,6 +1068,8 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
     const ReadingBeside starts = reading_beside(blocks, columns, true, 0.5);
     if (starts.beside >= 4 && 2 * starts.beside >= starts.of && !reading_mirrored(blocks, columns))
         return ReadingWay::rows;
+    if (reading_staggered(blocks, columns) && !reading_numbers_beside(blocks, columns))
+        return ReadingWay::columns;
     const ReadingBeside lines = reading_beside(blocks, columns, false, 0.2);
     if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns, lines))
         return ReadingWay::table;
