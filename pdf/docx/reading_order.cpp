@@ -38,6 +38,9 @@ constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
 // heading the text after it, never a column's line.
 constexpr double kLabelWidth = 3.0;
+// A line alone narrower than this many sizes, with only such lines beside
+// it, is a figure's label.
+constexpr double kFigureLabel = 8.0;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -1050,8 +1053,10 @@ bool reading_numbers_beside(const std::vector<Block>& blocks, const std::vector<
 //    running text or not (a table of contents' page numbers);
 // 5. two columns holding blocks of three lines or more read one after the
 //    other (two columns of a table of contents, entries falling between
-//    each other's), as do columns that share half the shorter one's height
-//    (a side box beside the body);
+//    each other's); columns of nothing but short lines alone (a figure's
+//    labels) read row by row, top to bottom; other columns that share half
+//    the shorter one's height read one after the other (a side box beside
+//    the body);
 // 6. columns lying mostly above and below each other read row by row (a
 //    header beside a title).
 ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
@@ -1077,6 +1082,15 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
         return ReadingWay::table;
     if (running >= 2)
         return ReadingWay::columns;
+    // Labels of a few words scattered about a figure, each a line alone,
+    // read top to bottom, however they fall into columns.
+    bool labels = true;
+    for (const std::vector<size_t>& c : columns)
+        for (size_t i : c)
+            labels = labels && blocks[i].lines.size() == 1 &&
+                     blocks[i].right - blocks[i].left < kFigureLabel * blocks[i].size;
+    if (labels)
+        return ReadingWay::rows;
     // The columns' extents up the page: some two overlap by half the shorter.
     std::vector<std::pair<double, double>> spans;
     for (const std::vector<size_t>& c : columns) {

@@ -32,7 +32,8 @@
 // label with its blocks; a column of page numbers beside its entries reads row
 // by row; lists side by side whose items run over lines and begin at
 // heights of their own read a list after the other, an item under one list
-// only going on with it; a table whose cells run over lines reads row by row, each
+// only going on with it; a figure's labels, short lines alone, read top to
+// bottom; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
 // at a horizontal gap (header, body, footer, top to bottom; a large
 // heading at the foot of a column just over the next band, nothing under
