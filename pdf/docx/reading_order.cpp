@@ -1583,6 +1583,29 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
                  : rows          ? std::move(bands)
                                  : reading_bands_around_columns(blocks, size);
     }
+    // A page's title at the head of a later column, its top above all the
+    // columns before it and its text over twice the size of theirs (a side
+    // column beside the article under the title), reads before them.
+    if (by_columns && groups.size() >= 2) {
+        size_t title_group = 0, title_at = 0;
+        double top = -INFINITY;
+        for (size_t c = 0; c < groups.size(); ++c)
+            for (size_t k = 0; k < groups[c].size(); ++k)
+                if (blocks[groups[c][k]].top > top)
+                    top = blocks[groups[c][k]].top, title_group = c, title_at = k;
+        if (title_group > 0) {
+            const Block& title = blocks[groups[title_group][title_at]];
+            double before_top = -INFINITY, before_size = 0;
+            for (size_t c = 0; c < title_group; ++c)
+                for (size_t i : groups[c])
+                    before_top = std::max(before_top, blocks[i].top), before_size = std::max(before_size, blocks[i].size);
+            if (title.lines.size() <= 2 && title.inner.empty() && title.size > 2 * before_size &&
+                title.size > 2.5 * size && title.top > before_top) {
+                out.push_back(std::move(blocks[groups[title_group][title_at]]));
+                groups[title_group].erase(groups[title_group].begin() + long(title_at));
+            }
+        }
+    }
     if (groups.size() < 2) {
         // Nothing parts them: top to bottom, then left to right.
         std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
