@@ -38,6 +38,9 @@ constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
 // heading the text after it, never a column's line.
 constexpr double kLabelWidth = 3.0;
+// A line alone narrower than this many sizes, with only such lines beside
+// it, is a figure's label.
+constexpr double kFigureLabel = 8.0;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -843,19 +846,30 @@ std::vector<std::vector<size_t>> reading_bands_around_columns(const std::vector<
     std::vector<std::vector<size_t>> bands = reading_bands(blocks, 0.0);
     if (bands.size() < 3)
         return bands;
-    auto parts = [&](const std::vector<size_t>& group) {
+    auto columns = [&](const std::vector<size_t>& group) {
         std::vector<Block> part;
         for (size_t i : group)
             part.push_back(blocks[i]);
-        return part.size() >= 2 && reading_columns(part, size).size() >= 2;
+        return part.size() >= 2 ? reading_columns(part, size).size() : size_t(1);
+    };
+    auto parts = [&](const std::vector<size_t>& group) { return columns(group) >= 2; };
+    // A band of paragraphs (no line alone) that parts into no columns and
+    // stands under one column of the band above goes on with that column
+    // (a list's last item under the left column only, begun a little under
+    // the right column's end).
+    auto paragraphs = [&](const std::vector<size_t>& band) {
+        for (size_t i : band)
+            if (blocks[i].lines.size() < 2)
+                return false;
+        return true;
     };
     std::vector<std::vector<size_t>> out;
     bool last_parts = false;
     for (const std::vector<size_t>& band : bands) {
-        if (!out.empty() && last_parts && parts(band)) {
+        if (!out.empty() && last_parts && (parts(band) || paragraphs(band))) {
             std::vector<size_t> joined = out.back();
             joined.insert(joined.end(), band.begin(), band.end());
-            if (parts(joined)) {
+            if (parts(band) ? parts(joined) : columns(joined) == columns(out.back())) {
                 out.back() = std::move(joined);
                 continue;
             }
@@ -935,6 +949,27 @@ ReadingBeside reading_beside(const std::vector<Block>& blocks, const std::vector
 
 enum class ReadingWay { columns, rows, table };
 
+// Columns of entries of a few lines each, two or more a column (headings
+// of a line beside them aside), whose entries begin at heights of their
+// own: half of them at most begin on the baseline of another column's
+// entry (two lists side by side, each item running over lines, their first
+// items level or not, beside a column of paragraphs or not). A table's cells over lines begin their rows together,
+// however their lines fall beside each other's.
+bool reading_staggered(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
+{
+    std::vector<std::vector<size_t>> entries;
+    for (const std::vector<size_t>& c : columns) {
+        entries.emplace_back();
+        for (size_t i : c)
+            if (blocks[i].lines.size() >= 2)
+                entries.back().push_back(i);
+        if (entries.back().size() < 2)
+            return false;
+    }
+    const ReadingBeside starts = reading_beside(blocks, entries, true, 0.5);
+    return 2 * starts.beside <= starts.of;
+}
+
 // Two columns of like blocks, one beside the other, as many in each and
 // each of as many lines as its neighbour (two addresses under headings of
 // their own, two signatures): two units side by side, not a form's rows.
@@ -1008,16 +1043,21 @@ bool reading_numbers_beside(const std::vector<Block>& blocks, const std::vector<
 //    two rows of them and half the blocks, are a form or a table of blocks
 //    (labels beside their values) and read row by row, unless they are two
 //    columns of like blocks;
-// 3. columns of short lines whose lines lie side by side, half of them at
+// 3. columns of entries over lines that begin at heights of their own (two
+//    lists side by side) read one after the other, unless one is a column
+//    of page numbers;
+// 4. columns of short lines whose lines lie side by side, half of them at
 //    least and three rows, are a table when they can be a table's: its
 //    cells, stacked into a block a column, read row by row, line by line;
 //    so is a column of numbers each beside a line of another, beside
 //    running text or not (a table of contents' page numbers);
-// 4. two columns holding blocks of three lines or more read one after the
+// 5. two columns holding blocks of three lines or more read one after the
 //    other (two columns of a table of contents, entries falling between
-//    each other's), as do columns that share half the shorter one's height
-//    (a side box beside the body);
-// 5. columns lying mostly above and below each other read row by row (a
+//    each other's); columns of nothing but short lines alone (a figure's
+//    labels) read row by row, top to bottom; other columns that share half
+//    the shorter one's height read one after the other (a side box beside
+//    the body);
+// 6. columns lying mostly above and below each other read row by row (a
 //    header beside a title).
 ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::vector<size_t>>& columns)
 {
@@ -1033,6 +1073,8 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
     const ReadingBeside starts = reading_beside(blocks, columns, true, 0.5);
     if (starts.beside >= 4 && 2 * starts.beside >= starts.of && !reading_mirrored(blocks, columns))
         return ReadingWay::rows;
+    if (reading_staggered(blocks, columns) && !reading_numbers_beside(blocks, columns))
+        return ReadingWay::columns;
     const ReadingBeside lines = reading_beside(blocks, columns, false, 0.2);
     if (text == 0 && lines.beside >= 6 && 2 * lines.beside >= lines.of && reading_tabular(blocks, columns, lines))
         return ReadingWay::table;
@@ -1040,6 +1082,15 @@ ReadingWay reading_way(const std::vector<Block>& blocks, const std::vector<std::
         return ReadingWay::table;
     if (running >= 2)
         return ReadingWay::columns;
+    // Labels of a few words scattered about a figure, each a line alone,
+    // read top to bottom, however they fall into columns.
+    bool labels = true;
+    for (const std::vector<size_t>& c : columns)
+        for (size_t i : c)
+            labels = labels && blocks[i].lines.size() == 1 &&
+                     blocks[i].right - blocks[i].left < kFigureLabel * blocks[i].size;
+    if (labels)
+        return ReadingWay::rows;
     // The columns' extents up the page: some two overlap by half the shorter.
     std::vector<std::pair<double, double>> spans;
     for (const std::vector<size_t>& c : columns) {
@@ -1531,6 +1582,29 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
                  : by_columns    ? std::move(columns)
                  : rows          ? std::move(bands)
                                  : reading_bands_around_columns(blocks, size);
+    }
+    // A page's title at the head of a later column, its top above all the
+    // columns before it and its text over twice the size of theirs (a side
+    // column beside the article under the title), reads before them.
+    if (by_columns && groups.size() >= 2) {
+        size_t title_group = 0, title_at = 0;
+        double top = -INFINITY;
+        for (size_t c = 0; c < groups.size(); ++c)
+            for (size_t k = 0; k < groups[c].size(); ++k)
+                if (blocks[groups[c][k]].top > top)
+                    top = blocks[groups[c][k]].top, title_group = c, title_at = k;
+        if (title_group > 0) {
+            const Block& title = blocks[groups[title_group][title_at]];
+            double before_top = -INFINITY, before_size = 0;
+            for (size_t c = 0; c < title_group; ++c)
+                for (size_t i : groups[c])
+                    before_top = std::max(before_top, blocks[i].top), before_size = std::max(before_size, blocks[i].size);
+            if (title.lines.size() <= 2 && title.inner.empty() && title.size > 2 * before_size &&
+                title.size > 2.5 * size && title.top > before_top) {
+                out.push_back(std::move(blocks[groups[title_group][title_at]]));
+                groups[title_group].erase(groups[title_group].begin() + long(title_at));
+            }
+        }
     }
     if (groups.size() < 2) {
         // Nothing parts them: top to bottom, then left to right.

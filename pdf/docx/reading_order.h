@@ -30,7 +30,11 @@
 // box, left to right; a column of short labels, each heading the blocks of
 // the next column that begin beside it or a little under it, reads each
 // label with its blocks; a column of page numbers beside its entries reads row
-// by row; a table whose cells run over lines reads row by row, each
+// by row; lists side by side whose items run over lines and begin at
+// heights of their own read a list after the other, an item under one list
+// only going on with it; a figure's labels, short lines alone, read top to
+// bottom; a page's title at the head of a later column, above the columns
+// before it and over twice the size of their text, reads before them; a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
 // at a horizontal gap (header, body, footer, top to bottom; a large
 // heading at the foot of a column just over the next band, nothing under
