@@ -800,6 +800,37 @@ TEST(TextElements, ATextPathNotDisplayedDrawsNothing) {
   }
 }
 
+// A paint server in box units paints text on a path over the box of its
+// glyphs as laid there: a straight path (a box without height) paints too,
+// and the gradient ends where the text does, not where the path does.
+TEST(TextElements, PaintServersOnAPathTakeTheGlyphsBox) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  for (const char* d : {"M 10 60 H 390", "M 10 60 L 390 61"}) {
+    SCOPED_TRACE(d);
+    auto r = render_svg(std::string(R"svg(<svg font-family="Noto Sans" font-size="40">
+      <linearGradient id="g"><stop offset="0" stop-color="#0000ff"/><stop offset="1" stop-color="#00ff00"/>
+      </linearGradient><path id="p" d=")svg") +
+                            d + R"svg("/><text fill="url(#g)"><textPath href="#p">MMMM</textPath></text></svg>)svg",
+                        400, 100);
+    int right = -1;
+    for (int x = 0; x < 400; ++x)
+      if (inked_pixels(r, x, 0, x + 1, 100) > 0) right = x;
+    EXPECT_GT(right, 100);
+    EXPECT_LT(right, 250);
+    if (right < 100) continue;
+    // The last glyph is near the gradient's end: more green than blue.
+    int green = 0, blue = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = right - 12; x <= right; ++x) {
+        const uint32_t c = r.at(x, y);
+        if ((c >> 24) < 200) continue;
+        green += (c >> 8) & 0xFF;
+        blue += c & 0xFF;
+      }
+    EXPECT_GT(green, 3 * blue);
+  }
+}
+
 // Decoration lines follow the path, piece by piece under each glyph, and
 // come out among the outlines.
 TEST(TextElements, DecorationsOnAPath) {
