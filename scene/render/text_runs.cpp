@@ -831,7 +831,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     TextPathGeom geom;
     Rect pathBox;
     double lengthScale = 1;
-    if (!text_path_geometry(ctx, tp, geom, &pathBox, &lengthScale)) {
+    // Nor does one whose start lies infinitely far along its path (a
+    // pathLength of zero scales any offset but zero to infinity).
+    if (!text_path_geometry(ctx, tp, geom, &pathBox, &lengthScale) ||
+        !std::isfinite(text_path_opts(tp, s.textAnchor, geom.length, s.fontSize, lengthScale).startOffset)) {
       // Its characters show nothing, yet the white space on either side of
       // them stays apart.
       if (index >= 0) {

@@ -1814,8 +1814,10 @@ TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
 // A startOffset is a distance in the measure of the path's own pathLength: on
 // a path 160 long that declares 40, an offset of 10 starts the text 40 along,
 // as an offset of 40 does on the same path without it. A percentage is of
-// the path whatever it declares, and a pathLength of 0, a negative one or
-// one that is not a number leaves the path's own measure.
+// the path whatever it declares, and a negative pathLength or one that is
+// not a number leaves the path's own measure. A pathLength of 0 scales every
+// distance but zero to infinity: an offset of zero starts at the start, any
+// other puts the whole text off the path.
 TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
   auto on = [&](const std::string& pathLength, const std::string& offset) {
     return pixels("<defs><path id='line' d='M 20 120 H 180'" + pathLength +
@@ -1828,10 +1830,13 @@ TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
   EXPECT_EQ(on(" pathLength='40'", "10"), at40);
   EXPECT_EQ(on(" pathLength='320'", "80"), at40);
   EXPECT_EQ(on(" pathLength='40'", "25%"), at40);
-  for (const char* ignored : {" pathLength='0'", " pathLength='-40'", " pathLength='x'", " pathLength='40px'"}) {
+  for (const char* ignored : {" pathLength='-40'", " pathLength='x'", " pathLength='40px'"}) {
     SCOPED_TRACE(ignored);
     EXPECT_EQ(on(ignored, "40"), at40);
   }
+  EXPECT_EQ(on(" pathLength='0'", "0"), on("", "0"));
+  EXPECT_EQ(inked(on(" pathLength='0'", "40")), 0);
+  EXPECT_EQ(inked(on(" pathLength='0'", "-5")), 0);
 }
 
 // Viewport units in a font size are of the drawing's viewport, as in any
