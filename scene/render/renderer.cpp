@@ -1477,10 +1477,12 @@ struct DrawFrame {
       ctx.recolorNids = &r.recolorNids;
       ctx.recolorFn = &r.recolorFn;
     }
-    std::vector<double> vbn = parse_number_list(root.attr("viewBox"));
-    if (vbn.size() == 4) {
-      ctx.viewportWidth = vbn[2];
-      ctx.viewportHeight = vbn[3];
+    // A viewBox without a positive width and height is no viewBox: the
+    // width and height give the percentages their basis.
+    double vb[4];
+    if (read_viewbox(root, vb)) {
+      ctx.viewportWidth = vb[2];
+      ctx.viewportHeight = vb[3];
     } else {
       ctx.viewportWidth = node_width(root, 0);
       ctx.viewportHeight = node_height(root, 0);
@@ -1567,8 +1569,9 @@ DrawResult SceneRenderer::draw(gfx::Canvas* canvas, const Rect& world, const std
   if (!f.rootTransform.is_identity()) canvas->concat(to_skmatrix(f.rootTransform));
   // The root composites as a group: its own "display", filter, clip path,
   // opacity and mask hold for the whole drawing (it is not counted as a
-  // group).
-  if (!is_display_none(*root)) {
+  // group). A viewBox of zero width or height shows nothing, as on any
+  // viewport.
+  if (!is_display_none(*root) && !viewbox_disables(*root)) {
     if (nodeMode == 0 && !paintIntervals) draw_root_background(ctx, *root);
     draw_group(ctx, *root, f.rootStyle, f.rootTransform, 0);
     --result.groupsDrawn;
@@ -1873,7 +1876,7 @@ bool SceneRenderer::record_edits(gfx::Canvas* canvas, const gfx::Rect* cull, con
   // their groups (below).
   if (pendingDirty.size() > kLiftedEditsPerSplice * most) return false;
   const Node* root = findSvgRoot(scene->root());
-  if (!root || is_display_none(*root)) return false;
+  if (!root || is_display_none(*root) || viewbox_disables(*root)) return false;
   // The root's own compositing depends on everything it holds.
   if (composites_its_content(*root)) return false;
   // For each edited element, the element recorded in its place: its
@@ -2113,8 +2116,8 @@ DrawResult SceneRenderer::record(gfx::PictureRecorder& recorder, const gfx::Rect
   // preview, and every element of a kind whose drawers keep no shared
   // state (draws_apart).
   bool apart = canvas && root && threads > 1 && !track_ && recolorNids.empty() && !wireframe && !pdfOutput &&
-               !is_display_none(*root) && !composites_its_content(*root) && root->attr("data-vxm-knockout").empty() &&
-               root->attr("data-knockout").empty();
+               !is_display_none(*root) && !viewbox_disables(*root) && !composites_its_content(*root) &&
+               root->attr("data-vxm-knockout").empty() && root->attr("data-knockout").empty();
   const IdMap* ids = apart ? &shared_ids() : nullptr;  // made here, only read by the threads
   size_t rootCount = 0;
   apart = apart && draws_apart(*root, *ids, false, 0, &rootCount);

@@ -174,7 +174,14 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     if (drawn > 0) ++ctx.result->textsDrawn;
   };
 
+  Rect box;
   if (has_text_path(el)) {
+    // Paint servers in box units take the box of the glyphs as laid on the
+    // paths (and of the text set straight around them), not the paths'.
+    if (!ctx.wireframe && wants_paint_box(el, s)) {
+      box = text_box(false);
+      if (!box.empty()) ctx.paintBox = &box;
+    }
     walk_text_with_paths(
         ctx, el, s, x0, y0,
         [&](std::vector<TextChunk>& straight, size_t) {
@@ -188,7 +195,6 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
     return;
   }
 
-  Rect box;
   if (!ctx.wireframe && wants_paint_box(el, s)) {
     box = text_box(false);
     if (!box.empty()) ctx.paintBox = &box;

@@ -831,7 +831,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     TextPathGeom geom;
     Rect pathBox;
     double lengthScale = 1;
-    if (!text_path_geometry(ctx, tp, geom, &pathBox, &lengthScale)) {
+    // Nor does one whose start lies infinitely far along its path (a
+    // pathLength of zero scales any offset but zero to infinity).
+    if (!text_path_geometry(ctx, tp, geom, &pathBox, &lengthScale) ||
+        !std::isfinite(text_path_opts(tp, s.textAnchor, geom.length, s.fontSize, lengthScale).startOffset)) {
       // Its characters show nothing, yet the white space on either side of
       // them stays apart.
       if (index >= 0) {
@@ -854,8 +857,10 @@ void walk_text_with_paths(Ctx& ctx, const Node& el, const Style& s, double x, do
     // A baseline the textPath names itself is set by its path options.
     if (text_path_opts(tp, tps.textAnchor, geom.length, tps.fontSize).baseline != 0)
       tps.dominantBaseline = kBaselineAuto;
+    // The box paint servers take: the text's, when its drawer gave one, else
+    // the path's.
     const Rect* saved = ctx.paintBox;
-    if (!ctx.wireframe && !pathBox.empty()) ctx.paintBox = &pathBox;
+    if (!ctx.wireframe && !ctx.paintBox && !pathBox.empty()) ctx.paintBox = &pathBox;
     std::vector<TextChunk> pieces;
     int pathIndex = -1;
     double px = 0, py = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "gfx/canvas.h"
@@ -318,6 +319,7 @@ double text_path_length_scale(const Node& pathElement, double realLength) {
   const std::string t = trimmed(pathElement.attr("pathLength"));
   double authored = 0;
   if (t.empty() || read_c_number(t, 0, authored) != t.size()) return 1;
+  if (authored == 0 && realLength > 0) return std::numeric_limits<double>::infinity();
   if (!(authored > 0) || !std::isfinite(authored) || !(realLength > 0)) return 1;
   return realLength / authored;
 }
@@ -329,7 +331,7 @@ TextPathOpts text_path_opts(const Node& tp, int32_t anchor, double pathLength, d
   bool found = false;
   const std::string offset = trimmed(tp.attr("startOffset"));
   double v = parse_text_path_length(offset, pathLength, found, fontSize);
-  if (found) o.startOffset = !offset.empty() && offset.back() == '%' ? v : v * lengthScale;
+  if (found) o.startOffset = (!offset.empty() && offset.back() == '%') || v == 0 ? v : v * lengthScale;
   v = parse_text_path_length(tp.attr("data-vxm-tp-end"), pathLength, found, fontSize);
   if (found && v >= 0) o.endOffset = v;
   const std::string a = lowered(trimmed(tp.attr("data-vxm-tp-align")));

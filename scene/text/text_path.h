@@ -110,11 +110,14 @@ TextPathGeom text_path_geom(const Node& pathElement);
 // The options of a textPath element for a path of the given length, em
 // and ex in its lengths being of the font size given. A startOffset that is
 // not a percentage is a distance in the path's own measure and is multiplied
-// by lengthScale (the real length over the pathLength its author gave).
+// by lengthScale (the real length over the pathLength its author gave); an
+// infinite scale leaves an offset of zero at zero and makes any other one
+// infinite.
 TextPathOpts text_path_opts(const Node& textPath, int32_t anchor, double pathLength, double fontSize = 16,
                             double lengthScale = 1);
 // The real length of a path element over the pathLength it declares; 1 when
-// it declares none, or none that is positive.
+// it declares none, or a negative one; infinite for a pathLength of zero,
+// which scales every distance along the path but zero to infinity.
 double text_path_length_scale(const Node& pathElement, double realLength);
 // A length attribute: a number with an optional unit (%, pt, pc, mm, cm, in,
 // px, em, ex of the font size).

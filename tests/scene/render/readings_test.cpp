@@ -675,6 +675,30 @@ TEST(Viewports, AZeroSizedViewBoxRendersNothing) {
   }
 }
 
+// The root's viewBox as well: one of zero width or height shows nothing, a
+// negative one is no viewBox, so percentages are of the width and height.
+TEST(Viewports, TheRootsViewBoxWithoutAnAreaShowsNothingOrIsNone) {
+  struct Case {
+    const char* viewBox;
+    uint32_t near, far;  // at (15, 15) and at (150, 80)
+  } cases[] = {
+      {"0 0 0 50", 0u, 0u},
+      {"0 0 100 0", 0u, 0u},
+      {"0 0 -100 50", 0xFF0000FFu, 0xFF0000FFu},
+      {"0 0 100 -50", 0xFF0000FFu, 0xFF0000FFu},
+      {"0 0 200 100", 0xFF0000FFu, 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.viewBox);
+    const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
+                                        "viewBox=\"") +
+                            c.viewBox + "\"><rect width=\"100%\" height=\"100%\" fill=\"blue\"/></svg>";
+    rtest::Raster r = rtest::render_svg(svg, 200, 100);
+    EXPECT_EQ(r.at(15, 15), c.near);
+    EXPECT_EQ(r.at(150, 80), c.far);
+  }
+}
+
 // A group's bounding box (of its filter region, clip and mask units) holds
 // what it renders: no child that is not displayed, no definitions inside it.
 TEST(BoundingBoxUnits, AGroupsBoxLeavesOutWhatIsNotRendered) {

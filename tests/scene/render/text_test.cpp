@@ -800,6 +800,37 @@ TEST(TextElements, ATextPathNotDisplayedDrawsNothing) {
   }
 }
 
+// A paint server in box units paints text on a path over the box of its
+// glyphs as laid there: a straight path (a box without height) paints too,
+// and the gradient ends where the text does, not where the path does.
+TEST(TextElements, PaintServersOnAPathTakeTheGlyphsBox) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  for (const char* d : {"M 10 60 H 390", "M 10 60 L 390 61"}) {
+    SCOPED_TRACE(d);
+    auto r = render_svg(std::string(R"svg(<svg font-family="Noto Sans" font-size="40">
+      <linearGradient id="g"><stop offset="0" stop-color="#0000ff"/><stop offset="1" stop-color="#00ff00"/>
+      </linearGradient><path id="p" d=")svg") +
+                            d + R"svg("/><text fill="url(#g)"><textPath href="#p">MMMM</textPath></text></svg>)svg",
+                        400, 100);
+    int right = -1;
+    for (int x = 0; x < 400; ++x)
+      if (inked_pixels(r, x, 0, x + 1, 100) > 0) right = x;
+    EXPECT_GT(right, 100);
+    EXPECT_LT(right, 250);
+    if (right < 100) continue;
+    // The last glyph is near the gradient's end: more green than blue.
+    int green = 0, blue = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = right - 12; x <= right; ++x) {
+        const uint32_t c = r.at(x, y);
+        if ((c >> 24) < 200) continue;
+        green += (c >> 8) & 0xFF;
+        blue += c & 0xFF;
+      }
+    EXPECT_GT(green, 3 * blue);
+  }
+}
+
 // Decoration lines follow the path, piece by piece under each glyph, and
 // come out among the outlines.
 TEST(TextElements, DecorationsOnAPath) {
@@ -1783,8 +1814,10 @@ TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
 // A startOffset is a distance in the measure of the path's own pathLength: on
 // a path 160 long that declares 40, an offset of 10 starts the text 40 along,
 // as an offset of 40 does on the same path without it. A percentage is of
-// the path whatever it declares, and a pathLength of 0, a negative one or
-// one that is not a number leaves the path's own measure.
+// the path whatever it declares, and a negative pathLength or one that is
+// not a number leaves the path's own measure. A pathLength of 0 scales every
+// distance but zero to infinity: an offset of zero starts at the start, any
+// other puts the whole text off the path.
 TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
   auto on = [&](const std::string& pathLength, const std::string& offset) {
     return pixels("<defs><path id='line' d='M 20 120 H 180'" + pathLength +
@@ -1797,10 +1830,13 @@ TEST_F(BoxFontText, AStartOffsetIsMeasuredInThePathsOwnLength) {
   EXPECT_EQ(on(" pathLength='40'", "10"), at40);
   EXPECT_EQ(on(" pathLength='320'", "80"), at40);
   EXPECT_EQ(on(" pathLength='40'", "25%"), at40);
-  for (const char* ignored : {" pathLength='0'", " pathLength='-40'", " pathLength='x'", " pathLength='40px'"}) {
+  for (const char* ignored : {" pathLength='-40'", " pathLength='x'", " pathLength='40px'"}) {
     SCOPED_TRACE(ignored);
     EXPECT_EQ(on(ignored, "40"), at40);
   }
+  EXPECT_EQ(on(" pathLength='0'", "0"), on("", "0"));
+  EXPECT_EQ(inked(on(" pathLength='0'", "40")), 0);
+  EXPECT_EQ(inked(on(" pathLength='0'", "-5")), 0);
 }
 
 // Viewport units in a font size are of the drawing's viewport, as in any
