@@ -384,11 +384,15 @@ TEST_F(HandoffAppOverALink, AFailedPublishIsTriedAgainWithoutAnEdit) {
     const std::size_t firstWait = handoffAppLogged("; trying again in 60 s");
     const std::size_t secondWait = handoffAppLogged("; trying again in 120 s");
     const std::size_t reached = handoffAppLogged("the activity reached the cloud again");
+    const std::size_t failed = handoffAppLogged("could not publish the activity — ");
     outage.begin();
     linked.showPage(++page);
-    ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("; trying again in 60 s") > firstWait; }, 120000));
+    ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failed; }, 120000));
+    EXPECT_EQ(handoffAppLogged("; trying again in 60 s"), firstWait + 1);
     handoffAppAdvance(60);  // the retry meets the outage
-    ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("; trying again in 120 s") > secondWait; }, 120000));
+    ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failed + 1; }, 120000))
+        << "the failed publish was not tried again";
+    EXPECT_EQ(handoffAppLogged("; trying again in 120 s"), secondWait + 1);
     outage.end();
     handoffAppAdvance(119);
     EXPECT_EQ(handoffAppPublishedPage(*rig.peer), page - 1) << "tried again before its wait was over";
