@@ -3,7 +3,10 @@
 // (with its page and inline copy) and answers a request for its live bytes;
 // File ▸ Continue from Another Computer lists another computer's activity and
 // opens its file here, or its live bytes as a new document; without a cloud
-// the submenu says so and nothing connects.
+// the submenu says so and nothing connects. Over a link the test controls
+// (stalled, lost, or a stopped server): the window never waits on it, a
+// failed publish or resign is tried again on its own, and a listener whose
+// connection died answers requests once the link is back.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
