@@ -397,12 +397,14 @@ TEST_F(HandoffAppOverALink, AFailedPublishIsTriedAgainWithoutAnEdit) {
         << "the failed publish was not tried again";
     EXPECT_EQ(handoffAppLogged("; trying again in 120 s"), secondWait + 1);
     outage.end();
+    // (A statement the stalled link held may still reach the server once it
+    // passes: the row is no sign of the retry, the log is.)
     handoffAppAdvance(119);
-    EXPECT_EQ(handoffAppPublishedPage(*rig.peer), page - 1) << "tried again before its wait was over";
+    EXPECT_EQ(handoffAppLogged("the activity reached the cloud again"), reached) << "tried again before its wait was over";
     handoffAppAdvance(1);
+    EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("the activity reached the cloud again") > reached; }, 60000));
     EXPECT_TRUE(handoffAppPump([&] { return handoffAppPublishedPage(*rig.peer) == page; }, 60000))
         << "the activity never reached the cloud without an edit";
-    EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("the activity reached the cloud again") > reached; }));
   }
 }
 
