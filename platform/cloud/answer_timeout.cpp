@@ -62,4 +62,59 @@ PGresult* execWithAnswerTimeout(PGconn* conn, const char* sql, int paramCount, c
   return nullptr;
 }
 
+namespace {
+
+std::string answerTimeoutConnectionError(PGconn* conn) {
+  std::string m = conn ? ::platform::libpq().PQerrorMessage(conn) : "no connection";
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return m.empty() ? "the connection broke" : m;
+}
+
+void answerTimeoutTakeNotes(PGconn* conn, const std::function<void(const std::vector<std::string>&)>& onNotes) {
+  const auto& pq = ::platform::libpq();
+  std::vector<std::string> payloads;
+  while (PGnotify* note = pq.PQnotifies(conn)) {
+    payloads.emplace_back(note->extra ? note->extra : "");
+    pq.PQfreemem(note);
+  }
+  if (!payloads.empty() && onNotes) onNotes(payloads);
+}
+
+}  // namespace
+
+bool hearNotifications(PGconn* conn, int probeSeconds, int answerTimeoutSeconds, const std::atomic<bool>& stop,
+                       const std::function<void(const std::vector<std::string>& payloads)>& onNotes,
+                       std::string* lost) {
+  const auto& pq = ::platform::libpq();
+  const auto say = [lost](std::string why) {
+    if (lost) *lost = std::move(why);
+    return false;
+  };
+  if (!conn) return say("no connection");
+  auto heard = std::chrono::steady_clock::now();
+  while (!stop.load()) {
+    if (pq.PQstatus(conn) != CONNECTION_OK) return say(answerTimeoutConnectionError(conn));
+    pollfd p{pq.PQsocket(conn), POLLIN, 0};
+    const int n = ::poll(&p, 1, 100);
+    if (n < 0 && errno != EINTR) return say(answerTimeoutConnectionError(conn));
+    if (n > 0) {
+      if (!pq.PQconsumeInput(conn)) return say(answerTimeoutConnectionError(conn));
+      heard = std::chrono::steady_clock::now();
+      answerTimeoutTakeNotes(conn, onNotes);
+      continue;
+    }
+    if (probeSeconds <= 0 || std::chrono::steady_clock::now() - heard < std::chrono::seconds(probeSeconds)) continue;
+    std::string stalled;
+    PGresult* r = execWithAnswerTimeout(conn, "SELECT 1", 0, nullptr, nullptr, nullptr, 0, answerTimeoutSeconds,
+                                        &stalled);
+    const bool answered = r && pq.PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (r) pq.PQclear(r);
+    // Notifications that came in with the answer wait in the connection.
+    answerTimeoutTakeNotes(conn, onNotes);
+    if (!answered) return say(stalled.empty() ? answerTimeoutConnectionError(conn) : stalled);
+    heard = std::chrono::steady_clock::now();
+  }
+  return true;
+}
+
 }  // namespace cloud

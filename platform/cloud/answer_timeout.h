@@ -6,7 +6,10 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace cloud {
 
@@ -21,5 +24,18 @@ namespace cloud {
 PGresult* execWithAnswerTimeout(PGconn* conn, const char* sql, int paramCount, const char* const* values,
                                 const int* lengths, const int* formats, int resultFormat, int answerTimeoutSeconds,
                                 std::string* stalled);
+
+// Hears a connection that LISTENs, handing the payloads of the
+// notifications each read brought to onNotes (once a read, on the caller's
+// thread), until stop is set or the connection is lost. A link can stop passing bytes without closing (a dropped route, a
+// stalled proxy): when nothing came from the server for probeSeconds (> 0),
+// the connection is asked "SELECT 1" under the answer time-out, so such a
+// link is found within probeSeconds and that time-out instead of never.
+// Answers true when stopped; false when the connection broke or stopped
+// answering, *lost saying why (the caller closes it: its protocol state is
+// unknown).
+bool hearNotifications(PGconn* conn, int probeSeconds, int answerTimeoutSeconds, const std::atomic<bool>& stop,
+                       const std::function<void(const std::vector<std::string>& payloads)>& onNotes,
+                       std::string* lost);
 
 }  // namespace cloud

@@ -1214,19 +1214,17 @@ PushListener::PushListener(ClientSettings settings, std::string password, std::f
       }
       s->cv.notify_all();
       if (s->onListening) s->onListening();
-      while (!s->stop.load() && ::platform::libpq().PQstatus(session.conn()) == CONNECTION_OK) {
-        pollfd p{::platform::libpq().PQsocket(session.conn()), POLLIN, 0};
-        const int n = ::poll(&p, 1, 100);
-        if (n <= 0) continue;
-        if (!::platform::libpq().PQconsumeInput(session.conn())) break;
-        bool woke = false;
-        while (PGnotify* note = ::platform::libpq().PQnotifies(session.conn())) {
-          // Handoff's rows notify the same channel; they are no change of sync.
-          if (!note->extra || std::string_view(note->extra) != "handoff") woke = true;
-          ::platform::libpq().PQfreemem(note);
-        }
-        if (woke && s->onPush) s->onPush();
-      }
+      // A link that stops passing bytes without closing is found by the
+      // probe; the connection is then made again like a dropped one.
+      (void)hearNotifications(
+          session.conn(), s->settings.listenProbeSeconds, s->settings.answerTimeoutSeconds, s->stop,
+          [&](const std::vector<std::string>& payloads) {
+            // Handoff's rows notify the same channel; they are no change of sync.
+            const bool woke = std::any_of(payloads.begin(), payloads.end(),
+                                          [](const std::string& p) { return p != "handoff"; });
+            if (woke && s->onPush) s->onPush();
+          },
+          nullptr);
       session.close();
     }
   });

@@ -40,6 +40,11 @@ struct ClientSettings {
   // connection closed; 0 waits for ever. Above the accounts' statement and
   // idle time-outs (60 s), which end any statement the server runs itself.
   int answerTimeoutSeconds = 90;
+  // A listening connection (the push listener's, Handoff's) that heard
+  // nothing from its server for this long is asked a cheap question under
+  // the answer time-out, so a link that stopped passing bytes without closing
+  // is found, closed and made again; 0 never asks.
+  int listenProbeSeconds = 30;
   // Where fetched assets are written (created when missing); each fetched
   // asset is a fresh file there that belongs to the caller, checked against
   // its SHA-256 before it is handed out.
@@ -147,7 +152,9 @@ class CloudClient {
 
 // Listens on the account's notification channel on a connection of its own
 // and calls onPush once per wake-up (any number of commits), from its thread.
-// Reconnects after a dropped connection. A commit made while no LISTEN is in
+// Reconnects after a dropped connection, and after one that stopped
+// answering (a quiet connection is asked a cheap question every
+// listenProbeSeconds, under the answer time-out). A commit made while no LISTEN is in
 // place (before the first, or between a drop and the next) wakes nobody, so
 // onListening is called, from the same thread, each time a LISTEN is in place
 // and before any push it hears: the owner fetches there what it may have

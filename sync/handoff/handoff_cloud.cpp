@@ -1,7 +1,6 @@
 #include "sync/handoff/handoff_cloud.h"
 
-#include <poll.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -122,6 +121,7 @@ VXMHandoffCloud::~VXMHandoffCloud() { listener_.reset(); }
 
 std::optional<std::string> VXMHandoffCloud::run(const std::function<std::optional<std::string>(Session&)>& body) {
   std::lock_guard lock(mu_);
+  if (linkLost_->exchange(false)) session_->close();
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (auto error = session_->connect(settings_, password_)) return error;
     auto error = body(*session_);
@@ -314,17 +314,27 @@ void VXMHandoffCloud::listen(std::function<void()> onChange) {
   listener_.reset();
   listener_ = std::make_unique<Listener>();
   Listener* l = listener_.get();
-  l->thread = std::thread([l, settings = settings_, password = password_, onChange = std::move(onChange)] {
+  l->thread = std::thread([l, settings = settings_, password = password_, linkLost = linkLost_,
+                           onChange = std::move(onChange)] {
     Session session;
+    // Waits before the next connection: 1 s doubling to 30 s while it
+    // fails, from 1 s again once a LISTEN was in place.
+    double wait = 0;
+    const auto pause = [&] {
+      wait = wait <= 0 ? kListenFirstWait : std::min(kListenLongestWait, wait * 2);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+      while (!l->stop.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
     while (!l->stop.load()) {
       if (session.connect(settings, password)) {
-        for (int i = 0; i < 20 && !l->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pause();
         continue;
       }
       auto ch = session.exec("SELECT channel FROM cloud.accounts WHERE owner = current_user");
       if (!ch.ok() || ch.rows() == 0) {
         session.close();
-        for (int i = 0; i < 20 && !l->stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pause();
         continue;
       }
       const std::string channel = ch.text(0, 0);
@@ -333,21 +343,28 @@ void VXMHandoffCloud::listen(std::function<void()> onChange) {
       if (quoted) ::platform::libpq().PQfreemem(quoted);
       if (!session.exec(sql.c_str()).ok()) {
         session.close();
+        pause();
         continue;
       }
-      if (onChange) onChange();  // whatever changed before we listened
-      while (!l->stop.load() && ::platform::libpq().PQstatus(session.conn) == CONNECTION_OK) {
-        pollfd p{::platform::libpq().PQsocket(session.conn), POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        if (!::platform::libpq().PQconsumeInput(session.conn)) break;
-        bool woke = false;
-        while (PGnotify* note = ::platform::libpq().PQnotifies(session.conn)) {
-          if (note->extra && std::string_view(note->extra) == "handoff") woke = true;
-          ::platform::libpq().PQfreemem(note);
-        }
-        if (woke && onChange) onChange();
-      }
+      wait = 0;
+      // Whatever changed while nobody listened (before the first LISTEN, or
+      // while the link was down): the rows are read again.
+      if (onChange) onChange();
+      std::string lost;
+      const bool stopped = cloud::hearNotifications(
+          session.conn, settings.listenProbeSeconds, settings.answerTimeoutSeconds, l->stop,
+          [&](const std::vector<std::string>& payloads) {
+            if (onChange && std::find(payloads.begin(), payloads.end(), "handoff") != payloads.end()) onChange();
+          },
+          &lost);
       session.close();
+      if (stopped) break;
+      // The calls' connection went over the same link: the next call makes
+      // it afresh instead of waiting out its answer time-out first.
+      linkLost->store(true);
+      tolvendi::ALog.generic_log("handoff: the listener's connection was lost \u2014 " + lost + "; connecting again",
+                                 tolvendi::tlog_level::warning);
+      pause();
     }
   });
 }

@@ -11,6 +11,7 @@
 // devices' rows whose names or sizes lie are left out (logged).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,8 +57,16 @@ class VXMHandoffCloud {
   std::unique_ptr<VXMHandoffStreamSource> source(const std::string& stream);
 
   // Runs onChange (on its own thread) whenever a Handoff row of the account
-  // changed; stops with the object.
+  // changed, and each time a LISTEN is in place (the first, and again after
+  // a lost connection), since nothing was heard meanwhile; stops with the
+  // object. A connection that goes quiet is asked a cheap question every
+  // settings' listenProbeSeconds, under the answer time-out: one that does
+  // not answer (a link that stalled without closing) is closed and made
+  // again, 1 s doubling to 30 s apart while connecting fails, and the calls'
+  // own connection is made afresh at their next use.
   void listen(std::function<void()> onChange);
+  static constexpr double kListenFirstWait = 1;
+  static constexpr double kListenLongestWait = 30;
 
   struct Session;
 
@@ -70,6 +79,9 @@ class VXMHandoffCloud {
   std::string deviceName_;
   std::mutex mu_;
   std::unique_ptr<Session> session_;
+  // Set by the listener when its link was lost: the calls' connection, over
+  // the same link, is likely dead too and is made again before the next call.
+  std::shared_ptr<std::atomic<bool>> linkLost_ = std::make_shared<std::atomic<bool>>(false);
   struct Listener;
   std::unique_ptr<Listener> listener_;
 };

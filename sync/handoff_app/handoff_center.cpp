@@ -28,6 +28,7 @@
 #include "sync/app/cloud_account.h"
 #include "sync/app/quendrix_sync.h"
 #include "sync/documents/docs_schema.h"
+#include "sync/synchroniser/document_sync.h"
 
 namespace {
 
@@ -156,7 +157,12 @@ vsync::VXMHandoffCloud* VXMHandoffCenter::cloud() {
 }
 
 void VXMHandoffCenter::resetCloud() {
-  waitForCloud();
+  // Not waited for (a call in flight on a stalled link holds it until its
+  // answer time-out): the calls keep their own share, and the center's goes
+  // to the queue behind them, so the listener is stopped off the main thread.
+  cancelRetry();
+  writeFailures_ = 0;
+  if (cloud_) queue_->async([old = std::move(cloud_)]() mutable { old.reset(); });
   cloud_.reset();
   cloudTried_ = false;
   offers_.clear();
@@ -165,6 +171,10 @@ void VXMHandoffCenter::resetCloud() {
 }
 
 void VXMHandoffCenter::waitForCloud() { queue_->wait_idle(); }
+
+bool VXMHandoffCenter::isCloud(const std::weak_ptr<vsync::VXMHandoffCloud>& c) const {
+  return cloud_ && !c.owner_before(cloud_) && !cloud_.owner_before(c);
+}
 
 // ---- publishing ---------------------------------------------------------------------
 
@@ -221,9 +231,7 @@ void VXMHandoffCenter::makeCurrent(Document* document) {
   saveTimer_.stop();
   if (!current_) {
     pageTimer_.stop();
-    if (wasCurrent && cloud()) queue_->async([c = cloud_] {
-      if (auto error = c->resign()) handoffCenterLog("could not resign the activity — " + *error, tlog_level::warning);
-    });
+    if (wasCurrent && cloud()) sendActivity(std::nullopt);
     return;
   }
   publishedPage_ = current_->doc_gui ? current_->doc_gui->pageState().current_page_index : -1;
@@ -236,9 +244,56 @@ void VXMHandoffCenter::publishCurrent() {
   current_->handoff->userActivityWillSave();
   VXMHandoffActivity copy = *current_->handoff->activity();
   if (!cloud()) return;
-  queue_->async([c = cloud_, copy] {
-    if (auto error = c->publish(copy)) handoffCenterLog("could not publish the activity — " + *error, tlog_level::warning);
+  sendActivity(std::move(copy));
+}
+
+void VXMHandoffCenter::sendActivity(std::optional<VXMHandoffActivity> activity) {
+  cancelRetry();  // this write takes the place of one waiting to be tried again
+  const std::uint64_t serial = ++writeSerial_;
+  queue_->async([this, c = cloud_, serial, activity = std::move(activity)] {
+    std::optional<std::string> error = activity ? c->publish(*activity) : c->resign();
+    std::weak_ptr<vsync::VXMHandoffCloud> weak = c;
+    QMetaObject::invokeMethod(this, [this, weak, serial, resigning = !activity, error = std::move(error)] {
+      activityWritten(weak, serial, resigning, error);
+    });
   });
+}
+
+void VXMHandoffCenter::activityWritten(const std::weak_ptr<vsync::VXMHandoffCloud>& c, std::uint64_t serial,
+                                       bool resigned, const std::optional<std::string>& error) {
+  // A newer write, or another account, took its place.
+  if (!isCloud(c) || serial != writeSerial_) return;
+  const std::string what = resigned ? "resign" : "publish";
+  if (!error) {
+    if (writeFailures_ > 0)
+      handoffCenterLog("the activity reached the cloud again (" + what + ", after " + std::to_string(writeFailures_) +
+                           (writeFailures_ == 1 ? " failed try)" : " failed tries)"),
+                       tlog_level::base);
+    writeFailures_ = 0;
+    return;
+  }
+  ++writeFailures_;
+  // The synchroniser's rule for its retries: 1 minute doubling to 1 hour
+  // (its first failure is tried again at the next scan; here nothing else
+  // would come, so the first wait is its second one).
+  const double wait = vsync::QuendrixDocumentSync::retryWait(writeFailures_ + 1);
+  handoffCenterLog("could not " + what + " the activity — " + *error + "; trying again in " +
+                       std::to_string(static_cast<long long>(wait)) + " s",
+                   tlog_level::warning);
+  writeRetry_ = platform::MainQueue::shared().post_after(wait, [this, serial](bool cancelled) {
+    if (cancelled || serial != writeSerial_) return;
+    writeRetry_.reset();
+    // What is current now: the document's latest state, or none.
+    if (current_)
+      publishCurrent();
+    else if (cloud())
+      sendActivity(std::nullopt);
+  });
+}
+
+void VXMHandoffCenter::cancelRetry() {
+  if (writeRetry_) writeRetry_->cancel();
+  writeRetry_.reset();
 }
 
 void VXMHandoffCenter::serveRequests() {
@@ -249,11 +304,15 @@ void VXMHandoffCenter::serveRequests() {
     std::vector<std::string> streams = c->takeRequests(&error);
     if (!error.empty()) handoffCenterLog("the requests for this computer's bytes could not be read — " + error, tlog_level::warning);
     if (streams.empty()) return;
-    QMetaObject::invokeMethod(this, [this, c, streams = std::move(streams)] {
+    // The main thread holds no share of the cloud but the center's own: the
+    // last one is never let go of there.
+    std::weak_ptr<vsync::VXMHandoffCloud> weak = c;
+    QMetaObject::invokeMethod(this, [this, weak, streams = std::move(streams)] {
+      if (!isCloud(weak)) return;
       std::optional<std::string> bytes;
       if (current_ && current_->handoff && current_->handoff->content()) bytes = current_->handoff->content()();
       for (const std::string& stream : streams)
-        std::thread([c, stream, data = bytes.value_or(std::string())] {
+        std::thread([c = cloud_, stream, data = bytes.value_or(std::string())] {
           auto sink = c->sink(stream);
           vsync::VXMHandoffStream::write(data, *sink);
         }).detach();
@@ -281,8 +340,9 @@ void VXMHandoffCenter::readOffers() {
   queue_->async([this, c = cloud_] {
     std::string error;
     auto offers = c->offers(&error);
-    QMetaObject::invokeMethod(this, [this, c, offers = std::move(offers), error = std::move(error)]() mutable {
-      if (c != cloud_) return;  // the account changed meanwhile
+    std::weak_ptr<vsync::VXMHandoffCloud> weak = c;
+    QMetaObject::invokeMethod(this, [this, weak, offers = std::move(offers), error = std::move(error)]() mutable {
+      if (!isCloud(weak)) return;  // the account changed meanwhile
       readingOffers_ = false;
       const auto shown = [](const std::vector<vsync::VXMHandoffCloud::Offer>& list) {
         std::vector<std::pair<std::string, std::string>> out;
@@ -327,8 +387,9 @@ void VXMHandoffCenter::fillContinueMenu(QMenu* menu) {
       queue_->async([this, c = cloud_, device, type] {
         std::string why;
         auto fresh = c->offerOf(device, &why);
-        QMetaObject::invokeMethod(this, [this, c, device, type, fresh = std::move(fresh), why] {
-          if (c != cloud_) return;
+        std::weak_ptr<vsync::VXMHandoffCloud> weak = c;
+        QMetaObject::invokeMethod(this, [this, weak, device, type, fresh = std::move(fresh), why] {
+          if (!isCloud(weak)) return;
           if (!fresh) return logHandoffFailure(type, why.empty() ? "the activity is no longer offered" : why);
           continueHandoff(fresh->activity, device);
         });

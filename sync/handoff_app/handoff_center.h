@@ -19,6 +19,12 @@
 // sender's page. Handoff's row changes notify the account's channel with
 // "handoff", which the sync engine's push listener ignores.
 //
+// A publish or resign that fails (a stopped server, a stalled link) is
+// tried again, with what is current then, after the synchroniser's wait (1
+// minute doubling to 1 hour, on the main queue's clock); a newer write takes
+// the place of one waiting, and closing the document resigns instead; the
+// log says why each failed and when it is tried again.
+//
 // No cloud call runs on the main thread: publishing, resigning, reading the
 // offers, asking for a stream and taking requests run on the center's queue
 // (or a reader's thread) and come back on the main queue, so a server that
@@ -35,6 +41,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/main_queue.h"
 #include "platform/core/serial_queue.h"
 #include "sync/handoff/handoff_cloud.h"
 #include "sync/handoff/handoff_rules.h"
@@ -89,12 +97,21 @@ class VXMHandoffCenter : public QObject {
   vsync::VXMHandoffCloud* cloud();
   // Waits until the cloud queue ran what was given to it (tests).
   void waitForCloud();
-  // Forgets the cloud; the next use makes it again (a changed account, tests).
+  // Forgets the cloud; the next use makes it again (a changed account,
+  // tests). Waits for nothing: calls in flight end on their own.
   void resetCloud();
 
  private:
   VXMHandoffCenter();
   void publishCurrent();
+  // Writes the activity (none: resigns) on the queue; a failure schedules
+  // the retry.
+  void sendActivity(std::optional<vsync::VXMHandoffActivity> activity);
+  void activityWritten(const std::weak_ptr<vsync::VXMHandoffCloud>& c, std::uint64_t serial, bool resigned,
+                       const std::optional<std::string>& error);
+  void cancelRetry();
+  // Whether c is the center's cloud (compared without taking a share).
+  bool isCloud(const std::weak_ptr<vsync::VXMHandoffCloud>& c) const;
   void serveRequests();
   std::optional<std::string> fileForLink(const std::string& url) const;
   void fillContinueMenu(QMenu* menu);
@@ -116,6 +133,10 @@ class VXMHandoffCenter : public QObject {
   QTimer saveTimer_;
   QTimer pageTimer_;
   std::int64_t publishedPage_ = -1;
+  // The last write sent, its failures in a row and its retry.
+  std::uint64_t writeSerial_ = 0;
+  int writeFailures_ = 0;
+  std::shared_ptr<platform::DelayedPost> writeRetry_;
   std::unique_ptr<platform::SerialQueue> queue_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "tests/platform/platform_test_util.h"
 #include "tests/sync/cloud/cloud_test_util.h"
+#include "tests/sync/synchroniser/stalling_proxy.h"
 
 namespace {
 
@@ -176,6 +177,40 @@ TEST(CloudOnCluster, ASaveWakesTheAccountsListenerOnly) {
   EXPECT_GE(wokeA.load(), 1) << "A's listener was not woken within 60 s";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(wokeB.load(), 0);
+}
+
+// The link drops the listener's connection without a word (nothing passes
+// on it again, nothing closes it): the quiet connection's probe finds it
+// dead within the answer time-out, the listener listens again on a new one
+// (its owner told, to fetch what it missed) and a save made then wakes it.
+TEST(CloudOnCluster, AListenerWhoseLinkDiesSilentlyListensAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto a = cloudtest::account(*cluster, cluster->freshRole("push_lost"));
+  ASSERT_FALSE(cloudtest::saveZone(*a.client, "P"));
+  test::TempFolder tmp;
+  cloud::ClientSettings linked = cluster->settingsFor(a.role);
+  synctest::StallingProxy proxy(tmp.path() / "link", cluster->socketFolder(), linked.port);
+  ASSERT_TRUE(proxy.listening());
+  linked.host = (tmp.path() / "link").string();
+  linked.answerTimeoutSeconds = 2;
+  linked.connectTimeoutSeconds = 2;
+  linked.listenProbeSeconds = 1;
+  std::atomic<int> woke{0}, placed{0};
+  cloud::PushListener listener(linked, a.password, [&] { ++woke; }, [&] { ++placed; });
+  ASSERT_TRUE(listener.waitListening(10000));
+  proxy.loseConnections();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (placed.load() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_GE(placed.load(), 2) << "the listener never listened again";
+  const int before = woke.load();
+  auto r = cloudtest::record("P", "after");
+  r.set("t", std::string("x"));
+  ASSERT_TRUE(cloudtest::save(*a.client, r).saved);
+  const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (woke.load() == before && std::chrono::steady_clock::now() < heard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(woke.load(), before) << "the save after the drop woke nobody";
 }
 
 // An owner may let go of its listener from the listener's own callback (the

@@ -3,17 +3,24 @@
 // (with its page and inline copy) and answers a request for its live bytes;
 // File ▸ Continue from Another Computer lists another computer's activity and
 // opens its file here, or its live bytes as a new document; without a cloud
-// the submenu says so and nothing connects.
+// the submenu says so and nothing connects. Over a link the test controls
+// (stalled, lost, or a stopped server): the window never waits on it, a
+// failed publish or resign is tried again on its own, and a listener whose
+// connection died answers requests once the link is back.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
+#include "platform/core/main_queue.h"
 #include "sync/handoff/handoff_cloud.h"
 #include "sync/handoff_app/handoff_center.h"
 #include "tests/app/document/document_window_util.h"
@@ -86,16 +93,19 @@ struct HandoffAppRig {
   }
   ~HandoffAppRig() {
     VXMHandoffCenter::shared().resetCloud();
+    VXMHandoffCenter::shared().waitForCloud();
     VXMHandoffCenter::userFolders() = folders;
     VXMHandoffCenter::alertRunner() = alerts;
   }
   // This computer's cloud through a link of the test's own (a proxy's socket
-  // folder), each call given up on after `seconds` without an answer.
-  void throughLink(const fs::path& folder, int seconds) {
+  // folder), each call given up on after `seconds` without an answer, the
+  // listener's quiet connection asked every `probeSeconds`.
+  void throughLink(const fs::path& folder, int seconds, int probeSeconds = 30) {
     cloud::ClientSettings linked = settings;
     linked.host = folder.string();
     linked.answerTimeoutSeconds = seconds;
     linked.connectTimeoutSeconds = seconds;
+    linked.listenProbeSeconds = probeSeconds;
     VXMHandoffCenter::cloudMaker() = [linked, pw = password] {
       return std::make_unique<VXMHandoffCloud>(linked, pw, "this-computer", "This Computer");
     };
@@ -248,10 +258,10 @@ struct HandoffAppLinked {
   OpenWindow window{"Report.pdf", pages_pdf(3, 300, 400, 0xFF2040C0u)};
   static constexpr int kAnswerSeconds = 8;
 
-  explicit HandoffAppLinked(HandoffAppRig& r)
+  explicit HandoffAppLinked(HandoffAppRig& r, int answerSeconds = kAnswerSeconds, int probeSeconds = 30)
       : rig(r), proxy(dir.path / "link", rig.cluster->socketFolder(), rig.settings.port) {
     EXPECT_TRUE(proxy.listening());
-    rig.throughLink(dir.path / "link", kAnswerSeconds);
+    rig.throughLink(dir.path / "link", answerSeconds, probeSeconds);
     VXMHandoffActivity act;
     act.title = "Peer.pdf";
     act.userInfo = {{"vxm_name", std::string("Peer.pdf")}, {"vxm_dirty", false}};
@@ -343,6 +353,138 @@ TEST_F(HandoffAppOverALink, AServerStoppedMidCallAndStartedAgain) {
 
   ASSERT_TRUE(rig.cluster->start());
   EXPECT_TRUE(linked.works(2));
+}
+
+// Moves the main queue's test clock (the retries' waits) and runs what came due.
+void handoffAppAdvance(double seconds) {
+  platform::MainQueue::shared().advance(seconds);
+  settle();
+  VXMHandoffCenter::shared().waitForCloud();
+  settle();
+}
+
+// A publish that fails is tried again on its own, with no edit: after 1
+// minute on the main queue's clock, then 2 when that fails too, and the
+// row reaches the other computer once the server answers again; the log
+// says why each try failed and when the next comes.
+TEST_F(HandoffAppOverALink, AFailedPublishIsTriedAgainWithoutAnEdit) {
+  HandoffAppLinked& linked = *link;
+  struct Outage {
+    const char* what;
+    std::function<void()> begin, end;
+  };
+  const Outage outages[] = {
+      {"a stalled link", [&] { linked.proxy.setStalled(true); }, [&] { linked.proxy.setStalled(false); }},
+      {"a stopped server", [&] { ASSERT_TRUE(rig.cluster->stop("immediate")); }, [&] { ASSERT_TRUE(rig.cluster->start()); }},
+  };
+  // The window's boot period ends on the same clock, with a change notice
+  // of its own (a publish): past it first, and its publish sent.
+  handoffAppAdvance(2.5);
+  handoffAppPump([] { return false; }, 1500);
+  std::int64_t page = 1;
+  for (const Outage& outage : outages) {
+    SCOPED_TRACE(outage.what);
+    const std::size_t firstWait = handoffAppLogged("; trying again in 60 s");
+    const std::size_t secondWait = handoffAppLogged("; trying again in 120 s");
+    const std::size_t reached = handoffAppLogged("the activity reached the cloud again");
+    const std::size_t failed = handoffAppLogged("could not publish the activity — ");
+    outage.begin();
+    linked.showPage(++page);
+    ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failed; }, 120000));
+    EXPECT_EQ(handoffAppLogged("; trying again in 60 s"), firstWait + 1);
+    handoffAppAdvance(60);  // the retry meets the outage
+    ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failed + 1; }, 120000))
+        << "the failed publish was not tried again";
+    EXPECT_EQ(handoffAppLogged("; trying again in 120 s"), secondWait + 1);
+    outage.end();
+    // (A statement the stalled link held may still reach the server once it
+    // passes: the row is no sign of the retry, the log is.)
+    handoffAppAdvance(119);
+    EXPECT_EQ(handoffAppLogged("the activity reached the cloud again"), reached) << "tried again before its wait was over";
+    handoffAppAdvance(1);
+    EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("the activity reached the cloud again") > reached; }, 60000));
+    EXPECT_TRUE(handoffAppPump([&] { return handoffAppPublishedPage(*rig.peer) == page; }, 60000))
+        << "the activity never reached the cloud without an edit";
+  }
+}
+
+// The document closes while its publish waits to be tried again: the
+// publish is dropped, the resign takes its place (tried again as well), so
+// the other computer is not left offered a closed document.
+TEST_F(HandoffAppOverALink, ClosingWhileAPublishWaitsResignsInstead) {
+  HandoffAppLinked& linked = *link;
+  const std::size_t resignFailed = handoffAppLogged("could not resign the activity — ");
+  ASSERT_TRUE(rig.cluster->stop("immediate"));
+  linked.showPage(2);
+  ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not publish the activity — ") > failedBefore; }, 120000));
+  linked.window.doc->close();
+  linked.window.doc.reset();
+  ASSERT_TRUE(handoffAppPump([&] { return handoffAppLogged("could not resign the activity — ") > resignFailed; }, 120000));
+  ASSERT_TRUE(rig.cluster->start());
+  EXPECT_EQ(handoffAppPublishedPage(*rig.peer), 1);
+  handoffAppAdvance(3600);
+  EXPECT_TRUE(handoffAppPump([&] { return !rig.peer->offerOf("this-computer"); }, 60000))
+      << "the closed document is still offered, at page " << handoffAppPublishedPage(*rig.peer);
+}
+
+// Settings' Connect starts Handoff over while a call waits on a stalled
+// link: the window does not wait for the call, which ends on its own.
+TEST_F(HandoffAppOverALink, StartingOverWaitsForNoCallInFlight) {
+  ASSERT_TRUE(link->stallsAPublish());
+  const auto start = std::chrono::steady_clock::now();
+  VXMHandoffCenter::shared().resetCloud();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(HandoffAppLinked::kAnswerSeconds / 2))
+      << "the window waited for the stalled call";
+  link->proxy.setStalled(false);
+  EXPECT_TRUE(link->works(3));
+}
+
+// What another computer reads of this one's live bytes, asked of it now.
+std::future<std::optional<std::string>> handoffAppAsk(VXMHandoffCloud& peer) {
+  auto stream = peer.requestStream("this-computer");
+  EXPECT_TRUE(stream);
+  return std::async(std::launch::async, [&peer, stream]() -> std::optional<std::string> {
+    if (!stream) return std::nullopt;
+    auto source = peer.source(*stream);
+    return vsync::VXMHandoffStream::read(*source);
+  });
+}
+
+// The link loses every connection without a word (nothing passes on them
+// again, nothing closes them) while this computer listens for requests, and
+// new ones stall until it is restored. The listener finds its connection
+// dead within the probe and the answer time-out, off the main thread, and
+// connects again once the link passes: a request made during the loss and
+// one made after are both answered.
+TEST(HandoffApp, AListenerWhoseLinkDiesSilentlyAnswersOnceItIsBack) {
+  HandoffAppRig rig;
+  if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
+  HandoffAppLinked linked(rig, 2, 1);
+  ASSERT_TRUE(linked.works(1));
+  const std::string bytes = *linked.window.doc->doc_gui->handoffPDFData();
+  auto answered = [](std::future<std::optional<std::string>>& f) {
+    return handoffAppPump([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 40000);
+  };
+  auto before = handoffAppAsk(*rig.peer);
+  ASSERT_TRUE(answered(before));
+  EXPECT_EQ(before.get(), bytes);
+
+  const std::size_t lost = handoffAppLogged("the listener's connection was lost");
+  linked.proxy.setStalled(true);
+  linked.proxy.loseConnections();
+  auto during = handoffAppAsk(*rig.peer);
+  // The listener's probe waits on the dead link; the window turns meanwhile.
+  ASSERT_TRUE(handoffAppPump([&] { return linked.proxy.held() > 0; }));
+  int turned = 0;
+  for (; turned < 10 && linked.proxy.held() > 0; ++turned) settle();
+  EXPECT_EQ(turned, 10) << "the window waited on the dead link";
+  EXPECT_TRUE(handoffAppPump([&] { return handoffAppLogged("the listener's connection was lost") > lost; }, 30000));
+  linked.proxy.setStalled(false);
+  auto after = handoffAppAsk(*rig.peer);
+  ASSERT_TRUE(answered(during)) << "a request made while the link was lost was never answered";
+  EXPECT_EQ(during.get(), bytes);
+  ASSERT_TRUE(answered(after)) << "a request made after the link came back was never answered";
+  EXPECT_EQ(after.get(), bytes);
 }
 
 // Another computer's activity whose names and sizes lie changes nothing

@@ -3,7 +3,9 @@
 // (what a side sent is held, no answer comes), as a link or a server that
 // stopped answering without closing does. Each direction of a connection has
 // a thread of its own (one side's full socket never blocks the other); they
-// end with the proxy.
+// end with the proxy. It can also lose the connections open now, as a
+// dropped route does: nothing passes on them again, either way, and nothing
+// closes them, while new connections pass.
 #pragma once
 
 #include <poll.h>
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <list>
@@ -59,6 +62,11 @@ class StallingProxy {
   }
   bool listening() const { return listen_ >= 0; }
   void setStalled(bool stalled) { stalled_ = stalled; }
+  // The connections open now are lost for good (new ones are not).
+  void loseConnections() {
+    std::lock_guard lock(mu_);
+    lostBelow_ = nextSerial_;
+  }
   // Connections whose client sent bytes the stall holds back and that still
   // wait for the answer (the client has not closed its end).
   int held() const { return held_.load(); }
@@ -79,13 +87,14 @@ class StallingProxy {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
   }
   // One direction: read, hold while stalled, write; ends when either side closes.
-  void forward(int from, int to, bool fromClient) {
+  void forward(int from, int to, bool fromClient, std::uint64_t serial) {
+    const auto lost = [&] { return serial < lostBelow_.load(); };
     char buf[65536];
     while (!stop_) {
       const ssize_t n = ::read(from, buf, sizeof buf);
       if (n <= 0) break;
       bool counted = false;
-      while (stalled_ && !stop_) {
+      while ((stalled_ || lost()) && !stop_) {
         const bool waiting = fromClient && !closedByPeer(from);
         if (waiting != counted) {
           held_ += waiting ? 1 : -1;
@@ -102,7 +111,7 @@ class StallingProxy {
       }
       if (done < n) break;
     }
-    ::shutdown(to, SHUT_WR);
+    if (!lost()) ::shutdown(to, SHUT_WR);
   }
   void acceptLoop() {
     while (!stop_) {
@@ -121,8 +130,9 @@ class StallingProxy {
       Conn& conn = conns_.emplace_back();
       conn.client = c;
       conn.server = s;
-      conn.up = std::thread([this, c, s] { forward(c, s, true); });
-      conn.down = std::thread([this, c, s] { forward(s, c, false); });
+      const std::uint64_t serial = nextSerial_++;
+      conn.up = std::thread([this, c, s, serial] { forward(c, s, true, serial); });
+      conn.down = std::thread([this, c, s, serial] { forward(s, c, false, serial); });
     }
   }
 
@@ -130,6 +140,8 @@ class StallingProxy {
   int listen_ = -1;
   std::atomic<bool> stop_{false}, stalled_{false};
   std::atomic<int> held_{0};
+  std::uint64_t nextSerial_ = 0;  // under mu_
+  std::atomic<std::uint64_t> lostBelow_{0};
   std::mutex mu_;
   std::list<Conn> conns_;  // closed with the proxy (a test makes few)
   std::thread acceptor_;
