@@ -178,8 +178,10 @@ QPDFObjectHandle live_value(pdfm::Doc& doc, QPDFObjectHandle value, int depth)
     if (value.isIndirect()) {
         if (doc.holds_live(value))
             return value;
-        // A page is not copied (qpdf takes a copied page for one to add).
-        if (value.isNull() || value.isPageObject())
+        // No page or node of the page tree is copied: qpdf takes a copied
+        // page for one to add and copies no node (the file's form may name
+        // one for a font).
+        if (value.isNull() || value.isPageObject() || value.isPagesObject())
             return QPDFObjectHandle::newNull();
         return doc.live_copies().copyForeignObject(value);
     }
