@@ -576,6 +576,7 @@ void Doc::close()
     ink_arrays_object_count_ = 0;
     history_.reset();
     scratch_.reset();
+    live_copies_.reset();
     outline = pdfo::Outline{};
     overrides.clear();
     minted.clear();
@@ -609,6 +610,22 @@ QPDF& Doc::scratch()
         scratch_->setSuppressWarnings(true);
     }
     return *scratch_;
+}
+
+QPDF& Doc::live_copies()
+{
+    if (!live_copies_) {
+        live_copies_ = std::make_unique<QPDF>();
+        live_copies_->emptyPDF();
+        live_copies_->setSuppressWarnings(true);
+    }
+    return *live_copies_;
+}
+
+bool Doc::holds_live(const QPDFObjectHandle& object) const
+{
+    return live_copies_ && object.isInitialized() && object.isIndirect() &&
+           object.getOwningQPDF() == live_copies_.get();
 }
 
 // What a deferred open still has to read: the highest object number known

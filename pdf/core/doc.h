@@ -341,6 +341,15 @@ public:
     // A private empty qpdf document used to parse session texts without
     // creating objects in the file's document.
     QPDF& scratch();
+    // A private qpdf document holding what an edit shows before the save
+    // apart from the texts it saves: a form fill's appearance streams. What
+    // such a stream names of the file is copied in with it (foreign-object
+    // copying), so that it draws and reads as the saved file will, and none
+    // of its references shares a number with the file's objects or with the
+    // scratch's. Readers take an object it owns as it is (`holds_live`).
+    QPDF& live_copies();
+    // The object is one of live_copies().
+    bool holds_live(const QPDFObjectHandle& object) const;
 
     // Saving (pdf/save): tiered assembly of the current state, as one buffer
     // (`bytes`) or, without copying the file as opened, as shared pieces
@@ -403,6 +412,7 @@ private:
     std::map<ResourceKey, std::list<ResourceEntry>::iterator> resource_index_;
     uint64_t resource_cache_bytes_ = 0;
     std::unique_ptr<QPDF> scratch_;
+    std::unique_ptr<QPDF> live_copies_;
     // The parsed pages and the decoded resources as the memory budget sees
     // them (doc.cpp).
     class ParsedPagesAccount;

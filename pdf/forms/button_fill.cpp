@@ -19,14 +19,8 @@ constexpr int64_t kFfNoToggleToOff = 16384;
 // dictionary text cut before " /Length" and closed again.
 QPDFObjectHandle live_state_stream(pdfm::Doc& doc, const std::string& dict, const std::string& content)
 {
-    QPDFObjectHandle s = QPDFObjectHandle::newStream(&doc.scratch(), content);
     const size_t cut = dict.find(" /Length");
-    QPDFObjectHandle parsed =
-        QPDFObjectHandle::parse(&doc.scratch(), dict.substr(0, cut) + " >>", "pdfform::btnap");
-    if (!parsed.isDictionary())
-        return QPDFObjectHandle::newNull();
-    s.replaceDict(parsed);
-    return s;
+    return live_appearance(doc, dict.substr(0, cut) + " >>", content);
 }
 
 // Mints the off and on appearances of a w x h button, appends their

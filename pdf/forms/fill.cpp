@@ -138,15 +138,13 @@ pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& 
         c.override_prev_object = it->second.object;
     }
     c.override_new_text = text;
-    // Parsed in the document's own reading where no appearance minted for
-    // the live view (a scratch object) goes in: the references the text
-    // keeps (the field's /Parent and /Kids, an appearance state the file
-    // stores) then name the file's objects, as they will once saved, and not
-    // whatever the scratch holds under their numbers.
+    // Parsed in the document's own reading: the references the text keeps
+    // (the field's /Parent and /Kids, its page, an appearance state the file
+    // stores) name the file's objects, as they will once saved. An
+    // appearance minted for the live view is held apart (live_appearance).
     QPDFObjectHandle parsed = QPDFObjectHandle::newNull();
-    const bool minted_live = !live_stream.isNull() && live_stream.getOwningQPDF() != doc.qpdf.get();
-    QPDF* reading = doc.qpdf && !minted_live ? doc.qpdf.get() : &doc.scratch();
-    if (reading == doc.qpdf.get())
+    QPDF* reading = doc.qpdf ? doc.qpdf.get() : &doc.scratch();
+    if (doc.qpdf)
         pdfm::Doc::finish_open(doc);
     try {
         parsed = QPDFObjectHandle::parse(reading, text, "pdfform::override");
@@ -155,11 +153,75 @@ pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& 
     }
     if (parsed.isDictionary() && !live_stream.isNull()) {
         QPDFObjectHandle ap = parsed.getKey("/AP");
-        if (ap.isDictionary())
-            ap.replaceKey("/N", live_stream);
+        if (ap.isDictionary()) {
+            // Made anew, a dictionary of no document: it holds the live
+            // appearance beside the file's objects (qpdf refuses to put an
+            // object of one document into a dictionary of another).
+            QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
+            for (const std::string& key : ap.getKeys())
+                if (key != "/N")
+                    shown.replaceKey(key, ap.getKey(key));
+            shown.replaceKey("/N", live_stream);
+            parsed.replaceKey("/AP", shown);
+        }
     }
     c.override_new_object = parsed;
     return c;
+}
+
+namespace {
+
+// A value of the file's reading as the live copies hold it: each object of
+// the file it names copied in (with what that reaches), containers rebuilt.
+QPDFObjectHandle live_value(pdfm::Doc& doc, QPDFObjectHandle value, int depth)
+{
+    if (value.isIndirect()) {
+        if (doc.holds_live(value))
+            return value;
+        // No page or node of the page tree is copied: qpdf takes a copied
+        // page for one to add and copies no node (the file's form may name
+        // one for a font).
+        if (value.isNull() || value.isPageObject() || value.isPagesObject())
+            return QPDFObjectHandle::newNull();
+        return doc.live_copies().copyForeignObject(value);
+    }
+    if (depth > 32)
+        return QPDFObjectHandle::newNull();
+    if (value.isDictionary()) {
+        QPDFObjectHandle out = QPDFObjectHandle::newDictionary();
+        for (const std::string& key : value.getKeys())
+            out.replaceKey(key, live_value(doc, value.getKey(key), depth + 1));
+        return out;
+    }
+    if (value.isArray()) {
+        QPDFObjectHandle out = QPDFObjectHandle::newArray();
+        for (const QPDFObjectHandle& item : value.getArrayAsVector())
+            out.appendItem(live_value(doc, item, depth + 1));
+        return out;
+    }
+    return value.unsafeShallowCopy();
+}
+
+}  // namespace
+
+QPDFObjectHandle live_appearance(pdfm::Doc& doc, const std::string& dict, const std::string& content)
+{
+    if (!doc.qpdf)
+        return QPDFObjectHandle::newNull();
+    try {
+        pdfm::Doc::finish_open(doc);
+        QPDFObjectHandle parsed = QPDFObjectHandle::parse(doc.qpdf.get(), dict, "pdfform::liveap");
+        if (!parsed.isDictionary())
+            return QPDFObjectHandle::newNull();
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc.live_copies(), content);
+        QPDFObjectHandle d = stream.getDict();
+        for (const std::string& key : parsed.getKeys())
+            if (key != "/Length")
+                d.replaceKey(key, live_value(doc, parsed.getKey(key), 0));
+        return stream;
+    } catch (const std::exception&) {
+        return QPDFObjectHandle::newNull();
+    }
 }
 
 namespace {

@@ -88,12 +88,19 @@ std::string dict_text(QPDFObjectHandle object, const std::vector<std::pair<std::
                       const std::vector<std::string>& removed);
 
 // The override change of a stored object: its previous override (if any)
-// for undo, the new text and its parse ("pdfform::override", in the
-// document's scratch space; null when it does not parse). With a live
-// stream, the parsed copy's /AP /N points at it (the text keeps the minted
-// reference).
+// for undo, the new text and its parse ("pdfform::override", in the file's
+// reading, so that the references it keeps name the file's objects; null
+// when it does not parse). With a live stream (or a dictionary of them), the
+// parsed copy's /AP /N is it (the text keeps the minted reference).
 pdfm::Change override_change(pdfm::Doc& doc, QPDFObjGen ref, const std::string& text,
                              QPDFObjectHandle live_stream);
+
+// The stream an appearance minted this session shows before the save: its
+// dictionary text (a /Length in it is left out) read in the file's reading,
+// and the stream made in the document's live copies with every object of
+// the file the dictionary names (its /Resources, fonts) copied in. Null when
+// the text is no dictionary or the copy fails.
+QPDFObjectHandle live_appearance(pdfm::Doc& doc, const std::string& dict, const std::string& content);
 
 // Once every widget of the form shows an appearance that holds (a button's
 // state appearances, any other field's written in this session), viewers

@@ -58,7 +58,9 @@ QPDFObjectHandle effective_dict(const std::map<QPDFObjGen, pdfm::Override>& over
 
 QPDFObjectHandle resolve(pdfm::Doc& doc, QPDFObjectHandle object)
 {
-    if (!object.isIndirect())
+    // An appearance a fill shows before the save is taken as it is: its
+    // number is its own document's, no reference to the file's objects.
+    if (!object.isIndirect() || doc.holds_live(object))
         return object;
     try {
         QPDFObjGen og = object.getObjGen();

@@ -145,9 +145,10 @@ QPDFObjectHandle effective_dict(const std::map<QPDFObjGen, pdfm::Override>& over
 
 // The object a reference names as this session sees it: numbers up to the
 // file's highest in the file, higher numbers among the live minted rows
-// (null when the row is off or missing). A reference read from a parsed
-// override names a scratch object; this is how it reaches the file.
-// Direct objects come back as they are. Never throws.
+// (null when the row is off or missing). A reference read from a text
+// parsed apart from the file names a scratch object; this is how it reaches
+// the file. Direct objects, and the appearances a fill shows before the save
+// (pdfm::Doc::holds_live), come back as they are. Never throws.
 QPDFObjectHandle resolve(pdfm::Doc& doc, QPDFObjectHandle object);
 
 // A value as text: strings as UTF-8, names with their slash, streams

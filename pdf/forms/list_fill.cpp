@@ -191,15 +191,7 @@ bool add_list_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& field, c
         show.minted_index = row;
         step.changes.push_back(show);
 
-        QPDFObjectHandle live = QPDFObjectHandle::newNull();
-        try {
-            live = QPDFObjectHandle::newStream(&doc.scratch(), c);
-            QPDFObjectHandle parsed = QPDFObjectHandle::parse(&doc.scratch(), head + " >>", "pdfform::listap");
-            if (parsed.isDictionary())
-                live.replaceDict(parsed);
-        } catch (const std::exception&) {
-            live = QPDFObjectHandle::newNull();
-        }
+        QPDFObjectHandle live = live_appearance(doc, head + " >>", c);
 
         std::string ap = "<<";
         QPDFObjectHandle old_ap = stored.getKey("/AP");

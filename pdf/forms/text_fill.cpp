@@ -320,15 +320,7 @@ bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& f
         step.changes.push_back(show);
         const int32_t number = doc.minted_number(row);
 
-        QPDFObjectHandle live = QPDFObjectHandle::newNull();
-        try {
-            live = QPDFObjectHandle::newStream(&doc.scratch(), content);
-            QPDFObjectHandle parsed = QPDFObjectHandle::parse(&doc.scratch(), dict_no_length, "pdfform::apdict");
-            if (parsed.isDictionary())
-                live.replaceDict(parsed);
-        } catch (const std::exception&) {
-            live = QPDFObjectHandle::newNull();
-        }
+        QPDFObjectHandle live = live_appearance(doc, dict_no_length, content);
 
         std::string ap = "<<";
         QPDFObjectHandle old_ap = stored.getKey("/AP");

@@ -163,6 +163,73 @@ TEST_P(WindowManagerRoads, TextTypedThenCtrlOOpensThePanelAndTheTextIsSaved) {
   EXPECT_TRUE(vxm.running()) << vxm.output();
 }
 
+// The object on the accessibility bus that holds a child named `name`
+// showing on the screen (the status row holds the tool's readout).
+std::optional<vxm_a11y::WalkRef> wmx_holder_of(vxm_a11y::WalkA11y& a11y, const vxm_a11y::WalkRef& from,
+                                               const QString& name, int depth = 14) {
+  for (const vxm_a11y::WalkRef& c : a11y.children(from)) {
+    if (a11y.name(c) == name && !a11y.extents(c).isEmpty()) return from;
+    if (depth > 1)
+      if (std::optional<vxm_a11y::WalkRef> deeper = wmx_holder_of(a11y, c, name, depth - 1)) return deeper;
+  }
+  return std::nullopt;
+}
+
+// A file that opens only by repairing it: the alert that says so comes over
+// the document window once the window is on screen and laid out. While it
+// waits for its answer the window has its frame and its status row stands
+// where it stays after the answer; answered, the first launch's palettes
+// come.
+TEST_F(WindowManagerX, TheDamagedFilesAlertComesOverTheLaidOutWindow) {
+  test::TempFolder dir;
+  const fs::path pdf = dir.path() / "damaged.pdf";
+  {
+    auto doc = gfx::PdfDocument::Make();
+    gfx::Canvas* c = doc->beginPage(400, 300);
+    c->drawRect(gfx::Rect::WH(400, 300), gfx::Paint(vxm_process::kPageColour));
+    doc->endPage();
+    doc->close();
+    std::string bytes(doc->bytes().begin(), doc->bytes().end());
+    // The cross-reference entry of object 1 points at the wrong byte.
+    const size_t table = bytes.rfind("\nxref\n");
+    const size_t free = table == std::string::npos ? table : bytes.find(" f", table);
+    const size_t entry = free == std::string::npos ? free : bytes.find_first_of("0123456789", free + 2);
+    ASSERT_NE(entry, std::string::npos) << "the writer's file has a cross-reference table";
+    bytes.replace(entry, 10, "0000000003");
+    test::spit(pdf, bytes);
+  }
+  Vxm vxm(dir.path(), {pdf.string()}, Vxm::Runtime::variable,
+          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+           "DBUS_SESSION_BUS_ADDRESS=" + std::string(std::getenv("DBUS_SESSION_BUS_ADDRESS"))},
+          Vxm::Workspace::firstLaunch);
+  ASSERT_TRUE(waitUntil([&] { return wmx_visible(vxm, "^This document is damaged"); }, 60s)) << vxm.output();
+  const std::vector<std::string> windows = vxm_process::visibleWindows(vxm, "damaged.pdf @");
+  ASSERT_EQ(windows.size(), 1u) << "the document window is on screen behind the alert";
+  const QRect frame = vxm_process::windowFrame(vxm, windows[0]);
+
+  // The status row, the holder of the tool's readout, as the alert finds it.
+  vxm_a11y::WalkA11y a11y;
+  ASSERT_TRUE(a11y.connect()) << "no accessibility bus";
+  auto status_row = [&]() -> QRect {
+    const std::optional<vxm_a11y::WalkRef> app = a11y.application("vxm");
+    const std::optional<vxm_a11y::WalkRef> row = app ? wmx_holder_of(a11y, *app, "Annotation Select") : std::nullopt;
+    return row ? a11y.extents(*row) : QRect();
+  };
+  QRect before;
+  ASSERT_TRUE(waitUntil([&] { return !(before = status_row()).isEmpty(); }, 60s)) << vxm.output();
+  EXPECT_TRUE(wmx_visible(vxm, "^This document is damaged")) << "the alert waits for its answer";
+  EXPECT_TRUE(frame.contains(before)) << "the row lies in the window";
+  EXPECT_GE(before.bottom(), frame.bottom() - 40) << "the row stands at the window's foot";
+
+  vxm.run({"xdotool", "windowactivate", "--sync", vxm.windowId("^This document is damaged"), "key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return !wmx_visible(vxm, "^This document is damaged"); }, 30s)) << vxm.output();
+  EXPECT_TRUE(waitUntil([&] { return !vxm_process::visibleWindows(vxm, "^Tools").empty(); }, 30s))
+      << "the palettes come once it is answered";
+  EXPECT_EQ(vxm_process::windowFrame(vxm, windows[0]), frame);
+  EXPECT_EQ(status_row(), before) << "the row was laid out before the alert";
+  EXPECT_TRUE(vxm.running()) << vxm.output();
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, WindowManagerRoads,
                          ::testing::Values(WmxRoad{"Note", "^Note$", "/Text"},
                                            WmxRoad{"Text Box", nullptr, "/FreeText"}),

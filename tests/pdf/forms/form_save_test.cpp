@@ -1,7 +1,9 @@
 // Filled forms saved and read back: by qpdf's check, by our reader, and in
 // the peer renderers' pictures; undone after a save, the file is the
 // original again.
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "pdf/forms/forms_test_util.h"
 #include "pdf/forms/button_fill.h"
 #include "pdf/forms/list_fill.h"
+#include "pdf/forms/reset.h"
 #include "pdf/forms/text_fill.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_tools.h"
@@ -252,11 +255,48 @@ TEST(FormSave, EveryFillableFieldDrawsInOurRendererBeforeSaving)
     EXPECT_EQ(changed_inside(*before, *after, 300, 0, 612, 792), 0);
 }
 
-// Fills whose appearance names objects of the file: a text field's /DA font
-// held apart in /DR, and a check box whose stored states are its own
-// streams. Before the save the editor draws each page as the saved file
-// draws it (the scratch that parses the session's texts holds other objects
-// under those numbers, or none).
+// Ink of a page picture (page user space, drawn at scale 1 or 72 dpi):
+// how many pixels are not white, and the box that holds them.
+struct Ink {
+    long pixels = 0;
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    void add(int x, int y)
+    {
+        ++pixels;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+};
+
+Ink ink_of(gfx::Surface& s)
+{
+    Ink ink;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if ((rtest::at(s, x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+                ink.add(x, y);
+    return ink;
+}
+
+Ink ink_of(const pdftest::Picture& p)
+{
+    Ink ink;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned char* px = p.at(x, y);
+            if (px[0] < 250 || px[1] < 250 || px[2] < 250)
+                ink.add(x, y);
+        }
+    return ink;
+}
+
+// Fills whose appearance names objects of the file (a /DA font held apart
+// in /DR, or in the widget's own appearance, the widget's field, its
+// colours, the states the file stores) and fills that follow an earlier
+// fill's appearance. Before the save the editor draws each page as the
+// saved file draws it, and as the file draws where every step was saved
+// and read again before the next: the scratch that parses the session's
+// texts holds other objects under those numbers, or none. The saved file
+// passes qpdf's check, and poppler and MuPDF draw its marks where ours are.
 TEST(FormSave, FilledFieldsDrawBeforeTheSaveAsTheSavedFileDraws)
 {
     const std::string courier = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>";
@@ -264,25 +304,110 @@ TEST(FormSave, FilledFieldsDrawBeforeTheSaveAsTheSavedFileDraws)
                                                 "0 0 1 rg 2 2 16 16 re f");
     const std::string frame = pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20]",
                                                   "1 0 0 RG 2 w 1 1 18 18 re S");
+    const std::string widget = " /Type /Annot /Subtype /Widget /P 3 0 R";
     struct Case {
         const char* name;
         std::string file;
-        std::function<pdfform::FillResult(pdfm::Doc&)> fill;
+        std::vector<std::function<pdfform::FillResult(pdfm::Doc&)>> steps;
     };
     const std::vector<Case> cases = {
         {"text field in a font of /DR",
          pdftest::form_file("<< /Fields [5 0 R] /DR << /Font << /Cour 6 0 R >> >> /DA (/Cour 12 Tf 0 g) >>",
-                            {"<< /FT /Tx /T (name) /Rect [50 700 300 730] /Type /Annot /Subtype /Widget /P 3 0 R >>",
+                            {"<< /FT /Tx /T (name) /Rect [50 700 300 730]" + widget + " >>", courier}, "[5 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW iiii MMMM"); }}},
+        {"text field, /DR an object of its own",
+         pdftest::form_file("<< /Fields [5 0 R] /DR 7 0 R /DA (/Cour 12 Tf 0 g) >>",
+                            {"<< /FT /Tx /T (name) /Rect [50 700 300 730]" + widget + " >>", courier,
+                             "<< /Font << /Cour 6 0 R >> >>"},
+                            "[5 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW iiii MMMM"); }}},
+        {"text field whose widget is a kid",
+         pdftest::form_file("<< /Fields [5 0 R] /DR << /Font << /Cour 7 0 R >> >> >>",
+                            {"<< /FT /Tx /T (name) /DA (/Cour 12 Tf 0 0 1 rg) /Kids [6 0 R] >>",
+                             "<< /Parent 5 0 R /Rect [50 700 300 730]" + widget + " >>", courier},
+                            "[6 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW iiii MMMM"); }}},
+        {"text field in a font of its widget's appearance",
+         pdftest::form_file("<< /Fields [5 0 R] >>",
+                            {"<< /FT /Tx /T (name) /DA (/Cour 12 Tf 0 g) /Rect [50 700 300 730] /AP << /N 7 0 R >>" +
+                                 widget + " >>",
+                             courier,
+                             pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 250 30] /Resources << "
+                                                 "/Font << /Cour 6 0 R >> >>",
+                                                 "")},
+                            "[5 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW iiii MMMM"); }}},
+        {"combo box in a font of /DR",
+         pdftest::form_file("<< /Fields [5 0 R] /DR << /Font << /Cour 6 0 R >> >> >>",
+                            {"<< /FT /Ch /Ff 131072 /T (pick) /Opt [(WWWW iiii) (MMMM)] /DA (/Cour 12 Tf 0 g) "
+                             "/Rect [50 700 300 730]" + widget + " >>",
                              courier},
                             "[5 0 R]"),
-         [](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW iiii MMMM"); }},
+         {[](pdfm::Doc& d) { return pdfform::choose_combo(d, "pick", "WWWW iiii"); }}},
+        {"list box in a font of /DR",
+         pdftest::form_file("<< /Fields [5 0 R] /DR 7 0 R >>",
+                            {"<< /FT /Ch /T (list) /Opt [(WWWW) (iiii) (MMMM)] /DA (/Cour 10 Tf 0 g) "
+                             "/Rect [50 650 300 730]" + widget + " >>",
+                             courier, "<< /Font << /Cour 6 0 R >> >>"},
+                            "[5 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::select_list(d, "list", {1}); }}},
+        {"check box drawn in ZapfDingbats, its colours an object of their own",
+         pdftest::form_file("<< /Fields [5 0 R] /DR << /Font << >> >> >>",
+                            {"<< /FT /Btn /T (box) /DA (/ZaDb 0 Tf 0 0 1 rg) /MK 6 0 R /Rect [50 600 70 620]" +
+                                 widget + " >>",
+                             "<< /CA (4) /BC [1 0 0] /BG [1 1 0] >>"},
+                            "[5 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_checkbox(d, "box", true); }}},
+        {"radio button of a group, its widgets kids",
+         pdftest::form_file("<< /Fields [5 0 R] >>",
+                            {"<< /FT /Btn /Ff 49152 /T (dot) /DA (/ZaDb 0 Tf 0 0 1 rg) /Kids [6 0 R 7 0 R] >>",
+                             "<< /Parent 5 0 R /MK << /CA (l) /BC [1 0 0] >> /Rect [50 600 70 620]" + widget + " >>",
+                             "<< /Parent 5 0 R /MK << /CA (l) /BC [1 0 0] >> /Rect [80 600 100 620]" + widget + " >>"},
+                            "[6 0 R 7 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_radio(d, "dot", 1); }}},
         {"check box turned off to its stored state",
          pdftest::form_file("<< /Fields [5 0 R] >>",
                             {"<< /FT /Btn /T (agree) /V /Yes /AS /Yes /Rect [50 600 70 620] /Type /Annot "
                              "/Subtype /Widget /P 3 0 R /AP << /N << /Yes 6 0 R /Off 7 0 R >> >> >>",
                              box, frame},
                             "[5 0 R]"),
-         [](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "agree"); }},
+         {[](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "agree"); }}},
+        {"reset by a push button with an icon",
+         pdftest::form_file("<< /Fields [5 0 R 6 0 R] /DR << /Font << /Cour 7 0 R >> >> >>",
+                            {"<< /FT /Btn /Ff 65536 /T (reset) /A << /S /ResetForm >> /MK << /I 8 0 R >> "
+                             "/AP << /N 9 0 R >> /Rect [50 600 70 620]" + widget + " >>",
+                             "<< /FT /Tx /T (name) /DA (/Cour 12 Tf 0 g) /V (iiii) /DV (WWWW MMMM) "
+                             "/Rect [50 700 300 730]" + widget + " >>",
+                             courier, box,
+                             pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources "
+                                                 "<< /XObject << /I 8 0 R >> >>",
+                                                 "q 1 0 0 1 0 0 cm /I Do Q")},
+                            "[5 0 R 6 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::push_button(d, "reset"); }}},
+        {"check box checked, then its drawn appearance toggled off",
+         pdftest::form_file("<< /Fields [5 0 R] >>",
+                            {"<< /FT /Btn /T (box) /MK << /BC [1 0 0] >> /Rect [50 600 70 620]" + widget + " >>"},
+                            "[5 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "box"); },
+          [](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "box"); }}},
+        {"radio button chosen, then the other of its drawn group",
+         pdftest::form_file("<< /Fields [5 0 R] >>",
+                            {"<< /FT /Btn /Ff 32768 /T (dot) /Kids [6 0 R 7 0 R] >>",
+                             "<< /Parent 5 0 R /MK << /BC [1 0 0] >> /Rect [50 600 70 620]" + widget + " >>",
+                             "<< /Parent 5 0 R /MK << /BC [1 0 0] >> /Rect [80 600 100 620]" + widget + " >>"},
+                            "[6 0 R 7 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_radio(d, "dot", 0); },
+          [](pdfm::Doc& d) { return pdfform::set_radio(d, "dot", 0); },
+          [](pdfm::Doc& d) { return pdfform::set_radio(d, "dot", 1); }}},
+        {"text field filled twice, a check box beside it",
+         pdftest::form_file("<< /Fields [5 0 R 6 0 R] /DR << /Font << /Cour 7 0 R >> >> >>",
+                            {"<< /FT /Tx /T (name) /DA (/Cour 12 Tf 0 g) /Rect [50 700 300 730]" + widget + " >>",
+                             "<< /FT /Btn /T (box) /Rect [50 600 70 620]" + widget + " >>", courier},
+                            "[5 0 R 6 0 R]"),
+         {[](pdfm::Doc& d) { return pdfform::set_text(d, "name", "iiii"); },
+          [](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "box"); },
+          [](pdfm::Doc& d) { return pdfform::set_text(d, "name", "WWWW MMMM"); },
+          [](pdfm::Doc& d) { return pdfform::toggle_checkbox(d, "box"); }}},
     };
     pdfi::RenderOptions options;
     options.draw_annotations = true;
@@ -292,18 +417,52 @@ TEST(FormSave, FilledFieldsDrawBeforeTheSaveAsTheSavedFileDraws)
         // Objects of the scratch under small numbers, as earlier edits leave them.
         for (int i = 0; i < 8; ++i)
             (void)QPDFObjectHandle::newStream(&doc->scratch(), "0 0 m");
-        const pdfform::FillResult r = c.fill(*doc);
-        ASSERT_TRUE(r.ok) << r.refusal;
+        for (const auto& step : c.steps) {
+            const pdfform::FillResult r = step(*doc);
+            ASSERT_TRUE(r.ok) << r.refusal;
+        }
         auto shown = rtest::draw(*doc, 1, options);
         const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 0);
         ASSERT_TRUE(saved.ok) << saved.message;
-        auto back = open_doc(saved.bytes);
-        auto drawn = rtest::draw(*back, 1, options);
-        ASSERT_TRUE(shown && drawn);
+        if (pdftest::have_tool("qpdf")) {
+            EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+        }
+        auto drawn = rtest::draw(*open_doc(saved.bytes), 1, options);
+        // Each step taken on the file the step before saved; the page as
+        // the steps before the last left it.
+        std::string file = c.file;
+        std::unique_ptr<gfx::Surface> before_last;
+        for (const auto& step : c.steps) {
+            auto d = open_doc(file);
+            before_last = rtest::draw(*d, 1, options);
+            ASSERT_TRUE(step(*d).ok);
+            const pdfm::SaveResult s = pdfm::Doc::assemble_default(*d, 0);
+            ASSERT_TRUE(s.ok) << s.message;
+            file = s.bytes;
+        }
+        auto stepwise = rtest::draw(*open_doc(file), 1, options);
+        ASSERT_TRUE(shown && drawn && stepwise && before_last);
         EXPECT_EQ(changed_inside(*shown, *drawn, 0, 0, 612, 792), 0);
-        // The fill shows: the page drew otherwise before it.
-        auto opened = rtest::draw(*open_doc(c.file), 1, options);
-        EXPECT_GT(changed_inside(*opened, *drawn, 0, 0, 612, 792), 10);
+        EXPECT_EQ(changed_inside(*shown, *stepwise, 0, 0, 612, 792), 0);
+        // The last step shows: the page drew otherwise before it.
+        EXPECT_GT(changed_inside(*before_last, *drawn, 0, 0, 612, 792), 10);
+
+        // The peers' marks: where ours are, about as many (edges of glyphs
+        // and circles are smoothed otherwise).
+        const Ink ours = ink_of(*shown);
+        for (const char* tool : {"pdftoppm", "mutool"}) {
+            SCOPED_TRACE(tool);
+            const pdftest::Picture p = pdftest::render_page(tool, saved.bytes, 72);
+            if (!p.ok())
+                continue;  // the renderer is not installed
+            const Ink theirs = ink_of(p);
+            EXPECT_NEAR(theirs.x0, ours.x0, 2);
+            EXPECT_NEAR(theirs.y0, ours.y0, 2);
+            EXPECT_NEAR(theirs.x1, ours.x1, 2);
+            EXPECT_NEAR(theirs.y1, ours.y1, 2);
+            EXPECT_GT(theirs.pixels, ours.pixels * 7 / 10);
+            EXPECT_LT(theirs.pixels, ours.pixels * 13 / 10);
+        }
     }
 }
 
