@@ -48,10 +48,12 @@ struct VXMCloudAccount {
   // the key store (any thread; nothing without an account or a readable item).
   static vsync::SyncCloud cloudWithoutPassword(const platform::UserDefaults& defaults,
                                                const std::string& containerIdentifier);
-  static void readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys);
+  // error (when given) receives why no password came: the key store's own
+  // words, or that it holds none for the account.
+  static void readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys, std::string* error = nullptr);
   // The two steps with the standard defaults and key store (opened on first use).
   static vsync::SyncCloud standardCloudWithoutPassword(const std::string& containerIdentifier);
-  static void readStandardPassword(vsync::SyncCloud& cloud);
+  static void readStandardPassword(vsync::SyncCloud& cloud, std::string* error = nullptr);
 
   // Writes the account into the defaults and its password into the key store
   // (never into the defaults). Answers false when either write failed.
