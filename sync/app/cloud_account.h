@@ -9,7 +9,7 @@
 // An empty or unreadable default is no account: the synchroniser then gets no
 // container and nothing connects. The defaults are read on the main thread
 // only; the password may be read on any thread (the key store can take long
-// to answer, so the start of sync reads it on a worker).
+// to answer, so the start of sync and Handoff read it on a worker).
 #pragma once
 
 #include <optional>

@@ -25,7 +25,11 @@
 // the place of one waiting, and closing the document resigns instead; the
 // log says why each failed and when it is tried again.
 //
-// No cloud call runs on the main thread: publishing, resigning, reading the
+// No cloud call runs on the main thread, nor any read of the key store: the
+// account's password is read and the cloud made on the center's queue (the
+// menu says "connecting…" meanwhile, or the key store's words when it gave
+// no password, and asks it again when opened again; what wanted the cloud
+// meanwhile runs once it is made); publishing, resigning, reading the
 // offers, asking for a stream and taking requests run on the center's queue
 // (or a reader's thread) and come back on the main queue, so a server that
 // stops answering costs the window nothing (each call ends after the cloud
