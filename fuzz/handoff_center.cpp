@@ -31,7 +31,7 @@ void handoff_center_boot() {
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
     // Nothing connects: the center has no cloud, sync no folder.
-    VXMHandoffCenter::cloudMaker() = [] { return std::unique_ptr<vsync::VXMHandoffCloud>(); };
+    VXMHandoffCenter::cloudMaker() = [] { return VXMHandoffCenter::CloudConnect(); };
     VXMQuendrixSync::resetShared(VXMQuendrixSync::Environment{});
     VXMQuendrixSync::cloudDocumentsWindowShower() = [] {};
     return true;

@@ -49,10 +49,15 @@ vsync::SyncCloud VXMCloudAccount::cloudWithoutPassword(const platform::UserDefau
   return c;
 }
 
-void VXMCloudAccount::readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys) {
+void VXMCloudAccount::readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys, std::string* error) {
   if (cloud.settings.account.empty()) return;
   const platform::KeyStoreResult secret = keys.get(keyStoreService, cloud.settings.account);
-  if (secret.ok()) cloud.password = secret.secret;
+  if (secret.ok()) {
+    cloud.password = secret.secret;
+  } else if (error) {
+    *error = secret.status == platform::KeyStoreStatus::not_found ? "the key store holds no password for the account"
+                                                                  : secret.error;
+  }
 }
 
 vsync::SyncCloud VXMCloudAccount::cloud(const platform::UserDefaults& defaults, platform::KeyStore& keys,
@@ -66,11 +71,11 @@ vsync::SyncCloud VXMCloudAccount::standardCloudWithoutPassword(const std::string
   return cloudWithoutPassword(platform::UserDefaults::standard(), containerIdentifier);
 }
 
-void VXMCloudAccount::readStandardPassword(vsync::SyncCloud& cloud) {
+void VXMCloudAccount::readStandardPassword(vsync::SyncCloud& cloud, std::string* error) {
   if (cloud.settings.account.empty()) return;
   // Opened once and kept for the run (its connection outlives the event loop's end).
   static platform::KeyStore* keys = platform::open_key_store().release();
-  readPassword(cloud, *keys);
+  readPassword(cloud, *keys, error);
 }
 
 vsync::SyncCloud VXMCloudAccount::standardCloud(const std::string& containerIdentifier) {

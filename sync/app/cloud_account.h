@@ -9,7 +9,7 @@
 // An empty or unreadable default is no account: the synchroniser then gets no
 // container and nothing connects. The defaults are read on the main thread
 // only; the password may be read on any thread (the key store can take long
-// to answer, so the start of sync reads it on a worker).
+// to answer, so the start of sync and Handoff read it on a worker).
 #pragma once
 
 #include <optional>
@@ -48,10 +48,12 @@ struct VXMCloudAccount {
   // the key store (any thread; nothing without an account or a readable item).
   static vsync::SyncCloud cloudWithoutPassword(const platform::UserDefaults& defaults,
                                                const std::string& containerIdentifier);
-  static void readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys);
+  // error (when given) receives why no password came: the key store's own
+  // words, or that it holds none for the account.
+  static void readPassword(vsync::SyncCloud& cloud, platform::KeyStore& keys, std::string* error = nullptr);
   // The two steps with the standard defaults and key store (opened on first use).
   static vsync::SyncCloud standardCloudWithoutPassword(const std::string& containerIdentifier);
-  static void readStandardPassword(vsync::SyncCloud& cloud);
+  static void readStandardPassword(vsync::SyncCloud& cloud, std::string* error = nullptr);
 
   // Writes the account into the defaults and its password into the key store
   // (never into the defaults). Answers false when either write failed.

@@ -88,13 +88,19 @@ VXMHandoffCenter::VXMHandoffCenter() : queue_(std::make_unique<platform::SerialQ
   });
 }
 
-std::function<std::unique_ptr<vsync::VXMHandoffCloud>()>& VXMHandoffCenter::cloudMaker() {
-  static std::function<std::unique_ptr<vsync::VXMHandoffCloud>()> maker = []() -> std::unique_ptr<vsync::VXMHandoffCloud> {
-    vsync::SyncCloud account = VXMCloudAccount::standardCloud(vsync::QuendrixDocsSchema::defaultContainerIdentifier);
-    if (account.settings.host.empty() || account.settings.account.empty() || !account.password) return nullptr;
+std::function<VXMHandoffCenter::CloudConnect()>& VXMHandoffCenter::cloudMaker() {
+  // The defaults here, on the main thread; the key store on the queue.
+  static std::function<CloudConnect()> maker = []() -> CloudConnect {
+    vsync::SyncCloud account =
+        VXMCloudAccount::standardCloudWithoutPassword(vsync::QuendrixDocsSchema::defaultContainerIdentifier);
+    if (account.settings.host.empty() || account.settings.account.empty()) return nullptr;
     account.settings.connectTimeoutSeconds = 5;
-    return std::make_unique<vsync::VXMHandoffCloud>(account.settings, *account.password, deviceID(),
-                                                    QHostInfo::localHostName().toStdString());
+    return [account, device = deviceID(),
+            name = QHostInfo::localHostName().toStdString()](std::string* why) mutable -> std::unique_ptr<vsync::VXMHandoffCloud> {
+      VXMCloudAccount::readStandardPassword(account, why);
+      if (!account.password) return nullptr;
+      return std::make_unique<vsync::VXMHandoffCloud>(account.settings, *account.password, device, name);
+    };
   };
   return maker;
 }
@@ -141,19 +147,62 @@ std::string VXMHandoffCenter::deviceID() {
 vsync::VXMHandoffCloud* VXMHandoffCenter::cloud() {
   if (!cloudTried_) {
     cloudTried_ = true;
-    if (cloudMaker()) cloud_ = cloudMaker()();
-    // The listener's thread never waits on the window: it only posts. Each
-    // change answers requests and reads the offers again, so the menu opens
-    // on fresh rows.
-    if (cloud_)
-      cloud_->listen([this] {
-        QMetaObject::invokeMethod(this, [this] {
-          serveRequests();
-          if (cloud_) readOffers();
-        });
+    cloudProblem_.clear();
+    // The password is read on the queue: a keyring that waits for a prompt
+    // or does not answer (each of its calls bounded by the key store) holds
+    // the queue, never the window.
+    CloudConnect connect = cloudMaker() ? cloudMaker()() : CloudConnect();
+    if (connect) {
+      auto making = std::make_shared<Making>();
+      making_ = making;
+      queue_->async([this, making, connect = std::move(connect)] {
+        std::string why;
+        std::unique_ptr<vsync::VXMHandoffCloud> made = connect(&why);
+        {
+          std::lock_guard lock(making->mu);
+          making->made = std::move(made);
+          making->why = why.empty() ? "the cloud could not be connected to" : why;
+          making->done = true;
+        }
+        QMetaObject::invokeMethod(this, [this] { adoptCloud(); });
       });
+    }
   }
   return cloud_.get();
+}
+
+void VXMHandoffCenter::adoptCloud() {
+  if (!making_) return;
+  std::unique_ptr<vsync::VXMHandoffCloud> made;
+  {
+    std::lock_guard lock(making_->mu);
+    if (!making_->done) return;
+    made = std::move(making_->made);
+    if (!made) cloudProblem_ = making_->why;
+  }
+  making_.reset();
+  cloud_ = std::move(made);
+  if (!cloud_) {
+    handoffCenterLog("no connection to the cloud — " + cloudProblem_, tlog_level::warning);
+    if (continueMenu_) fillContinueMenu(continueMenu_);
+    return;
+  }
+  // The listener's thread never waits on the window: it only posts. Each
+  // change answers requests and reads the offers again, so the menu opens
+  // on fresh rows.
+  cloud_->listen([this] {
+    QMetaObject::invokeMethod(this, [this] {
+      serveRequests();
+      if (cloud_) readOffers();
+    });
+  });
+  // What asked for the cloud while it was being made.
+  if (current_) publishCurrent();
+  serveRequests();
+  if (continueMenu_) {
+    fillContinueMenu(continueMenu_);
+    readOffers();
+  }
 }
 
 void VXMHandoffCenter::resetCloud() {
@@ -164,13 +213,20 @@ void VXMHandoffCenter::resetCloud() {
   writeFailures_ = 0;
   if (cloud_) queue_->async([old = std::move(cloud_)]() mutable { old.reset(); });
   cloud_.reset();
+  // A cloud still being made is dropped with its attempt, on the queue too.
+  if (making_) queue_->async([old = std::move(making_)]() mutable { old.reset(); });
+  making_.reset();
+  cloudProblem_.clear();
   cloudTried_ = false;
   offers_.clear();
   offersError_.clear();
   readingOffers_ = offersAgain_ = false;
 }
 
-void VXMHandoffCenter::waitForCloud() { queue_->wait_idle(); }
+void VXMHandoffCenter::waitForCloud() {
+  queue_->wait_idle();
+  adoptCloud();
+}
 
 bool VXMHandoffCenter::isCloud(const std::weak_ptr<vsync::VXMHandoffCloud>& c) const {
   return cloud_ && !c.owner_before(cloud_) && !cloud_.owner_before(c);
@@ -324,6 +380,9 @@ void VXMHandoffCenter::serveRequests() {
 
 void VXMHandoffCenter::rebuildContinueMenu(QMenu* menu) {
   continueMenu_ = menu;
+  // A cloud that could not be made (the key store's answer, a keyring that
+  // did not answer) is tried again when the user asks for the menu.
+  if (!cloud_ && !making_ && !cloudProblem_.empty()) cloudTried_ = false;
   const bool hasCloud = cloud() != nullptr;
   fillContinueMenu(menu);
   if (hasCloud) readOffers();
@@ -371,9 +430,12 @@ void VXMHandoffCenter::readOffers() {
 void VXMHandoffCenter::fillContinueMenu(QMenu* menu) {
   menu->clear();
   auto disabled = [menu](const QString& text) { menu->addAction(text)->setEnabled(false); };
+  const QString unreachable = tr("The other computers could not be reached: %1");
+  if (!cloud_ && making_) return disabled(unreachable.arg(tr("connecting…")));
+  if (!cloud_ && !cloudProblem_.empty()) return disabled(unreachable.arg(QString::fromStdString(cloudProblem_)));
   if (!cloud_) return disabled(tr("Not available: no cloud is set up."));
   if (!offersError_.empty())
-    disabled(tr("The other computers could not be reached: %1").arg(QString::fromStdString(offersError_)));
+    disabled(unreachable.arg(QString::fromStdString(offersError_)));
   else if (offers_.empty())
     return disabled(tr("Nothing to continue"));
   for (const auto& offer : offers_) {

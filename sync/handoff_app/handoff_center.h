@@ -25,7 +25,11 @@
 // the place of one waiting, and closing the document resigns instead; the
 // log says why each failed and when it is tried again.
 //
-// No cloud call runs on the main thread: publishing, resigning, reading the
+// No cloud call runs on the main thread, nor any read of the key store: the
+// account's password is read and the cloud made on the center's queue (the
+// menu says "connecting…" meanwhile, or the key store's words when it gave
+// no password, and asks it again when opened again; what wanted the cloud
+// meanwhile runs once it is made); publishing, resigning, reading the
 // offers, asking for a stream and taking requests run on the center's queue
 // (or a reader's thread) and come back on the main queue, so a server that
 // stops answering costs the window nothing (each call ends after the cloud
@@ -46,6 +50,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,9 +68,16 @@ class VXMHandoffCenter : public QObject {
 
  public:
   static VXMHandoffCenter& shared();
+  // Makes the cloud on the center's queue: the account's password read from
+  // the key store (which may keep it waiting for a prompt or a keyring that
+  // does not answer, each call within the key store's own bound) and the
+  // connection; none, with why, when it cannot.
+  using CloudConnect = std::function<std::unique_ptr<vsync::VXMHandoffCloud>(std::string* why)>;
   // The cloud of the account the application is pointed at, made once it is
-  // first needed; none without a configured account (nothing connects then).
-  static std::function<std::unique_ptr<vsync::VXMHandoffCloud>()>& cloudMaker();
+  // first needed: the maker reads the account on the main thread and answers
+  // how to connect to it; none without a configured account (nothing
+  // connects then).
+  static std::function<CloudConnect()>& cloudMaker();
   // Runs the "Document Not Available" alert (tests answer it).
   static std::function<void(const std::string& message, const std::string& informative)>& alertRunner();
   // The folders a file another computer names may be opened from: the home
@@ -94,8 +106,12 @@ class VXMHandoffCenter : public QObject {
 
   // This computer's id among the account's devices (kept in the data folder).
   static std::string deviceID();
+  // The cloud once made; none while it is being made on the queue (its
+  // first use starts that) and without an account. The calls that found
+  // none while it was being made run once it is there.
   vsync::VXMHandoffCloud* cloud();
-  // Waits until the cloud queue ran what was given to it (tests).
+  // Waits until the cloud queue ran what was given to it, a cloud made
+  // there then taken in (tests).
   void waitForCloud();
   // Forgets the cloud; the next use makes it again (a changed account,
   // tests). Waits for nothing: calls in flight end on their own.
@@ -117,6 +133,17 @@ class VXMHandoffCenter : public QObject {
   void fillContinueMenu(QMenu* menu);
   // Reads the offers on the queue; asked while a read runs, once more after it.
   void readOffers();
+  // The cloud being made on the queue (one per attempt) and, once made, what
+  // waits to be taken in on the main thread.
+  struct Making {
+    std::mutex mu;
+    bool done = false;
+    std::unique_ptr<vsync::VXMHandoffCloud> made;
+    std::string why;
+  };
+  // Takes in what the queue made for the current attempt (nothing when a
+  // reset replaced it or it is not made yet) and runs what waited for it.
+  void adoptCloud();
 
   // Shared with the calls in flight, so that a reset never frees it under them.
   std::shared_ptr<vsync::VXMHandoffCloud> cloud_;
@@ -129,6 +156,9 @@ class VXMHandoffCenter : public QObject {
   std::shared_ptr<std::atomic<bool>> servingQueued_ = std::make_shared<std::atomic<bool>>(false);
   QPointer<QMenu> continueMenu_;
   bool cloudTried_ = false;
+  std::shared_ptr<Making> making_;
+  // Why the last attempt made no cloud (the key store's or the server's words).
+  std::string cloudProblem_;
   Document* current_ = nullptr;
   QTimer saveTimer_;
   QTimer pageTimer_;

@@ -6,7 +6,9 @@
 // the submenu says so and nothing connects. Over a link the test controls
 // (stalled, lost, or a stopped server): the window never waits on it, a
 // failed publish or resign is tried again on its own, and a listener whose
-// connection died answers requests once the link is back.
+// connection died answers requests once the link is back. The account's
+// password is read off the main thread: a key store slow to answer holds
+// neither the window nor, once it answers, Handoff.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -21,11 +23,14 @@
 #include "app/shell/document.h"
 #include "app/shell/new_document_controller.h"
 #include "platform/core/main_queue.h"
+#include "platform/qt/key_store.h"
+#include "sync/app/cloud_account.h"
 #include "sync/handoff/handoff_cloud.h"
 #include "sync/handoff_app/handoff_center.h"
 #include "tests/app/document/document_window_util.h"
 #include "tests/platform/platform_test_util.h"
 #include "tests/support/cloud_cluster.h"
+#include "tests/support/held_key_store.h"
 #include "tests/sync/synchroniser/stalling_proxy.h"
 
 namespace {
@@ -66,6 +71,13 @@ QMenu* handoffAppMenuShowing(const std::string& text, int ms = 15000) {
   return shown ? sub : nullptr;
 }
 
+// This computer's connection to the cloud over settings.
+VXMHandoffCenter::CloudConnect handoffAppConnect(const cloud::ClientSettings& settings, const std::string& password) {
+  return [settings, password](std::string*) {
+    return std::make_unique<VXMHandoffCloud>(settings, password, "this-computer", "This Computer");
+  };
+}
+
 struct HandoffAppRig {
   test::CloudCluster* cluster = nullptr;
   std::string password;
@@ -79,9 +91,7 @@ struct HandoffAppRig {
     password = cluster->addAccount(role, 1LL << 30);
     settings = cluster->settingsFor(role);
     const std::string pw = password;
-    VXMHandoffCenter::cloudMaker() = [settings = settings, pw] {
-      return std::make_unique<VXMHandoffCloud>(settings, pw, "this-computer", "This Computer");
-    };
+    VXMHandoffCenter::cloudMaker() = [settings = settings, pw] { return handoffAppConnect(settings, pw); };
     peer = std::make_unique<VXMHandoffCloud>(settings, pw, "peer", "Peer Computer");
     menu();
     static bool installed = false;
@@ -106,9 +116,7 @@ struct HandoffAppRig {
     linked.answerTimeoutSeconds = seconds;
     linked.connectTimeoutSeconds = seconds;
     linked.listenProbeSeconds = probeSeconds;
-    VXMHandoffCenter::cloudMaker() = [linked, pw = password] {
-      return std::make_unique<VXMHandoffCloud>(linked, pw, "this-computer", "This Computer");
-    };
+    VXMHandoffCenter::cloudMaker() = [linked, pw = password] { return handoffAppConnect(linked, pw); };
     VXMHandoffCenter::shared().resetCloud();
   }
   cloud::ClientSettings settings;
@@ -130,6 +138,7 @@ TEST(HandoffApp, TheKeyWindowsPdfIsPublishedAndAnswersForItsLiveBytes) {
   w.activate();
   VXMHandoffCenter::shared().makeCurrent(w.doc.get());
   EXPECT_EQ(VXMHandoffCenter::shared().current(), w.doc.get());
+  VXMHandoffCenter::shared().waitForCloud();  // made on the center's queue
   EXPECT_NE(VXMHandoffCenter::shared().cloud(), nullptr);
   std::optional<VXMHandoffCloud::Offer> offer;
   ASSERT_TRUE(handoffAppPump([&] {
@@ -229,7 +238,7 @@ TEST(HandoffApp, ContinueOpensTheFileHereOrTheLiveBytes) {
 
 TEST(HandoffApp, WithoutACloudTheSubmenuSaysSo) {
   menu();
-  VXMHandoffCenter::cloudMaker() = [] { return std::unique_ptr<VXMHandoffCloud>(); };
+  VXMHandoffCenter::cloudMaker() = [] { return VXMHandoffCenter::CloudConnect(); };
   VXMHandoffCenter::shared().resetCloud();
   QMenu* sub = handoffAppContinueMenu();
   ASSERT_TRUE(sub);
@@ -237,6 +246,38 @@ TEST(HandoffApp, WithoutACloudTheSubmenuSaysSo) {
   EXPECT_EQ(sub->actions()[0]->text().toStdString(), "Not available: no cloud is set up.");
   EXPECT_FALSE(sub->actions()[0]->isEnabled());
   EXPECT_EQ(VXMHandoffCenter::shared().cloud(), nullptr);
+}
+
+// A key store that gives no password: the menu says why the other
+// computers could not be reached, in the key store's words, and opening it
+// again asks the key store again (an unlocked keyring, a password kept since).
+TEST(HandoffApp, AKeyStoreWithoutThePasswordIsSaidInTheMenuAndAskedAgain) {
+  menu();
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  vxmtest::HeldKeyStore held(*keys);
+  held.open();
+  VXMHandoffCenter::cloudMaker() = [&held] {
+    return VXMHandoffCenter::CloudConnect([&held](std::string* why) -> std::unique_ptr<VXMHandoffCloud> {
+      vsync::SyncCloud account;
+      account.settings.host = "/nowhere";
+      account.settings.account = "someone";
+      VXMCloudAccount::readPassword(account, held, why);
+      return nullptr;  // never reached with a password here
+    });
+  };
+  VXMHandoffCenter::shared().resetCloud();
+  const std::string said = "The other computers could not be reached: the key store holds no password for the account";
+  for (int opened = 1; opened <= 2; ++opened) {
+    SCOPED_TRACE(opened);
+    QMenu* sub = handoffAppMenuShowing(said);
+    ASSERT_TRUE(sub);
+    EXPECT_FALSE(sub->actions()[0]->isEnabled());
+    EXPECT_EQ(held.asked(), opened);
+  }
+  EXPECT_FALSE(held.askedOnMain());
+  VXMHandoffCenter::shared().waitForCloud();
+  VXMHandoffCenter::cloudMaker() = [] { return VXMHandoffCenter::CloudConnect(); };
+  VXMHandoffCenter::shared().resetCloud();
 }
 
 // The page this computer's activity shows, as the peer reads it; -1 without one.
@@ -577,6 +618,60 @@ TEST(HandoffApp, APeerWhoseNamesAndSizesLieChangesNothing) {
   const std::size_t before = handoffAppLogged("the activity carries a title of 9000 bytes");
   EXPECT_TRUE(VXMHandoffCenter::shared().continueHandoff(liar, "peer"));
   EXPECT_EQ(handoffAppLogged("the activity carries a title of 9000 bytes"), before + 1);
+}
+
+// The account's password comes from a key store that keeps it waiting (a
+// prompt, a keyring slow to answer): the main queue turns meanwhile and the
+// menu says the cloud is being connected to; once the key store answers, the
+// key window's activity reaches the cloud and the menu lists the other
+// computer's.
+TEST(HandoffApp, AKeyStoreSlowToAnswerHoldsNoMainThreadAndHandoffConnectsAfter) {
+  HandoffAppRig rig;
+  if (!rig.cluster) GTEST_SKIP() << "no PostgreSQL server programs";
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  ASSERT_TRUE(keys->set(VXMCloudAccount::keyStoreService, rig.settings.account, "Cloud account", rig.password).ok());
+  vxmtest::HeldKeyStore held(*keys);
+  VXMHandoffCenter::cloudMaker() = [&held, settings = rig.settings] {
+    return VXMHandoffCenter::CloudConnect([&held, settings](std::string* why) -> std::unique_ptr<VXMHandoffCloud> {
+      vsync::SyncCloud account;
+      account.settings = settings;
+      VXMCloudAccount::readPassword(account, held, why);
+      if (!account.password) return nullptr;
+      return std::make_unique<VXMHandoffCloud>(account.settings, *account.password, "this-computer", "This Computer");
+    });
+  };
+  VXMHandoffCenter::shared().resetCloud();
+  VXMHandoffActivity act;
+  act.title = "Peer.pdf";
+  act.userInfo = {{"vxm_name", std::string("Peer.pdf")}, {"vxm_dirty", false}};
+  ASSERT_FALSE(rig.peer->publish(act));
+
+  OpenWindow window("Report.pdf", pages_pdf(2, 300, 400, 0xFF2040C0u));
+  ASSERT_TRUE(window.doc);
+  window.activate();
+  VXMHandoffCenter::shared().makeCurrent(window.doc.get());
+  QMenu* sub = handoffAppContinueMenu();
+  ASSERT_TRUE(sub);
+  ASSERT_TRUE(handoffAppPump([&] { return held.asked() > 0; }));
+  std::atomic<bool> ran{false};
+  platform::MainQueue::shared().post([&ran] { ran = true; });
+  EXPECT_TRUE(handoffAppPump([&] { return ran.load(); }, 2000)) << "the main queue waited for the key store";
+  EXPECT_FALSE(held.askedOnMain());
+  ASSERT_EQ(sub->actions().size(), 1);
+  EXPECT_EQ(sub->actions()[0]->text().toStdString(), "The other computers could not be reached: connecting…");
+  EXPECT_FALSE(sub->actions()[0]->isEnabled());
+  EXPECT_EQ(handoffAppPublishedPage(*rig.peer), -1);
+
+  held.open();
+  EXPECT_TRUE(handoffAppPump([&] { return handoffAppPublishedPage(*rig.peer) == 0; }, 30000))
+      << "the key window's activity never reached the cloud";
+  EXPECT_TRUE(handoffAppPump([&] {
+    return sub->actions().size() == 1 && sub->actions()[0]->text() == QString::fromUtf8("Peer.pdf — Peer Computer");
+  }, 30000)) << (sub->actions().empty() ? std::string() : sub->actions()[0]->text().toStdString());
+  EXPECT_FALSE(held.askedOnMain());
+  EXPECT_FALSE(rig.peer->resign());
+  VXMHandoffCenter::shared().resetCloud();
+  VXMHandoffCenter::shared().waitForCloud();
 }
 
 }  // namespace
