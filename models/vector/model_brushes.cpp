@@ -25,6 +25,7 @@
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/brush.h"
 #include "scene/geometry/brush_expand.h"
+#include "scene/geometry/copy_budget.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/hatch_tiles.h"
 #include "scene/geometry/path_data.h"
@@ -395,6 +396,8 @@ std::optional<VXMStrings> VXMSkiaModel::masterApplyBrushToSelection(const VXMStr
       Node group;
     };
     std::vector<Made> made;
+    // The strokes of the whole selection share one bound on the art they copy.
+    svgscene::CopyBudget budget;
     for (uint64_t nid : list) {
       const Node* n = std::as_const(*_master).find(nid);
       if (!n || !n->is_element()) continue;
@@ -420,7 +423,7 @@ std::optional<VXMStrings> VXMSkiaModel::masterApplyBrushToSelection(const VXMStr
       const std::unique_ptr<svgscene::ArcSampler> spine = svgscene::make_spine_sampler(ref.spine);
       if (!spine) continue;
       svgscene::BrushGroupResult g =
-          svgscene::build_brush_group(*spine, art_box(bounds), def, make_id, &ref, nullptr, &paint);
+          svgscene::build_brush_group(*spine, art_box(bounds), def, make_id, &ref, nullptr, &paint, &budget);
       if (!g.ok) continue;
       if (rebuild) {
         std::vector<std::pair<std::string, std::string>> extra;

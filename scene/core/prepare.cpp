@@ -1216,11 +1216,15 @@ bool selector_is_malformed(std::string_view part) {
   return false;
 }
 
-// Outside sheets being read: the reader, and the hrefs of the sheets that
-// import the one being read, the last its own (empty for a style element).
+// Outside sheets being read: the reader, the hrefs of the sheets that
+// import the one being read, the last its own (empty for a style element),
+// how many the reader has been asked for and whether one was skipped past
+// that bound.
 struct SheetImports {
   const SheetReader* reader = nullptr;
   std::vector<std::string> chain;
+  int asked = 0;
+  bool pastBound = false;
 };
 
 void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, PrepareResult& r,
@@ -1228,7 +1232,8 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
 
 // The outside sheet an href names, its rules read in their place in the
 // order (its imports' first); skipped, with a warning, when it is not read,
-// already being read (an import loop) or imported too deep.
+// already being read (an import loop), imported too deep or past the
+// bound of sheets read.
 void read_outside_sheet(std::string_view href, std::vector<Rule>& rules, int& order, PrepareResult& r,
                         SheetImports& imports) {
   const std::string joined =
@@ -1239,6 +1244,13 @@ void read_outside_sheet(std::string_view href, std::vector<Rule>& rules, int& or
     return skip("style sheet imported too deep, skipped");
   if (std::find(imports.chain.begin(), imports.chain.end(), joined) != imports.chain.end())
     return skip("style sheet importing itself, skipped");
+  // Past the bound the sheets are skipped with one warning for them all.
+  if (imports.asked >= kMaxSheetReads) {
+    if (!imports.pastBound) skip("style sheets past the bound of sheets read, skipped");
+    imports.pastBound = true;
+    return;
+  }
+  ++imports.asked;
   std::optional<std::string> text = (*imports.reader)(joined);
   if (!text) return skip("style sheet not read");
   imports.chain.push_back(joined);

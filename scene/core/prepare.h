@@ -57,10 +57,13 @@ struct PrepareOptions {
   SheetReader readSheet;
 };
 
-// Bounds of outside sheets: the largest sheet read, and how deep imports
-// are followed (the instruction's sheet counted as the first).
+// Bounds of outside sheets: the largest sheet read, how deep imports are
+// followed (the instruction's sheet counted as the first), and how many
+// sheets one preparation reads in all (a sheet imported twice counted
+// twice), so that sheets importing several others each stay within it.
 inline constexpr size_t kMaxSheetBytes = size_t(1) << 20;
 inline constexpr int kMaxSheetDepth = 8;
+inline constexpr int kMaxSheetReads = 64;
 
 // A reader of sheets inside `folder` (the drawing's own): relative hrefs
 // and file URLs naming a regular file under it no larger than

@@ -24,6 +24,7 @@
 namespace svgscene {
 
 class ArcSampler;
+class CopyBudget;
 class Scene;
 
 enum class BrushSpacing : int32_t { Fixed = 0, Count = 1, Fit = 2, Scale = 3, FitRand = 4, ScaleRand = 5 };
@@ -159,10 +160,12 @@ bool read_brush_ref(const Node& node, BrushRef& ref);
 // recorded from ref, and one stamp group per stamp holding copies of its art.
 // Single-colour art takes the paint pair's colours. ok false when no markup
 // gives art, nothing can be placed, or the copies would exceed the copy
-// budget. Keeps the reference's id when it has one.
+// budget (`budget`, shared by the groups of one command, or one of its own).
+// Keeps the reference's id when it has one.
 BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, const BrushDef& def,
                                    const IdSource& make_id, const BrushRef* ref = nullptr,
-                                   const VelocityProfile* profile = nullptr, const PaintPair* paint = nullptr);
+                                   const VelocityProfile* profile = nullptr, const PaintPair* paint = nullptr,
+                                   CopyBudget* budget = nullptr);
 
 // Inserts the group under parent at index as one undo step ("Brush Stroke"
 // unless label is set), removing replace_nid when it is not 0. ok false, with

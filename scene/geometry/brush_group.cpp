@@ -1,6 +1,7 @@
 // Brush-stroke groups: art copies, tinting, and the Brush Stroke and Remove
 // Brush commands.
 #include <deque>
+#include <optional>
 
 #include "scene/core/reader.h"
 #include "scene/core/scene.h"
@@ -154,7 +155,7 @@ bool read_brush_ref(const Node& node, BrushRef& ref) {
 
 BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, const BrushDef& def,
                                    const IdSource& make_id, const BrushRef* ref, const VelocityProfile* profile,
-                                   const PaintPair* paint) {
+                                   const PaintPair* paint, CopyBudget* budget) {
   BrushGroupResult r;
   BrushDef used = def;
   used.markups.clear();
@@ -204,11 +205,14 @@ BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, c
     list_nodes.push_back(count);
     all_nodes += count;
   }
-  CopyBudget budget;
+  size_t copies = 0;
   for (const BrushStamp& st : stamps) {
     const bool one = st.index >= 0 && static_cast<size_t>(st.index) < lists.size();
-    if (!budget.take(1 + (one ? list_nodes[st.index] : all_nodes))) return r;
+    copies += 1 + (one ? list_nodes[st.index] : all_nodes);
   }
+  std::optional<CopyBudget> own;
+  if (!budget) budget = &own.emplace();
+  if (!budget->take(copies)) return r;
   const std::string id = ref && !ref->id.empty() ? ref->id : make_id();
   Node group = make_element("g", {{"id", id}});
   group.attrs.push_back(make_attr("class", "vxm-brush-stroke"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -599,5 +600,21 @@ TEST(Prepare, OutsideSheetsAreAskedForInOrderAndBounded) {
   };
   r = prepare_svg("<?xml-stylesheet href='s0.css'?><svg><rect/></svg>", options);
   EXPECT_EQ(asked.size(), size_t(kMaxSheetDepth));
+  EXPECT_NE(r.text.find("fill=\"red\""), std::string::npos);
+
+  // Each sheet imports the next three times: thousands of reads within the
+  // depth bound (millions at ten imports a sheet) stop at the bound of
+  // sheets read, with one warning for all those past it.
+  asked.clear();
+  options.readSheet = [&](std::string_view href) -> std::optional<std::string> {
+    asked.emplace_back(href);
+    const std::string next = "@import '" + std::to_string(href[href.size() - 5] - '0' + 1) + ".css';";
+    return next + next + next + " rect { fill: red }";
+  };
+  r = prepare_svg("<?xml-stylesheet href='s0.css'?><svg><rect/></svg>", options);
+  EXPECT_EQ(asked.size(), size_t(kMaxSheetReads));
+  EXPECT_EQ(std::count_if(r.warnings.begin(), r.warnings.end(),
+                          [](const std::string& w) { return w.find("past the bound of sheets read") != w.npos; }),
+            1);
   EXPECT_NE(r.text.find("fill=\"red\""), std::string::npos);
 }

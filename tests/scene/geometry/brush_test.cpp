@@ -3,6 +3,7 @@
 #include "scene/core/writer.h"
 #include "scene/geometry/arc_sampler.h"
 #include "scene/geometry/brush.h"
+#include "scene/geometry/copy_budget.h"
 #include "scene/geometry/curve_fit.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/pencil.h"
@@ -230,6 +231,14 @@ TEST(BrushGroup, CopiesStayWithinTheBudget) {
   EXPECT_FALSE(build_brush_group(kLine, kBox, def, [] { return std::string("g"); }).ok);
   def.count = 10;
   EXPECT_TRUE(build_brush_group(kLine, kBox, def, [] { return std::string("g"); }).ok);
+
+  // The strokes of one command share its budget: ten stamps of a thousand
+  // nodes fit once in fifteen thousand, not twice.
+  CopyBudget shared(15000);
+  EXPECT_TRUE(build_brush_group(kLine, kBox, def, [] { return std::string("g"); }, nullptr, nullptr, nullptr, &shared).ok);
+  EXPECT_LT(shared.left(), 5000u);
+  EXPECT_FALSE(build_brush_group(kLine, kBox, def, [] { return std::string("g"); }, nullptr, nullptr, nullptr, &shared).ok);
+  EXPECT_TRUE(shared.exhausted());
 }
 
 TEST(BrushCommands, StrokeAndRemoveAreOneStepEach) {
