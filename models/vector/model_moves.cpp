@@ -130,6 +130,8 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   // Many elements apart from one another are planned on threads, each
   // element's edits then made here in the order of its move.
   const svgscene::LinkedUses linked = svgscene::find_linked_uses(std::as_const(scene).root(), nids);
+  // Filters whose images draw an element that moves as well.
+  const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(scene).root(), nids);
   if (!linked.left_out.empty())
     std::erase_if(nids, [&](uint64_t nid) {
       return std::find(linked.left_out.begin(), linked.left_out.end(), nid) != linked.left_out.end();
@@ -164,6 +166,8 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, rewritten, dx, dy);
   // A use of a target that moved with it follows the target only.
   svgscene::settle_linked_uses(std::as_const(scene).root(), tx, linked, dx, dy);
+  // A filter's image of an element that moved too moves once, with the filtered element.
+  svgscene::settle_filter_images(std::as_const(scene).root(), tx, images, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,

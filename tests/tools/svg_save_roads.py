@@ -165,9 +165,18 @@ READER_DIFFERS = [
     # Duplicate then delete: the originals go, and a filter outside the
     # copied set that draws one of them by feImage draws nothing after, as it
     # does when the user deletes what it draws.
-    ("chromium", "duplicate-delete", "filters/feImage/*.svg",
+    *[("chromium", "duplicate-delete", name,
      "the road deletes the element a filter's feImage draws (the copies take fresh ids); deleting it "
-     "empties that image by the rule"),
+     "empties that image by the rule")
+      for name in ("filters/feImage/*.svg", "filter-images.svg")],
+    # A filter whose feImage draws the filtered element itself is a cycle the
+    # rule ignores (the corpus's reference picture draws the element
+    # unfiltered). The move draws the image through a use that takes its
+    # second move back; Chromium, which draws the cycle round once in the
+    # source, draws it round once more through the use.
+    ("chromium", "move*", "filters/feImage/self-recursive.svg",
+     "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
+     "when it goes through a use"),
 ]
 
 

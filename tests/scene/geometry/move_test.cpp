@@ -113,7 +113,7 @@ TEST(MoveElements, BakesGeometryAttributes) {
 
 TEST(MoveElements, TextWithTspans) {
   for (const bool batched : {false, true}) {
-    SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
+    SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9" font-size="10"><tspan id="a" x="5 6 7">a</tspan>)SVG"
                  R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan>)SVG"
                  R"SVG(<tspan id="d" y="4,5 6" x="2em">d<tspan id="e" x="1 2">e</tspan></tspan></text></svg>)SVG");
     move(doc, "t", 1, 0, batched);
@@ -122,11 +122,64 @@ TEST(MoveElements, TextWithTspans) {
     // Every number of a list places a character: all of them move.
     EXPECT_EQ(doc.attr("a", "x"), "6 7 8");
     EXPECT_EQ(doc.attr("d", "y"), "4,5 6");
-    EXPECT_EQ(doc.attr("d", "x"), "2em");
+    // A length in ems is taken in user units of the font size.
+    EXPECT_EQ(doc.attr("d", "x"), "21");
     EXPECT_EQ(doc.attr("e", "x"), "2 3");
     EXPECT_EQ(doc.attr("b", "x"), "6");
     EXPECT_EQ(doc.attr("b", "y"), "2");
     EXPECT_EQ(doc.attr("c", "y"), "1");
+  }
+}
+
+// The positions of a text's tspans in units or percentages move in user
+// units, each taken of its own reference (the viewport's width for x, its
+// height for y, the element's font size for ems); relative offsets stay.
+// Where one cannot be read as readers read it, the whole text moves by its
+// transform instead and no position is rewritten.
+TEST(MoveElements, TextPositionsWithUnits) {
+  struct Case {
+    const char* svg;
+    const char* x;  // the tspan's after a move by 10, 5; null: the text moved by its transform
+    const char* y;
+  };
+  const Case cases[] = {
+      {R"SVG(<svg viewBox="0 0 200 100"><text id="t" x="1"><tspan id="s" x="10%" y="10%">a</tspan></text></svg>)SVG",
+       "30", "15"},
+      {R"SVG(<svg width="400" height="50"><text id="t" x="1"><tspan id="s" x="1in 10mm" y="3pt">a</tspan></text></svg>)SVG",
+       "106 47.7952755905512", "9"},
+      {R"SVG(<svg font-size="8"><text id="t" x="1" font-size="20"><tspan id="s" x="1em" y="2" font-size="50%">a</tspan></text></svg>)SVG",
+       "20", "7"},
+      {R"SVG(<svg font-size="8"><text id="t" x="1"><tspan font-size="2em"><tspan id="s" x="0.5em, 5 2%">a</tspan></tspan></text></svg>)SVG",
+       nullptr, nullptr},
+      {R"SVG(<svg viewBox="0 0 100 100" font-size="8"><text id="t" x="1"><tspan font-size="2em"><tspan id="s" x="0.5em, 5 2%" dx="1em" dy="5%">a</tspan></tspan></text></svg>)SVG",
+       "18 15 12", nullptr},
+      // No viewport size, no font size, units readers measure differently, a style setting the font.
+      {R"SVG(<svg><text id="t" x="1"><tspan id="s" x="10%">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg><text id="t" x="1"><tspan id="s" x="1em">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg font-size="8"><text id="t" x="1"><tspan id="s" y="1ex">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg font-size="8"><text id="t" x="1"><tspan id="s" x="1vw">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg font-size="8"><text id="t" x="1" style="font-size:9px"><tspan id="s" x="1em">a</tspan></text></svg>)SVG",
+       nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    // (A case whose x is given and y null moves no y: the tspan has none, or only offsets.)
+    SceneDoc doc(c.svg);
+    const std::string dx = doc.attr("s", "dx"), dy = doc.attr("s", "dy");
+    const std::string before = doc.text();
+    const MoveResult r = move(doc, "t", 10, 5);
+    if (!c.x) {
+      EXPECT_TRUE(r.moved.empty());
+      EXPECT_EQ(doc.text(), before);
+      continue;
+    }
+    EXPECT_EQ(r.moved.size(), 1u);
+    EXPECT_EQ(doc.attr("s", "x"), c.x);
+    if (c.y) {
+      EXPECT_EQ(doc.attr("s", "y"), c.y);
+    }
+    EXPECT_EQ(doc.attr("s", "dx"), dx);
+    EXPECT_EQ(doc.attr("s", "dy"), dy);
   }
 }
 
