@@ -39,6 +39,11 @@ template <typename Edits>
 void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text) {
   const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
+  // A transform the style declares wins over the attribute: the new one goes there.
+  if (std::optional<std::string> style = svgscene::style_with_transform_before(*el, text)) {
+    tx.set_attr(nid, "style", std::move(*style));
+    return;
+  }
   const std::string& old = el->attr("transform");
   if (!old.empty()) {
     text += ' ';
@@ -215,15 +220,7 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
 
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
-  for (uint64_t nid : nids) {
-    const Node* el = std::as_const(scene).find(nid);
-    std::string value = text;
-    if (el && !el->attr("transform").empty()) {
-      value += ' ';
-      value += el->attr("transform");
-    }
-    tx.set_attr(nid, "transform", std::move(value));
-  }
+  for (uint64_t nid : nids) prepend_text(scene, tx, nid, text);
 }
 
 std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,

@@ -217,6 +217,29 @@ bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
 }
 
 
+// moved_points for a scale by (sx, sy) then a shift by (ex, ey): what
+// follows the last whole pair stays as written here too.
+bool scaled_points(std::string_view t, double sx, double sy, double ex, double ey, std::string& out) {
+  char text[2 * kNumTextRoom + 2];
+  size_t i = 0, pairs_end = 0;
+  bool any = false;
+  while (true) {
+    double x = 0, y = 0;
+    if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
+    pairs_end = i;
+    char* at = text;
+    at += write_num(at, sx * x + ex);
+    *at++ = ',';
+    at += write_num(at, sy * y + ey);
+    *at++ = ' ';
+    out.append(text, size_t(at - text));
+    any = true;
+  }
+  const std::string_view tail = t.substr(pairs_end);
+  if (tail.find_first_not_of(" \t\r\n,") != std::string_view::npos) out.append(tail);
+  return any;
+}
+
 bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
   size_t at = 0;
   while ((at = value.find("url(", at)) != std::string_view::npos) {
@@ -965,15 +988,19 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
 
 }  // namespace
 
-std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
+std::optional<std::string> style_with_transform_before(const Node& el, std::string_view transform) {
   std::string style = el.attr("style");
   if (style.empty()) return std::nullopt;
   const std::string old = inline_style_property(el, "transform");
   if (old.empty() || !parse_css_transform(old)) return std::nullopt;
-  std::string t = "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)";
+  std::string t(transform);
   if (old != "none") append_transform(t, old);
   if (!set_style_declaration(style, "transform", t)) return std::nullopt;
   return style;
+}
+
+std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
+  return style_with_transform_before(el, "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)");
 }
 
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
@@ -1225,10 +1252,9 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
       break;
     case kTagPolyline:
     case kTagPolygon: {
-      std::vector<Point> pts = parse_points(el->attr("points"));
-      if (pts.empty()) return false;
-      for (Point& p : pts) p = {sx * p.x + ex, sy * p.y + ey};
-      tx.set_attr(nid, "points", points_to_attr(pts));
+      std::string points;
+      if (!scaled_points(el->attr("points"), sx, sy, ex, ey, points)) return false;
+      tx.set_attr(nid, "points", std::move(points));
       break;
     }
     default:
@@ -1255,8 +1281,26 @@ void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<ui
     const std::string& stroke = el->attr("stroke");
     const bool has_stroke = !stroke.empty() && stroke != "none";
     if (!has_stroke && !el->has_attr("stroke-width")) continue;
-    const double w = el->attr_num("stroke-width", 1);
-    if (std::isfinite(w)) set_num(tx, nid, "stroke-width", factor * w);
+    // A width in a unit or a percentage keeps it: each scales as its number does.
+    const Attr* a = el->find_attr("stroke-width");
+    std::string_view unit;
+    if (a && !a->value.empty()) {
+      const std::string_view v = a->value;
+      size_t i = 0;
+      double x = 0;
+      if (!scan_number(v, i, x)) continue;
+      size_t e = v.size();
+      while (e > i && is_geom_space(v[e - 1])) --e;
+      unit = v.substr(i, e - i);
+      LengthBasis none;
+      double ignored = 0;
+      if (!unit.empty() && !read_length(v, LengthAxis::Diagonal, none, ignored)) continue;
+    }
+    const double w = a && !a->value.empty() ? el->attr_num("stroke-width", 1) : 1;
+    if (!std::isfinite(w)) continue;
+    std::string text = fmt_num(factor * w);
+    text += unit;
+    tx.set_attr(nid, "stroke-width", std::move(text));
   }
 }
 

@@ -106,6 +106,8 @@ size_t translate_edit_bound(const Node& el);
 // it declares, when it declares one readers take (which wins over the
 // attribute); else empty.
 std::optional<std::string> style_with_translate(const Node& el, double lx, double ly);
+// The same with any transform list put before it ("rotate(90)", a matrix).
+std::optional<std::string> style_with_transform_before(const Node& el, std::string_view transform);
 
 // Puts "translate(lx,ly)" before the element's transform, the world delta
 // mapped into its parent's coordinates; before the transform its style

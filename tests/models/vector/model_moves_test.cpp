@@ -159,6 +159,21 @@ TEST(ModelMoves, AStyleTransformTakesTheMove) {
   EXPECT_NE(saved.find(R"x(transform="scale(3)" style="fill:green;transform:translate(10px, 10px) scale(2)")x"),
             std::string::npos)
       << saved;
+  // So do a rotation and a scale the handles commit (about the origin here).
+  for (const char* kind : {"rotate", "scale"}) {
+    SCOPED_TRACE(kind);
+    VXMSkiaModel t;
+    ASSERT_TRUE(t.loadMasterSVG(drawing));
+    const bool rotate = std::string(kind) == "rotate";
+    ASSERT_FALSE(t.masterTransformCommit(t.masterSelectAllNids(std::nullopt), kind, rotate ? 100 : 200,
+                                         rotate ? 100 : 200, rotate ? 90 : 0, std::nullopt, 9, 0, 0, true, false,
+                                         "Transform")
+                     .empty());
+    const std::string out = t.serializeMasterForSave().value_or("");
+    EXPECT_NE(out.find(R"x(transform="scale(3)" style="fill:green;transform:matrix()x"), std::string::npos) << out;
+    EXPECT_NE(out.find(") scale(2)\""), std::string::npos) << out;
+    expect_undo_all_restores(t, drawing);
+  }
 }
 
 // A use draws a copy of its target in its own space: when the target moves

@@ -494,6 +494,9 @@ TEST(ScaleBaking, Shapes) {
       {R"SVG(<svg><ellipse id="e" cx="1" rx="2" ry="3"/></svg>)SVG", -2, 2, 0, 0, {{"cx", "-2"}, {"rx", "4"}, {"ry", "6"}}},
       {R"SVG(<svg><line id="e" x1="1" y1="1" x2="2" y2="3"/></svg>)SVG", 2, 2, 1, 1, {{"x1", "1"}, {"y2", "5"}, {"x2", "3"}}},
       {R"SVG(<svg><polyline id="e" points="0,0 1,1"/></svg>)SVG", 2, 3, 0, 0, {{"points", "0,0 2,3 "}}},
+      // What follows the last whole pair stays: readers draw up to it, or nothing, as they did.
+      {R"SVG(<svg><polygon id="e" points="1 1 2 2 3 text"/></svg>)SVG", 2, 2, 0, 0, {{"points", "2,2 4,4  3 text"}}},
+      {R"SVG(<svg><polyline id="e" points="1 1 2 2 3"/></svg>)SVG", 2, 2, 0, 0, {{"points", "2,2 4,4  3"}}},
       {R"SVG(<svg><path id="e" d="M0 0 A10 5 0 0 1 20 0"/></svg>)SVG", 2, 3, 0, 0, {{"d", "M0,0 A20,15 0 0 1 40,0 "}}},
   };
   for (const Case& c : cases) {
@@ -530,11 +533,14 @@ TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
 TEST(ScaleBaking, StrokeWidths) {
   SceneDoc doc(R"SVG(<svg><rect id="a" stroke="red" stroke-width="2"/><rect id="b" stroke="none"/>)SVG"
                R"SVG(<rect id="c" stroke="#000"/><rect id="d" stroke="red" vector-effect="non-scaling-stroke"/>)SVG"
-               R"SVG(<rect id="e" stroke-width="0.5"/></svg>)SVG");
+               R"SVG(<rect id="e" stroke-width="0.5"/><rect id="f" stroke="red" stroke-width="10%"/>)SVG"
+               R"SVG(<rect id="g" stroke="red" stroke-width=" 1.5mm "/><rect id="h" stroke="red" stroke-width="thin"/></svg>)SVG");
   EXPECT_TRUE(scale_strokes());
   const double factor = std::sqrt(std::fabs(2.0 * 8.0));
   edit(doc, [&](Transaction& tx) {
-    scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a"), doc.nid("b"), doc.nid("c"), doc.nid("d"), doc.nid("e")},
+    scale_stroke_widths(doc.scene.root(), tx,
+                        {doc.nid("a"), doc.nid("b"), doc.nid("c"), doc.nid("d"), doc.nid("e"), doc.nid("f"),
+                         doc.nid("g"), doc.nid("h")},
                         factor);
   });
   EXPECT_EQ(doc.attr("a", "stroke-width"), "8");
@@ -542,6 +548,10 @@ TEST(ScaleBaking, StrokeWidths) {
   EXPECT_EQ(doc.attr("c", "stroke-width"), "4");
   EXPECT_FALSE(doc.has("d", "stroke-width"));
   EXPECT_EQ(doc.attr("e", "stroke-width"), "2");
+  // A width in a unit or a percentage scales in it; one that reads as no length stays.
+  EXPECT_EQ(doc.attr("f", "stroke-width"), "40%");
+  EXPECT_EQ(doc.attr("g", "stroke-width"), "6mm");
+  EXPECT_EQ(doc.attr("h", "stroke-width"), "thin");
   const std::string before = doc.text();
   edit(doc, [&](Transaction& tx) {
     scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a")}, std::sqrt(1.0000001));
