@@ -366,8 +366,10 @@ class Browser:
         os.close(to_browser)
         os.close(from_browser)
         self.out, self.inp = from_us, to_us
-        with open(os.path.join(folder, f"browser.{self.process.pid}"), "w"):
-            pass
+        # (The run ends the browsers, which their workers never close: their temporary folders are noted
+        # with them, for the run to remove.)
+        with open(os.path.join(folder, f"browser.{self.process.pid}"), "w") as note:
+            note.write(self.tmp)
         self.next_id, self.pending = 0, b""
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -449,13 +451,21 @@ def chromium_picture(chromium, folder, path, width, height, out):
 
 
 def end_browsers(folder):
-    """Ends the workers' browsers (their pids noted in folder)."""
+    """Ends the workers' browsers (their pids noted in folder) and removes
+    their temporary folders."""
     for name in os.listdir(folder):
         if name.startswith("browser."):
             try:
                 os.killpg(int(name.split(".", 1)[1]), signal.SIGKILL)
             except (OSError, ValueError):
                 pass
+            try:
+                with open(os.path.join(folder, name)) as note:
+                    tmp = note.read().strip()
+            except OSError:
+                tmp = ""
+            if os.path.basename(tmp).startswith("vxm-chromium-"):
+                shutil.rmtree(tmp, ignore_errors=True)
     shutil.rmtree(folder, ignore_errors=True)
 
 
