@@ -39,6 +39,11 @@ template <typename Edits>
 void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text) {
   const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
+  // A transform the style declares wins over the attribute: the new one goes there.
+  if (std::optional<std::string> style = svgscene::style_with_transform_before(*el, text)) {
+    tx.set_attr(nid, "style", std::move(*style));
+    return;
+  }
   const std::string& old = el->attr("transform");
   if (!old.empty()) {
     text += ' ';
@@ -130,6 +135,8 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   // Many elements apart from one another are planned on threads, each
   // element's edits then made here in the order of its move.
   const svgscene::LinkedUses linked = svgscene::find_linked_uses(std::as_const(scene).root(), nids);
+  // Filters whose images draw an element that moves as well.
+  const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(scene).root(), nids);
   if (!linked.left_out.empty())
     std::erase_if(nids, [&](uint64_t nid) {
       return std::find(linked.left_out.begin(), linked.left_out.end(), nid) != linked.left_out.end();
@@ -164,6 +171,8 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
   svgscene::translate_paint_servers(std::as_const(scene).root(), tx, filled, rewritten, dx, dy);
   // A use of a target that moved with it follows the target only.
   svgscene::settle_linked_uses(std::as_const(scene).root(), tx, linked, dx, dy);
+  // A filter's image of an element that moved too moves once, with the filtered element.
+  svgscene::settle_filter_images(std::as_const(scene).root(), tx, images, dx, dy);
 }
 
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,
@@ -211,15 +220,7 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
 
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
-  for (uint64_t nid : nids) {
-    const Node* el = std::as_const(scene).find(nid);
-    std::string value = text;
-    if (el && !el->attr("transform").empty()) {
-      value += ' ';
-      value += el->attr("transform");
-    }
-    tx.set_attr(nid, "transform", std::move(value));
-  }
+  for (uint64_t nid : nids) prepend_text(scene, tx, nid, text);
 }
 
 std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,

@@ -2,6 +2,8 @@
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/lengths.h"
+#include "scene/geometry/numfmt.h"
 #include "scene/geometry/shape_text.h"
 
 namespace svgscene {
@@ -11,7 +13,9 @@ void make_path_element(Node& node) {
                                                 "cy", "r",  "x1",    "y1",     "x2", "y2", "points"};
   for (const char* name : kShapeAttrs) erase_attr(node, name);
   node.kind = NodeKind::Element;
-  node.name = "path";
+  // A prefixed element's path keeps the prefix: its namespace is the SVG one.
+  const size_t colon = node.name.find(':');
+  node.name = colon == std::string::npos ? std::string("path") : node.name.substr(0, colon + 1) + "path";
   node.tag = tag_of("path");
   node.children.clear();
   node.selfClosing = true;
@@ -30,6 +34,46 @@ bool end_command(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, bool
   return true;
 }
 
+namespace {
+
+// Whether each of the shape's geometry attributes that is there is one
+// number in user units (bare or px): only then does its outline read as
+// readers read it (a unit, a percentage or an unreadable length would be
+// taken for its bare number).
+bool geometry_in_user_units(const Node& n) {
+  static constexpr const char* kNames[] = {"x", "y", "width", "height", "rx", "ry", "cx", "cy", "r"};
+  for (const char* name : kNames) {
+    const Attr* a = n.find_attr(name);
+    if (!a) continue;
+    std::string_view v = a->value;
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r'))
+      v.remove_suffix(1);
+    if (v.ends_with("px")) v.remove_suffix(2);
+    if (v.empty() || !((v.back() >= '0' && v.back() <= '9') || v.back() == '.')) return false;
+    LengthBasis none;
+    double x = 0;
+    if (!read_length(a->value, LengthAxis::X, none, x)) return false;
+  }
+  return true;
+}
+
+// Whether a points list is whole pairs of numbers: after an odd number or
+// anything else readers draw up to it, or nothing, which no path text says.
+bool whole_point_pairs(std::string_view t) {
+  size_t i = 0, count = 0;
+  double v = 0;
+  while (scan_number(t, i, v)) ++count;
+  return count % 2 == 0 && t.substr(i).find_first_not_of(" \t\r\n,") == std::string_view::npos;
+}
+
+bool names_markers(const Node& n) {
+  for (const char* name : {"marker", "marker-start", "marker-mid", "marker-end"})
+    if (const Attr* a = n.find_attr(name); a && a->value != "none" && !a->value.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
 PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint64_t>& nids,
                                             const IdSource& make_id) {
   PathCommandResult r;
@@ -42,7 +86,27 @@ PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint
       ++r.skipped;
       continue;
     }
-    std::string d = shape_to_d(*node);
+    const bool poly = node->tag == kTagPolygon || node->tag == kTagPolyline;
+    std::string d = geometry_in_user_units(*node) && (!poly || whole_point_pairs(node->attr("points")))
+                        ? shape_to_d(*node)
+                        : std::string();
+    // A rectangle, circle or ellipse draws no markers, a path does: where
+    // the shape or what it inherits from names one, the path names none.
+    // (A style naming them is left to the shape.)
+    const bool shape = node->tag == kTagRect || node->tag == kTagCircle || node->tag == kTagEllipse;
+    bool markers = false;
+    if (!d.empty() && shape) {
+      if (node->attr("style").find("marker") != std::string::npos) d.clear();
+      uint64_t at = nid, up = 0;
+      size_t i = 0;
+      for (int32_t depth = 0; !markers && depth < 4096; ++depth) {
+        const Node* n = scene.find(at);
+        if (!n) break;
+        markers = names_markers(*n) || (n != node && n->attr("style").find("marker") != std::string::npos);
+        if (!scene.find_parent_and_index(at, up, i) || up == at) break;
+        at = up;
+      }
+    }
     if (d.empty()) {
       ++r.skipped;
       continue;
@@ -58,6 +122,10 @@ PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint
     vxm_clear_node_ids(copy);
     erase_attr(copy, "data-vxm-nid");
     put_attr(copy, "d", d);
+    if (markers) {
+      erase_attr(copy, "marker");
+      for (const char* name : {"marker-start", "marker-mid", "marker-end"}) put_attr(copy, name, "none");
+    }
     if (!node->find_attr("id")) put_attr(copy, "id", make_id());
     // In place, no sibling moving: linear over thousands of siblings.
     const uint64_t fresh = tx.replace_node(nid, std::move(copy));

@@ -18,6 +18,7 @@
 #include "scene/core/writer.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/lengths.h"
 #include "scene/geometry/numfmt.h"
 #include "scene/geometry/path_tokens.h"
 #include "scene/geometry/presentation.h"
@@ -216,6 +217,29 @@ bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
 }
 
 
+// moved_points for a scale by (sx, sy) then a shift by (ex, ey): what
+// follows the last whole pair stays as written here too.
+bool scaled_points(std::string_view t, double sx, double sy, double ex, double ey, std::string& out) {
+  char text[2 * kNumTextRoom + 2];
+  size_t i = 0, pairs_end = 0;
+  bool any = false;
+  while (true) {
+    double x = 0, y = 0;
+    if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
+    pairs_end = i;
+    char* at = text;
+    at += write_num(at, sx * x + ex);
+    *at++ = ',';
+    at += write_num(at, sy * y + ey);
+    *at++ = ' ';
+    out.append(text, size_t(at - text));
+    any = true;
+  }
+  const std::string_view tail = t.substr(pairs_end);
+  if (tail.find_first_not_of(" \t\r\n,") != std::string_view::npos) out.append(tail);
+  return any;
+}
+
 bool clip_or_mask_target_exists(const Node& root, std::string_view value) {
   size_t at = 0;
   while ((at = value.find("url(", at)) != std::string_view::npos) {
@@ -250,27 +274,197 @@ void shift_attr_in(Edits& tx, const Node& el, uint64_t nid, std::string_view nam
   set_num(tx, nid, name, sum_without_noise(el.attr_num(name, 0), delta));
 }
 
-template <typename Edits>
-void shift_tspans(Edits& tx, const Node& parent, double lx, double ly) {
-  std::vector<const Node*> stack;
-  for (const Node& c : parent.children) stack.push_back(&c);
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (!n->is_element() || local_name(n->name) != "tspan") continue;
-    // Each number of a list places a character of its own: all move.
-    for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
-      const Attr* a = n->find_attr(name);
-      double v;
-      std::vector<double> list;
-      if (!a) continue;
-      if (single_number(a->value, v)) set_num(tx, n->nid, name, sum_without_noise(v, delta));
-      else if (delta != 0 && number_list(a->value, list) && !list.empty()) shift_attr_in(tx, *n, n->nid, name, delta);
+// What the lengths of a text's positions refer to, where the move can
+// read them as readers do: the nearest viewport's size (a viewBox, else a
+// width and height in user units) and the element's font size (given in
+// user units on it or an ancestor, or as a percentage or ems of a known
+// one). Unknown ones stay at 0.
+struct PositionBasis {
+  double width = 0, height = 0;
+  double fontSize = 0;
+};
+
+// The font size an element gives its content from its parent's (0 when
+// unknown): its own "font-size" when that is in user units, or of a known
+// parent's size; unknown for any other value or a style that sets fonts.
+double own_font_size(const Node& el, double parent) {
+  if (const Attr* style = el.find_attr("style"); style && style->value.find("font") != std::string::npos) return 0;
+  const Attr* a = el.find_attr("font-size");
+  if (!a) return parent;
+  double v = 0;
+  const int relative = length_relativity(a->value);
+  if (relative == 0) {
+    LengthBasis none;
+    return read_length(a->value, LengthAxis::Y, none, v) && v > 0 ? v : 0;
+  }
+  if (parent <= 0 || (relative != kLengthOfViewport && relative != kLengthOfFont)) return 0;
+  // A percentage or ems of the parent's size (other font units are not read alike).
+  std::string_view t = a->value;
+  while (!t.empty() && is_geom_space(t.back())) t.remove_suffix(1);
+  if (relative == kLengthOfFont && !(t.size() > 2 && (t.ends_with("em") || t.ends_with("EM")))) return 0;
+  LengthBasis b;
+  b.viewportWidth = b.viewportHeight = parent;
+  b.fontSize = parent;
+  return read_length(a->value, LengthAxis::X, b, v) && v > 0 ? v : 0;
+}
+
+// The viewport an svg element sets up: its viewBox's size, else its width
+// and height in user units; false when neither tells.
+bool viewport_of(const Node& svg, double& w, double& h) {
+  std::vector<double> box;
+  if (const Attr* vb = svg.find_attr("viewBox"); vb && number_list(vb->value, box)) {
+    if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
+      w = box[2];
+      h = box[3];
+      return true;
     }
-    for (const Node& c : n->children) stack.push_back(&c);
+    return false;
+  }
+  const Attr* aw = svg.find_attr("width");
+  const Attr* ah = svg.find_attr("height");
+  if (!aw || !ah || length_relativity(aw->value) != 0 || length_relativity(ah->value) != 0) return false;
+  LengthBasis none;
+  return read_length(aw->value, LengthAxis::X, none, w) && read_length(ah->value, LengthAxis::Y, none, h) && w > 0 &&
+         h > 0;
+}
+
+// The basis of the element of that nid, from the path down to it; false
+// when it is not found.
+bool position_basis(const Node& root, uint64_t nid, PositionBasis& out) {
+  struct Frame {
+    const Node* node;
+    size_t depth;
+  };
+  std::vector<const Node*> path;
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    path.resize(f.depth);
+    path.push_back(f.node);
+    if (f.node->nid == nid && f.node->is_element()) {
+      for (const Node* n : path) {
+        if (!n->is_element()) continue;
+        if (n->tag == kTagSvg && !viewport_of(*n, out.width, out.height)) out.width = out.height = 0;
+        out.fontSize = own_font_size(*n, out.fontSize);
+      }
+      return true;
+    }
+    for (size_t i = f.node->children.size(); i-- > 0;)
+      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
+        stack.push_back({&f.node->children[i], f.depth + 1});
+  }
+  return false;
+}
+
+// A text position list (x or y of a text or tspan) in user units: each item
+// a number, alone or with an absolute unit, a percentage of the viewport's
+// width (x) or height (y), or ems of the element's font size, where the
+// basis knows them. False when an item is anything else (font units other
+// than em, which readers measure differently, viewport units, a reference
+// unknown): the move then goes through the transform, which readers read alike.
+bool position_list(std::string_view v, LengthAxis axis, const PositionBasis& basis, std::vector<double>& out) {
+  out.clear();
+  LengthBasis b;
+  b.viewportWidth = basis.width;
+  b.viewportHeight = basis.height;
+  b.fontSize = basis.fontSize;
+  size_t i = 0;
+  while (true) {
+    while (i < v.size() && (is_geom_space(v[i]) || v[i] == ',')) ++i;
+    if (i >= v.size()) return !out.empty();
+    size_t e = i;
+    while (e < v.size() && !is_geom_space(v[e]) && v[e] != ',') ++e;
+    const std::string_view item = v.substr(i, e - i);
+    i = e;
+    const int relative = length_relativity(item);
+    if (relative == kLengthOfRoot) return false;
+    if (relative == kLengthOfViewport && (basis.width <= 0 || basis.height <= 0)) return false;
+    if (relative == kLengthOfFont) {
+      const std::string_view unit = item.substr(item.size() - 2);
+      if (basis.fontSize <= 0 || !(unit == "em" || unit == "EM" || unit == "Em" || unit == "eM")) return false;
+    }
+    double x = 0;
+    if (!read_length(item, axis, b, x)) return false;
+    out.push_back(x);
   }
 }
 
+// The moved text of a position list: each of its numbers shifted.
+std::string shifted_list(const std::vector<double>& nums, double delta) {
+  std::string s;
+  for (size_t i = 0; i < nums.size(); ++i) {
+    if (i) s += ' ';
+    append_num(s, sum_without_noise(nums[i], delta));
+  }
+  return s;
+}
+
+// The positions of a text and the tspans in it, as a move rewrites them:
+// for each element and axis that moves, the attribute's new text (or, for a
+// text without one, the delta itself). False when one of them cannot be
+// read as readers read it: nothing is then rewritten.
+struct PositionEdit {
+  uint64_t nid;
+  std::string_view name;
+  std::string value;
+};
+bool plan_text_positions(const Node& root, const Node& text, uint64_t nid, double lx, double ly,
+                         std::vector<PositionEdit>& out) {
+  // Plain numbers need no basis: it is looked up only when a unit moves.
+  auto is_tspan = [](const Node& c) { return c.is_element() && local_name(c.name) == "tspan"; };
+  bool units = false;
+  {
+    std::vector<const Node*> stack{&text};
+    std::vector<double> nums;
+    while (!stack.empty() && !units) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}})
+        if (const Attr* a = n->find_attr(name); a && delta != 0 && !number_list(a->value, nums)) units = true;
+      for (const Node& c : n->children)
+        if (is_tspan(c)) stack.push_back(&c);
+    }
+  }
+  PositionBasis basis;
+  if (units && !position_basis(root, nid, basis)) return false;
+  struct Item {
+    const Node* node;
+    uint64_t nid;
+    double fontSize;
+  };
+  std::vector<Item> stack{{&text, nid, basis.fontSize}};
+  while (!stack.empty()) {
+    const Item it = stack.back();
+    stack.pop_back();
+    const Node& n = *it.node;
+    for (auto [name, delta, axis] : {std::tuple<std::string_view, double, LengthAxis>{"x", lx, LengthAxis::X},
+                                     {"y", ly, LengthAxis::Y}}) {
+      const Attr* a = n.find_attr(name);
+      if (!a) {
+        // A text without the coordinate stands at 0: it gets one. A tspan
+        // without one follows the text before it and keeps doing so.
+        if (&n == &text && delta != 0) out.push_back({it.nid, name, fmt_num(delta)});
+        continue;
+      }
+      std::vector<double> nums;
+      if (number_list(a->value, nums)) {
+        // Plain numbers: a single one is written afresh, a list only when it moves.
+        if (nums.size() == 1) out.push_back({it.nid, name, fmt_num(sum_without_noise(nums[0], delta))});
+        else if (delta != 0) out.push_back({it.nid, name, shifted_list(nums, delta)});
+        continue;
+      }
+      if (delta == 0) continue;
+      PositionBasis own = basis;
+      own.fontSize = it.fontSize;
+      if (!position_list(a->value, axis, own, nums)) return false;
+      out.push_back({it.nid, name, shifted_list(nums, delta)});
+    }
+    for (const Node& c : n.children)
+      if (is_tspan(c)) stack.push_back({&c, c.nid, units ? own_font_size(c, it.fontSize) : 0});
+  }
+  return true;
+}
 
 bool marked_transform_only(const Node& el) {
   static constexpr std::string_view kNames[] = {"data-idml-self", "data-pdf-oid"};
@@ -461,9 +655,16 @@ bool move_leaf(const Node& root, Edits& tx, const Node* el, uint64_t nid, const 
       // On a path that names no element of the drawing there is none to move
       // in its stead: it moves by its transform.
       if (el->tag == kTagText && holds_text_path(*el)) return text_path_target(root, *el) != nullptr;
+      if (el->tag == kTagText) {
+        // Its tspans' positions move with it, each in user units.
+        std::vector<PositionEdit> edits;
+        if (!plan_text_positions(root, *el, nid, lx, ly, edits)) return false;
+        for (PositionEdit& e : edits) tx.set_attr(e.nid, e.name, std::move(e.value));
+        break;
+      }
       if (!plain_number_lists(*el, {"x", "y"})) return false;
       for (auto [name, delta] : {std::pair<std::string_view, double>{"x", lx}, {"y", ly}}) {
-        // A use, text or viewport without the coordinate stands at 0: it gets one. A
+        // A use or viewport without the coordinate stands at 0: it gets one. A
         // tspan without one follows the text before it and keeps doing so.
         if (!el->find_attr(name) && el->tag != kTagTspan) {
           if (delta != 0) set_num(tx, nid, name, delta);
@@ -471,7 +672,6 @@ bool move_leaf(const Node& root, Edits& tx, const Node* el, uint64_t nid, const 
           shift_attr_in(tx, *el, nid, name, delta);
         }
       }
-      if (el->tag == kTagText) shift_tspans(tx, *el, lx, ly);
       break;
     default:
       return false;
@@ -788,15 +988,19 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
 
 }  // namespace
 
-std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
+std::optional<std::string> style_with_transform_before(const Node& el, std::string_view transform) {
   std::string style = el.attr("style");
   if (style.empty()) return std::nullopt;
   const std::string old = inline_style_property(el, "transform");
   if (old.empty() || !parse_css_transform(old)) return std::nullopt;
-  std::string t = "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)";
+  std::string t(transform);
   if (old != "none") append_transform(t, old);
   if (!set_style_declaration(style, "transform", t)) return std::nullopt;
   return style;
+}
+
+std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
+  return style_with_transform_before(el, "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)");
 }
 
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
@@ -1048,10 +1252,9 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
       break;
     case kTagPolyline:
     case kTagPolygon: {
-      std::vector<Point> pts = parse_points(el->attr("points"));
-      if (pts.empty()) return false;
-      for (Point& p : pts) p = {sx * p.x + ex, sy * p.y + ey};
-      tx.set_attr(nid, "points", points_to_attr(pts));
+      std::string points;
+      if (!scaled_points(el->attr("points"), sx, sy, ex, ey, points)) return false;
+      tx.set_attr(nid, "points", std::move(points));
       break;
     }
     default:
@@ -1078,8 +1281,26 @@ void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<ui
     const std::string& stroke = el->attr("stroke");
     const bool has_stroke = !stroke.empty() && stroke != "none";
     if (!has_stroke && !el->has_attr("stroke-width")) continue;
-    const double w = el->attr_num("stroke-width", 1);
-    if (std::isfinite(w)) set_num(tx, nid, "stroke-width", factor * w);
+    // A width in a unit or a percentage keeps it: each scales as its number does.
+    const Attr* a = el->find_attr("stroke-width");
+    std::string_view unit;
+    if (a && !a->value.empty()) {
+      const std::string_view v = a->value;
+      size_t i = 0;
+      double x = 0;
+      if (!scan_number(v, i, x)) continue;
+      size_t e = v.size();
+      while (e > i && is_geom_space(v[e - 1])) --e;
+      unit = v.substr(i, e - i);
+      LengthBasis none;
+      double ignored = 0;
+      if (!unit.empty() && !read_length(v, LengthAxis::Diagonal, none, ignored)) continue;
+    }
+    const double w = a && !a->value.empty() ? el->attr_num("stroke-width", 1) : 1;
+    if (!std::isfinite(w)) continue;
+    std::string text = fmt_num(factor * w);
+    text += unit;
+    tx.set_attr(nid, "stroke-width", std::move(text));
   }
 }
 
@@ -1272,6 +1493,178 @@ void settle_linked_uses(const Node& root, Transaction& tx, const LinkedUses& lin
           std::fabs(now.e - was.e) + std::fabs(now.f - was.f) <= 1e-9 * scale)
         tx.set_attr(link.use, "transform", link.transform);
     }
+  }
+}
+
+}  // namespace svgscene
+
+namespace svgscene {
+
+namespace {
+
+// The id a "url(#id)" filter value names, or "".
+std::string filter_ref_id(const Node& el) {
+  const Attr* a = el.find_attr("filter");
+  return a ? url_ref_id(a->value) : std::string();
+}
+
+// The element's name prefix ("svg:" of "svg:filter"), for elements made beside it.
+std::string_view name_prefix(const Node& el) {
+  const size_t colon = el.name.find(':');
+  return colon == std::string::npos ? std::string_view() : std::string_view(el.name).substr(0, colon + 1);
+}
+
+}  // namespace
+
+FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& nids) {
+  FilterImages out;
+  std::unordered_map<std::string_view, const Node*> ids;
+  std::unordered_map<const Node*, const Node*> parents;
+  std::vector<const Node*> filtered;
+  const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
+  {
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (const Attr* id = n->find_attr("id"); id && !id->value.empty()) ids.emplace(id->value, n);
+      if (n->is_element() && n->find_attr("filter")) filtered.push_back(n);
+      for (size_t i = n->children.size(); i-- > 0;) {
+        const Node& c = n->children[i];
+        if (!c.is_element()) continue;
+        parents.emplace(&c, n);
+        stack.push_back(&c);
+      }
+    }
+  }
+  if (filtered.empty()) return out;
+  auto moves_whole = [&](const Node* n) {
+    for (; n; n = parents.count(n) ? parents.at(n) : nullptr)
+      if (n->nid != 0 && listed.count(n->nid)) return true;
+    return false;
+  };
+  std::vector<const Node*> filters;
+  for (const Node* user : filtered) {
+    const std::string id = filter_ref_id(*user);
+    auto it = id.empty() ? ids.end() : ids.find(id);
+    if (it == ids.end() || it->second->nid == 0 || local_name(it->second->name) != "filter") continue;
+    const Node* filter = it->second;
+    if (moves_whole(user)) {
+      std::vector<uint64_t>& users = out.moved_users[filter->nid];
+      if (users.empty()) filters.push_back(filter);
+      users.push_back(user->nid);
+    } else {
+      out.shared[filter->nid] = true;
+    }
+  }
+  for (const Node* filter : filters)
+    for (const Node& c : filter->children) {
+      if (!c.is_element() || c.nid == 0 || local_name(c.name) != "feImage") continue;
+      const Node* named = use_target(ids, c);
+      if (!named || named->nid == 0) continue;
+      // Through a chain of uses (a move settled before draws through one)
+      // to the element drawn.
+      const Node* target = named;
+      Mat3 chain;
+      for (int32_t depth = 0; target->tag == kTagUse && depth < 64; ++depth) {
+        const Node* next = use_target(ids, *target);
+        if (!next || next->nid == 0 || next == target) break;
+        chain = chain * node_transform(*target) *
+                Mat3::translate(target->attr_num("x", 0), target->attr_num("y", 0));
+        target = next;
+      }
+      if (target->tag == kTagUse) {
+        target = named;
+        chain = Mat3{};
+      }
+      const Node* parent = parents.count(target) ? parents.at(target) : nullptr;
+      out.images.push_back(
+          {c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target), chain});
+    }
+  return out;
+}
+
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy) {
+  if (links.images.empty() || (dx == 0 && dy == 0)) return;
+  IdAllocator ids(root);
+  // Filters in document order of their first primitive; each one's
+  // primitives to take back, with the use each draws through.
+  std::vector<uint64_t> order;
+  std::unordered_map<uint64_t, std::vector<std::pair<const FilterImage*, std::string>>> by_filter;
+  for (const FilterImage& link : links.images) {
+    const Node* target = lookup(root, tx, link.target);
+    Mat3 inverse;
+    if (!target || !lookup(root, tx, link.named) || !link.chain.invert(inverse) || written(*target) == link.before)
+      continue;
+    auto& list = by_filter[link.filter];
+    if (list.empty()) order.push_back(link.filter);
+    list.emplace_back(&link, ids.next());
+  }
+  for (uint64_t filter_nid : order) {
+    const Node* filter = lookup(root, tx, filter_nid);
+    uint64_t parent_nid = 0;
+    size_t index = 0;
+    if (!filter || !vxm_find_parent_and_index(root, filter_nid, parent_nid, index)) continue;
+    const std::string prefix(name_prefix(*filter));
+    const auto& list = by_filter.at(filter_nid);
+    // The uses, each taking its target's move back in the filtered
+    // element's space (the target's picture there moved by the world delta
+    // as seen from the target's parent).
+    Node defs = make_element(prefix + "defs", {});
+    for (const auto& [link, fresh] : list) {
+      const Node* named = lookup(root, tx, link->named);
+      if (!named) continue;
+      double lx, ly;
+      local_delta(link->target_parent ? world_of(root, tx, link->target_parent) : Mat3{}, dx, dy, lx, ly);
+      // The target's move seen through the chain: chain · move⁻¹ · chain⁻¹.
+      Mat3 inverse;
+      if (!link->chain.invert(inverse)) continue;
+      const Mat3 back = link->chain * Mat3::translate(-lx, -ly) * inverse;
+      std::string shift;
+      if (back.a == 1 && back.b == 0 && back.c == 0 && back.d == 1) {
+        shift = "translate(";
+        append_num(shift, back.e);
+        shift += ' ';
+        append_num(shift, back.f);
+        shift += ')';
+      } else {
+        shift = matrix_to_attr(back);
+      }
+      defs.children.push_back(make_empty_element(
+          prefix + "use", {{"id", fresh}, {"href", "#" + std::string(named->attr("id"))}, {"transform", shift}}));
+    }
+    // A filter that an element left in place names too keeps drawing for
+    // it as it did: the moved elements get a copy.
+    const auto shared = links.shared.find(filter_nid);
+    if (shared != links.shared.end() && shared->second) {
+      const std::string fresh = ids.next();
+      Node copy = *filter;
+      vxm_clear_node_ids(copy);
+      put_attr(copy, "id", fresh);
+      for (const auto& [link, use_id] : list) {
+        // The primitive's place in the filter is its place in the copy.
+        for (size_t i = 0; i < filter->children.size(); ++i)
+          if (filter->children[i].nid == link->image)
+            for (Attr& a : copy.children[i].attrs)
+              if (local_name(a.name) == "href") {
+                a.value = "#" + use_id;
+                a.dirty = true;
+              }
+      }
+      if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
+      ++index;
+      for (uint64_t user : links.moved_users.at(filter_nid)) tx.set_attr(user, "filter", "url(#" + fresh + ")");
+    } else {
+      for (const auto& [link, use_id] : list) {
+        const Node* image = lookup(root, tx, link->image);
+        if (!image) continue;
+        std::vector<std::string> names;
+        for (const Attr& a : image->attrs)
+          if (local_name(a.name) == "href") names.push_back(a.name);
+        for (const std::string& name : names) tx.set_attr(link->image, name, "#" + use_id);
+      }
+    }
+    tx.insert_node(parent_nid, index + 1, std::move(defs));
   }
 }
 

@@ -106,6 +106,8 @@ size_t translate_edit_bound(const Node& el);
 // it declares, when it declares one readers take (which wins over the
 // attribute); else empty.
 std::optional<std::string> style_with_translate(const Node& el, double lx, double ly);
+// The same with any transform list put before it ("rotate(90)", a matrix).
+std::optional<std::string> style_with_transform_before(const Node& el, std::string_view transform);
 
 // Puts "translate(lx,ly)" before the element's transform, the world delta
 // mapped into its parent's coordinates; before the transform its style
@@ -150,6 +152,40 @@ LinkedUses find_linked_uses(const Node& root, const std::vector<uint64_t>& nids)
 // back; through its transform when they are not plain numbers, written as
 // it was when that brings it back).
 void settle_linked_uses(const Node& root, Transaction& tx, const LinkedUses& links, double dx, double dy);
+
+// The feImage primitives that draw an element ("#id") for the filters of
+// elements a move takes whole. The filtered element moves by its transform,
+// and its user space with it, where the primitive draws that element with
+// the element's own transform: when the element moves as well (it is one of
+// the moved, or the filtered element itself), its picture in the filter
+// moves twice. settle_filter_images takes the second move back.
+struct FilterImage {
+  uint64_t image = 0;
+  uint64_t filter = 0;
+  // The element the primitive names, and the one drawn at the end of a
+  // chain of uses from it (the same when it is no use), with that one's
+  // parent and its text as written before the move.
+  uint64_t named = 0;
+  uint64_t target = 0;
+  uint64_t target_parent = 0;
+  std::string before;
+  // What the chain's uses put between the primitive and the target.
+  Mat3 chain;
+};
+struct FilterImages {
+  std::vector<FilterImage> images;
+  // The elements of the move that name each of those filters.
+  std::unordered_map<uint64_t, std::vector<uint64_t>> moved_users;
+  // Whether an element the move leaves where it is names the filter too.
+  std::unordered_map<uint64_t, bool> shared;
+};
+FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& nids);
+// After the move of those elements by the world delta: each primitive whose
+// target now draws otherwise draws it through a use of its own (in a defs
+// beside the filter) that takes the target's move back in the filtered
+// element's space. A filter that an element left in place names too is
+// copied for the moved ones first.
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy);
 
 // Shifts the user-space gradients and patterns that the moved elements fill
 // or stroke with by the same local delta; a server shared with elements that

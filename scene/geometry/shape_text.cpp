@@ -21,9 +21,18 @@ std::string rect_text(const Node& n) {
   const double x = n.attr_num("x", 0), y = n.attr_num("y", 0);
   const double w = n.attr_num("width", 0), h = n.attr_num("height", 0);
   if (!(w > 0) || !(h > 0)) return {};
-  double rx = n.attr_num("rx", 0), ry = n.attr_num("ry", 0);
-  if (ry <= 0 && rx > 0) ry = rx;
-  if (rx <= 0 && ry > 0) rx = ry;
+  // A radius left out (or not a length, or negative) is the other one's;
+  // one given as 0 squares the corners.
+  auto given = [&](const char* name) {
+    const Attr* a = n.find_attr(name);
+    double v = 0;
+    size_t i = 0;
+    return a && scan_number(a->value, i, v) && v >= 0;
+  };
+  const bool has_rx = given("rx"), has_ry = given("ry");
+  double rx = has_rx ? n.attr_num("rx", 0) : 0, ry = has_ry ? n.attr_num("ry", 0) : 0;
+  if (!has_ry) ry = rx;
+  if (!has_rx) rx = ry;
   rx = std::min(rx, w / 2);
   ry = std::min(ry, h / 2);
   std::string s;
@@ -55,12 +64,14 @@ std::string ellipse_text(double cx, double cy, double rx, double ry) {
   if (!(rx > 0) || !(ry > 0)) return {};
   constexpr double k = 0.5522847498307936;
   const double kx = k * rx, ky = k * ry;
+  // From the rightmost point, through the bottom first, as readers draw the
+  // shape: a dash pattern starts where theirs does.
   std::string s;
-  s += 'M', pt(s, cx - rx, cy);
-  s += 'C', pt3(s, cx - rx, cy - ky), s += ' ', pt3(s, cx - kx, cy - ry), s += ' ', pt(s, cx, cy - ry);
-  s += 'C', pt3(s, cx + kx, cy - ry), s += ' ', pt3(s, cx + rx, cy - ky), s += ' ', pt(s, cx + rx, cy);
+  s += 'M', pt(s, cx + rx, cy);
   s += 'C', pt3(s, cx + rx, cy + ky), s += ' ', pt3(s, cx + kx, cy + ry), s += ' ', pt(s, cx, cy + ry);
   s += 'C', pt3(s, cx - kx, cy + ry), s += ' ', pt3(s, cx - rx, cy + ky), s += ' ', pt(s, cx - rx, cy);
+  s += 'C', pt3(s, cx - rx, cy - ky), s += ' ', pt3(s, cx - kx, cy - ry), s += ' ', pt(s, cx, cy - ry);
+  s += 'C', pt3(s, cx + kx, cy - ry), s += ' ', pt3(s, cx + rx, cy - ky), s += ' ', pt(s, cx + rx, cy);
   s += 'Z';
   return s;
 }

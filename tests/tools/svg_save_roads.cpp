@@ -1,5 +1,5 @@
 // Takes one SVG drawing down the editing roads that must not change its look
-// (and one that moves it by a known amount), each from the drawing as
+// (and two that move it by a known amount), each from the drawing as
 // opened, and writes what the window's Save would write after each, for the
 // outside readers (tests/tools/svg_save_roads.py reads them). Some roads end
 // in another drawing: everything copied from this one and pasted into a new
@@ -169,6 +169,50 @@ const std::vector<std::pair<std::string, Road>>& roads() {
          VXMSkiaModel& m = r.source;
          need(!m.masterMoveSelection(all_objects(m), 10, 10, false, "Move").empty(), "the objects cannot be moved");
          return Shift{10, 10};
+       }},
+      {"nudge",
+       [](Run& r) {
+         // Ten key presses of one unit each way.
+         VXMSkiaModel& m = r.source;
+         const VXMStrings all = all_objects(m);
+         for (int32_t i = 0; i < 10; ++i) need(m.masterNudgeSelection(all, 1, 1), "the objects cannot be nudged");
+         return Shift{10, 10};
+       }},
+      {"rotate-and-back",
+       [](Run& r) {
+         // A quarter turn about the origin and back, as the rotate handle commits it.
+         VXMSkiaModel& m = r.source;
+         const VXMStrings all = all_objects(m);
+         for (double angle : {90.0, -90.0})
+           need(!m.masterTransformCommit(all, "rotate", 100, 100, angle, std::nullopt, 9, 0, 0, true, false, "Rotate")
+                     .empty(),
+                "the objects cannot be rotated");
+         return Shift{};
+       }},
+      {"scale-and-back",
+       [](Run& r) {
+         // Twice the size about the origin and half of that, as the scale handles commit it.
+         VXMSkiaModel& m = r.source;
+         const VXMStrings all = all_objects(m);
+         for (double percent : {200.0, 50.0})
+           need(!m.masterTransformCommit(all, "scale", percent, percent, 0, std::nullopt, 9, 0, 0, true, false,
+                                         "Scale")
+                     .empty(),
+                "the objects cannot be scaled");
+         return Shift{};
+       }},
+      {"delete-undo",
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
+         need(m.masterDeleteSelection(all_objects(m)), "the objects cannot be deleted");
+         need(m.undo(), "the delete cannot be undone");
+         return Shift{};
+       }},
+      {"convert-to-path",
+       [](Run& r) {
+         VXMSkiaModel& m = r.source;
+         need(!m.masterConvertToPath(all_objects(m)).empty(), "nothing converts to a path");
+         return Shift{};
        }},
       {"forward-backward",
        [](Run& r) {

@@ -8,8 +8,10 @@ move and move back, a step forward and back, lock and unlock, hide and show,
 a layer renamed, paste in front then delete the copy, Add Unused Colors,
 gradient stops given themselves again, duplicate then delete the originals,
 everything copied and pasted into a new drawing, or pasted twice into one
-whose definitions hold every id of the source and the first paste deleted)
-and one that moves it by 10 user units each way, and writes what the
+whose definitions hold every id of the source and the first paste deleted,
+a quarter turn and back, twice the size and back, delete then undo, every
+object converted to a path) and two that move it by 10 user units each way
+(at once, and by ten nudges of one), and writes what the
 window's Save writes after each. Each save and its source are read by
 xmllint (--noout --nonet), rsvg-convert and headless Chromium (file:// only,
 every network switch off), each drawing at the source's size. A save fails a
@@ -93,9 +95,10 @@ TIMEOUT = 120
 # against the corpus's reference picture, which the save matches), or with the
 # road's where a road cannot keep the look by the editor's rules, and printed
 # as KNOWN, not counted as a fault: (readers, roads, corpus paths, why), each
-# a shell pattern.
+# a shell pattern ("[mn][ou][vd]*e" is the move and the nudge, the same move
+# made by keys).
 READER_DIFFERS = [
-    ("*", "move", "painting/visibility/hidden-on-group.svg",
+    ("*", "[mn][ou][vd]*e", "painting/visibility/hidden-on-group.svg",
      "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
      "group is not moved"),
     ("*", "paste-*", "painting/visibility/hidden-on-group.svg",
@@ -116,7 +119,7 @@ READER_DIFFERS = [
     # (its filters under a rotation or skew, and its BackgroundImage,
     # BackgroundAlpha and FillPaint inputs, depend on where they stand on the
     # canvas), while Chromium draws the save shifted exactly.
-    *[("rsvg-convert", "move", f"filters/{name}.svg",
+    *[("rsvg-convert", "[mn][ou][vd]*e", f"filters/{name}.svg",
        "rsvg-convert draws this filter otherwise where it stands elsewhere on the canvas (the source wrapped "
        "in translate(10 10) differs as much); Chromium draws the save shifted exactly")
       for name in ("enable-background/with-transform", "feOffset/complex-transform", "feTile/complex-transform",
@@ -137,11 +140,11 @@ READER_DIFFERS = [
     # pattern. Chromium draws each save exactly as it draws the source wrapped
     # in translate(10 10); rsvg-convert lays the pattern in the marker's own
     # space.
-    *[("rsvg-convert", "move", f"painting/context/{name}.svg",
+    *[("rsvg-convert", "[mn][ou][vd]*e", f"painting/context/{name}.svg",
        "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
        "Chromium draws the save as the source wrapped in translate(10 10)")
       for name in ("with-viewbox", "with-pattern-on-marker")],
-    ("rsvg-convert", "move", "text/textPath/complex.svg",
+    ("rsvg-convert", "[mn][ou][vd]*e", "text/textPath/complex.svg",
      "the place of text after a textPath is undefined (the corpus names the case so); Chromium draws the "
      "save as the source wrapped in translate(10 10)"),
     # A gradient under a defs with display none or a systemLanguage that does
@@ -158,16 +161,25 @@ READER_DIFFERS = [
     # A clip path on the root svg (a case the corpus calls undefined) clips
     # the drawing, not an object: a move of every object leaves it where it
     # was, and a copy of the objects does not carry it into another drawing.
-    ("*", "move", "masking/clipPath/on-the-root-svg-without-size.svg",
+    ("*", "[mn][ou][vd]*e", "masking/clipPath/on-the-root-svg-without-size.svg",
      "the root's clip path clips the drawing and stays where it is while every object moves under it"),
     ("*", "paste-*", "masking/clipPath/on-the-root-svg-without-size.svg",
      "a copy takes the objects, not the root's clip path, so they are pasted unclipped"),
     # Duplicate then delete: the originals go, and a filter outside the
     # copied set that draws one of them by feImage draws nothing after, as it
     # does when the user deletes what it draws.
-    ("chromium", "duplicate-delete", "filters/feImage/*.svg",
+    *[("chromium", "duplicate-delete", name,
      "the road deletes the element a filter's feImage draws (the copies take fresh ids); deleting it "
-     "empties that image by the rule"),
+     "empties that image by the rule")
+      for name in ("filters/feImage/*.svg", "filter-images.svg")],
+    # A filter whose feImage draws the filtered element itself is a cycle the
+    # rule ignores (the corpus's reference picture draws the element
+    # unfiltered). The move draws the image through a use that takes its
+    # second move back; Chromium, which draws the cycle round once in the
+    # source, draws it round once more through the use.
+    ("chromium", "[mn][ou][vd]*e*", "filters/feImage/self-recursive.svg",
+     "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
+     "when it goes through a use"),
 ]
 
 
@@ -354,8 +366,10 @@ class Browser:
         os.close(to_browser)
         os.close(from_browser)
         self.out, self.inp = from_us, to_us
-        with open(os.path.join(folder, f"browser.{self.process.pid}"), "w"):
-            pass
+        # (The run ends the browsers, which their workers never close: their temporary folders are noted
+        # with them, for the run to remove.)
+        with open(os.path.join(folder, f"browser.{self.process.pid}"), "w") as note:
+            note.write(self.tmp)
         self.next_id, self.pending = 0, b""
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -437,13 +451,21 @@ def chromium_picture(chromium, folder, path, width, height, out):
 
 
 def end_browsers(folder):
-    """Ends the workers' browsers (their pids noted in folder)."""
+    """Ends the workers' browsers (their pids noted in folder) and removes
+    their temporary folders."""
     for name in os.listdir(folder):
         if name.startswith("browser."):
             try:
                 os.killpg(int(name.split(".", 1)[1]), signal.SIGKILL)
             except (OSError, ValueError):
                 pass
+            try:
+                with open(os.path.join(folder, name)) as note:
+                    tmp = note.read().strip()
+            except OSError:
+                tmp = ""
+            if os.path.basename(tmp).startswith("vxm-chromium-"):
+                shutil.rmtree(tmp, ignore_errors=True)
     shutil.rmtree(folder, ignore_errors=True)
 
 

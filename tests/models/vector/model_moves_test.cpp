@@ -159,6 +159,21 @@ TEST(ModelMoves, AStyleTransformTakesTheMove) {
   EXPECT_NE(saved.find(R"x(transform="scale(3)" style="fill:green;transform:translate(10px, 10px) scale(2)")x"),
             std::string::npos)
       << saved;
+  // So do a rotation and a scale the handles commit (about the origin here).
+  for (const char* kind : {"rotate", "scale"}) {
+    SCOPED_TRACE(kind);
+    VXMSkiaModel t;
+    ASSERT_TRUE(t.loadMasterSVG(drawing));
+    const bool rotate = std::string(kind) == "rotate";
+    ASSERT_FALSE(t.masterTransformCommit(t.masterSelectAllNids(std::nullopt), kind, rotate ? 100 : 200,
+                                         rotate ? 100 : 200, rotate ? 90 : 0, std::nullopt, 9, 0, 0, true, false,
+                                         "Transform")
+                     .empty());
+    const std::string out = t.serializeMasterForSave().value_or("");
+    EXPECT_NE(out.find(R"x(transform="scale(3)" style="fill:green;transform:matrix()x"), std::string::npos) << out;
+    EXPECT_NE(out.find(") scale(2)\""), std::string::npos) << out;
+    expect_undo_all_restores(t, drawing);
+  }
 }
 
 // A use draws a copy of its target in its own space: when the target moves
@@ -208,6 +223,75 @@ TEST(ModelMoves, AUseWhoseTargetMovesFollowsItOnce) {
     ASSERT_FALSE(m->masterMoveSelection(m->masterSelectAllNids(std::nullopt), 10, 10, false, "Move").empty());
     const std::string saved = m->serializeMasterForSave().value_or("");
     EXPECT_NE(saved.find(c.expected), std::string::npos) << saved;
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+// A filter's feImage draws the element it names in the filtered element's
+// space, which a move of the filtered element moves (through its
+// transform): an element it names that moves too, or the filtered element
+// itself, is drawn through a use that takes that second move back, along a
+// chain of uses too and again at a second move; a filter an element left in
+// place names too is copied for the moved one. An element in definitions
+// stays, and the image follows the filtered element alone.
+TEST(ModelMoves, AFilterImageOfAnElementThatMovesMovesOnce) {
+  struct Case {
+    const char* body;
+    std::vector<const char*> moved;  // ids, or all when empty
+    int32_t moves;                   // of 10, 10 each
+    std::vector<const char*> expected;  // in the saved text
+  };
+  const Case cases[] = {
+      {R"x(<filter id="f"><feImage xlink:href="#d"/></filter>)x"
+       R"x(<rect id="r" width="90" height="90" filter="url(#f)"/><circle id="d" cx="20" cy="20" r="9"/>)x",
+       {}, 1,
+       {R"x(<feImage xlink:href="#svg_1"/></filter><defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x",
+        R"x(<circle id="d" cx="30" cy="30" r="9"/>)x"}},
+      // The filtered element itself, moved by its transform.
+      {R"x(<filter id="f"><feImage href="#r"/></filter><rect id="r" width="90" height="90" filter="url(#f)"/>)x",
+       {}, 1,
+       {R"x(<feImage href="#svg_1"/></filter><defs><use id="svg_1" href="#r" transform="translate(-10 -10)"/></defs>)x"}},
+      // Through a use scaled by 2: the target's move of 10 draws as 20 there.
+      {R"x(<filter id="f"><feImage xlink:href="#u"/></filter><defs><use id="u" href="#d" transform="scale(2)"/></defs>)x"
+       R"x(<rect id="r" width="90" height="90" filter="url(#f)"/><circle id="d" cx="20" cy="20" r="9"/>)x",
+       {}, 1,
+       {R"x(<feImage xlink:href="#svg_1"/>)x", R"x(<use id="svg_1" href="#u" transform="translate(-20 -20)"/>)x"}},
+      // Moved twice: the second use takes the second move back.
+      {R"x(<filter id="f"><feImage xlink:href="#d"/></filter>)x"
+       R"x(<rect id="r" width="90" height="90" filter="url(#f)"/><circle id="d" cx="20" cy="20" r="9"/>)x",
+       {}, 2,
+       {R"x(<feImage xlink:href="#svg_2"/></filter><defs><use id="svg_2" href="#svg_1" transform="translate(-10 -10)"/></defs>)x"
+        R"x(<defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x",
+        R"x(<circle id="d" cx="40" cy="40" r="9"/>)x"}},
+      // Shared with an element that stays: the moved one's filter is a copy.
+      {R"x(<filter id="f"><feImage xlink:href="#d"/></filter>)x"
+       R"x(<rect id="r" width="90" height="90" filter="url(#f)"/><rect id="s" width="9" height="9" filter="url(#f)"/>)x"
+       R"x(<circle id="d" cx="20" cy="20" r="9"/>)x",
+       {"r", "d"}, 1,
+       {R"x(<filter id="f"><feImage xlink:href="#d"/></filter><filter id="svg_2"><feImage xlink:href="#svg_1"/></filter>)x"
+        R"x(<defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x",
+        R"x(<rect id="r" width="90" height="90" filter="url(#svg_2)" transform=)x",
+        R"x(<rect id="s" width="9" height="9" filter="url(#f)"/>)x"}},
+      // What it names stays: nothing to take back.
+      {R"x(<filter id="f"><feImage xlink:href="#d"/></filter><defs><circle id="d" cx="20" cy="20" r="9"/></defs>)x"
+       R"x(<rect id="r" width="90" height="90" filter="url(#f)"/>)x",
+       {}, 1,
+       {R"x(<filter id="f"><feImage xlink:href="#d"/></filter><defs><circle id="d" cx="20" cy="20" r="9"/></defs>)x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const std::string drawing =
+        std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )x"
+                    R"x(viewBox="0 0 200 200">)x") +
+        c.body + "</svg>";
+    auto m = loaded(drawing);
+    VXMStrings nids;
+    for (const char* id : c.moved) nids.push_back(nid_of(*m, id));
+    if (nids.empty()) nids = m->masterSelectAllNids(std::nullopt);
+    for (int32_t i = 0; i < c.moves; ++i)
+      ASSERT_FALSE(m->masterMoveSelection(nids, 10, 10, false, "Move").empty());
+    const std::string saved = m->serializeMasterForSave().value_or("");
+    for (const char* expected : c.expected) EXPECT_NE(saved.find(expected), std::string::npos) << expected << "\n" << saved;
     expect_undo_all_restores(*m, drawing);
   }
 }

@@ -13,6 +13,8 @@ TEST(ShapeText, Outlines) {
     <rect id="r2" width="10" height="5" rx="2"/>
     <rect id="r10" width="10" height="5" rx="10"/>
     <rect id="ry" width="10" height="10" ry="5"/>
+    <rect id="rx0" width="10" height="10" rx="0" ry="5"/>
+    <rect id="rxneg" width="10" height="10" rx="-1" ry="5"/>
     <rect id="w0" width="0" height="5"/>
     <rect id="hneg" width="5" height="-1"/>
     <circle id="c" r="10"/>
@@ -39,15 +41,17 @@ TEST(ShapeText, Outlines) {
       {"r2", "M2,0L8,0A2,2 0 0 1 10,2L10,3A2,2 0 0 1 8,5L2,5A2,2 0 0 1 0,3L0,2A2,2 0 0 1 2,0Z", nullptr},
       {"r10", "M5,0L5,0A5,2.5 0 0 1 10,2.5L10,2.5A5,2.5 0 0 1 5,5L5,5A5,2.5 0 0 1 0,2.5L0,2.5A5,2.5 0 0 1 5,0Z", nullptr},
       {"ry", "M5,0L5,0A5,5 0 0 1 10,5L10,5A5,5 0 0 1 5,10L5,10A5,5 0 0 1 0,5L0,5A5,5 0 0 1 5,0Z", nullptr},
+      {"rx0", "M0,0L10,0L10,10L0,10Z", nullptr},
+      {"rxneg", "M5,0L5,0A5,5 0 0 1 10,5L10,5A5,5 0 0 1 5,10L5,10A5,5 0 0 1 0,5L0,5A5,5 0 0 1 5,0Z", nullptr},
       {"w0", "", nullptr},
       {"hneg", "", nullptr},
       {"c",
-       "M-10,0C-10,-5.523 -5.523,-10 0,-10C5.523,-10 10,-5.523 10,0C10,5.523 5.523,10 0,10C-5.523,10 -10,5.523 -10,0Z",
+       "M10,0C10,5.523 5.523,10 0,10C-5.523,10 -10,5.523 -10,0C-10,-5.523 -5.523,-10 0,-10C5.523,-10 10,-5.523 10,0Z",
        nullptr},
       {"c0", "", nullptr},
       {"e",
-       "M30,40C30,34.477 38.954,30 50,30C61.046,30 70,34.477 70,40C70,45.523 61.046,50 50,50C38.954,50 30,45.523 "
-       "30,40Z",
+       "M70,40C70,45.523 61.046,50 50,50C38.954,50 30,45.523 30,40C30,34.477 38.954,30 50,30C61.046,30 70,34.477 "
+       "70,40Z",
        nullptr},
       {"e1", "", nullptr},
       {"pg", "M0,0L10,0L10,10Z", nullptr},
@@ -186,4 +190,49 @@ TEST(DetachedNodes, MemberForms) {
   n.erase_attr("x");         // every attribute named exactly "x"; "svg:x" stays
   n.put_attr("x", "7");      // none left: appended
   EXPECT_EQ(serialize(n), R"SVG(<rect id="a" svg:x="5" x="7"/>)SVG");
+}
+
+// A shape whose lengths are in units or percentages is left as it is (its
+// outline would take each for its bare number); a rectangle, circle or
+// ellipse that names markers, or inherits them, becomes a path that names
+// none, since the shape never drew them.
+TEST(ConvertToPath, KeepsWhatTheShapeDrew) {
+  struct Case {
+    const char* body;
+    const char* expected;  // the element's text after, or null: left as it was
+  };
+  const Case cases[] = {
+      {R"SVG(<rect id="e" width="10%" height="5"/>)SVG", nullptr},
+      {R"SVG(<rect id="e" width="10mm" height="5"/>)SVG", nullptr},
+      {R"SVG(<circle id="e" r="2em"/>)SVG", nullptr},
+      {R"SVG(<ellipse id="e" rx="5 px" ry="2"/>)SVG", nullptr},
+      {R"SVG(<rect id="e" width="10px" height=" 5 "/>)SVG", R"SVG(<path id="e" d="M0,0L10,0L10,5L0,5Z"/>)SVG"},
+      {R"SVG(<rect id="e" width="1" height="1" marker-start="url(#m)"/>)SVG",
+       R"SVG(<path id="e" marker-start="none" d="M0,0L1,0L1,1L0,1Z" marker-mid="none" marker-end="none"/>)SVG"},
+      {R"SVG(<g marker-end="url(#m)"><rect id="e" width="1" height="1"/></g>)SVG",
+       R"SVG(<path id="e" d="M0,0L1,0L1,1L0,1Z" marker-start="none" marker-mid="none" marker-end="none"/>)SVG"},
+      {R"SVG(<rect id="e" width="1" height="1" style="marker-end:url(#m)"/>)SVG", nullptr},
+      {R"SVG(<polygon id="e" points="0,0 1,1 2"/>)SVG", nullptr},
+      {R"SVG(<polyline id="e" points="0,0 1,1 x"/>)SVG", nullptr},
+      // A prefixed shape's path is in its namespace too.
+      {R"SVG(<svg:rect xmlns:svg="http://www.w3.org/2000/svg" id="e" width="1" height="1"/>)SVG",
+       R"SVG(<svg:path xmlns:svg="http://www.w3.org/2000/svg" id="e" d="M0,0L1,0L1,1L0,1Z"/>)SVG"},
+      // A polygon draws its markers as a path does.
+      {R"SVG(<polygon id="e" points="0,0 1,1" marker-start="url(#m)"/>)SVG",
+       R"SVG(<path id="e" marker-start="url(#m)" d="M0,0L1,1Z"/>)SVG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    SceneDoc doc(std::string("<svg>") + c.body + "</svg>");
+    const std::string before = doc.text();
+    CountingAllocatorIds ids(doc.scene);
+    const PathCommandResult r = convert_to_path_selection(doc.scene, {doc.nid("e")}, ids.source());
+    if (!c.expected) {
+      EXPECT_FALSE(r.applied);
+      EXPECT_EQ(doc.text(), before);
+      continue;
+    }
+    EXPECT_TRUE(r.applied);
+    EXPECT_NE(doc.text().find(c.expected), std::string::npos) << doc.text();
+  }
 }

@@ -113,7 +113,7 @@ TEST(MoveElements, BakesGeometryAttributes) {
 
 TEST(MoveElements, TextWithTspans) {
   for (const bool batched : {false, true}) {
-    SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9"><tspan id="a" x="5 6 7">a</tspan>)SVG"
+    SceneDoc doc(R"SVG(<svg><text id="t" x="5" y="9" font-size="10"><tspan id="a" x="5 6 7">a</tspan>)SVG"
                  R"SVG(<tspan id="b" x=" 5 " y="2"><tspan id="c" y="1">c</tspan></tspan>)SVG"
                  R"SVG(<tspan id="d" y="4,5 6" x="2em">d<tspan id="e" x="1 2">e</tspan></tspan></text></svg>)SVG");
     move(doc, "t", 1, 0, batched);
@@ -122,11 +122,64 @@ TEST(MoveElements, TextWithTspans) {
     // Every number of a list places a character: all of them move.
     EXPECT_EQ(doc.attr("a", "x"), "6 7 8");
     EXPECT_EQ(doc.attr("d", "y"), "4,5 6");
-    EXPECT_EQ(doc.attr("d", "x"), "2em");
+    // A length in ems is taken in user units of the font size.
+    EXPECT_EQ(doc.attr("d", "x"), "21");
     EXPECT_EQ(doc.attr("e", "x"), "2 3");
     EXPECT_EQ(doc.attr("b", "x"), "6");
     EXPECT_EQ(doc.attr("b", "y"), "2");
     EXPECT_EQ(doc.attr("c", "y"), "1");
+  }
+}
+
+// The positions of a text's tspans in units or percentages move in user
+// units, each taken of its own reference (the viewport's width for x, its
+// height for y, the element's font size for ems); relative offsets stay.
+// Where one cannot be read as readers read it, the whole text moves by its
+// transform instead and no position is rewritten.
+TEST(MoveElements, TextPositionsWithUnits) {
+  struct Case {
+    const char* svg;
+    const char* x;  // the tspan's after a move by 10, 5; null: the text moved by its transform
+    const char* y;
+  };
+  const Case cases[] = {
+      {R"SVG(<svg viewBox="0 0 200 100"><text id="t" x="1"><tspan id="s" x="10%" y="10%">a</tspan></text></svg>)SVG",
+       "30", "15"},
+      {R"SVG(<svg width="400" height="50"><text id="t" x="1"><tspan id="s" x="1in 10mm" y="3pt">a</tspan></text></svg>)SVG",
+       "106 47.7952755905512", "9"},
+      {R"SVG(<svg font-size="8"><text id="t" x="1" font-size="20"><tspan id="s" x="1em" y="2" font-size="50%">a</tspan></text></svg>)SVG",
+       "20", "7"},
+      {R"SVG(<svg font-size="8"><text id="t" x="1"><tspan font-size="2em"><tspan id="s" x="0.5em, 5 2%">a</tspan></tspan></text></svg>)SVG",
+       nullptr, nullptr},
+      {R"SVG(<svg viewBox="0 0 100 100" font-size="8"><text id="t" x="1"><tspan font-size="2em"><tspan id="s" x="0.5em, 5 2%" dx="1em" dy="5%">a</tspan></tspan></text></svg>)SVG",
+       "18 15 12", nullptr},
+      // No viewport size, no font size, units readers measure differently, a style setting the font.
+      {R"SVG(<svg><text id="t" x="1"><tspan id="s" x="10%">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg><text id="t" x="1"><tspan id="s" x="1em">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg font-size="8"><text id="t" x="1"><tspan id="s" y="1ex">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg font-size="8"><text id="t" x="1"><tspan id="s" x="1vw">a</tspan></text></svg>)SVG", nullptr, nullptr},
+      {R"SVG(<svg font-size="8"><text id="t" x="1" style="font-size:9px"><tspan id="s" x="1em">a</tspan></text></svg>)SVG",
+       nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.svg);
+    // (A case whose x is given and y null moves no y: the tspan has none, or only offsets.)
+    SceneDoc doc(c.svg);
+    const std::string dx = doc.attr("s", "dx"), dy = doc.attr("s", "dy");
+    const std::string before = doc.text();
+    const MoveResult r = move(doc, "t", 10, 5);
+    if (!c.x) {
+      EXPECT_TRUE(r.moved.empty());
+      EXPECT_EQ(doc.text(), before);
+      continue;
+    }
+    EXPECT_EQ(r.moved.size(), 1u);
+    EXPECT_EQ(doc.attr("s", "x"), c.x);
+    if (c.y) {
+      EXPECT_EQ(doc.attr("s", "y"), c.y);
+    }
+    EXPECT_EQ(doc.attr("s", "dx"), dx);
+    EXPECT_EQ(doc.attr("s", "dy"), dy);
   }
 }
 
@@ -441,6 +494,9 @@ TEST(ScaleBaking, Shapes) {
       {R"SVG(<svg><ellipse id="e" cx="1" rx="2" ry="3"/></svg>)SVG", -2, 2, 0, 0, {{"cx", "-2"}, {"rx", "4"}, {"ry", "6"}}},
       {R"SVG(<svg><line id="e" x1="1" y1="1" x2="2" y2="3"/></svg>)SVG", 2, 2, 1, 1, {{"x1", "1"}, {"y2", "5"}, {"x2", "3"}}},
       {R"SVG(<svg><polyline id="e" points="0,0 1,1"/></svg>)SVG", 2, 3, 0, 0, {{"points", "0,0 2,3 "}}},
+      // What follows the last whole pair stays: readers draw up to it, or nothing, as they did.
+      {R"SVG(<svg><polygon id="e" points="1 1 2 2 3 text"/></svg>)SVG", 2, 2, 0, 0, {{"points", "2,2 4,4  3 text"}}},
+      {R"SVG(<svg><polyline id="e" points="1 1 2 2 3"/></svg>)SVG", 2, 2, 0, 0, {{"points", "2,2 4,4  3"}}},
       {R"SVG(<svg><path id="e" d="M0 0 A10 5 0 0 1 20 0"/></svg>)SVG", 2, 3, 0, 0, {{"d", "M0,0 A20,15 0 0 1 40,0 "}}},
   };
   for (const Case& c : cases) {
@@ -477,11 +533,14 @@ TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
 TEST(ScaleBaking, StrokeWidths) {
   SceneDoc doc(R"SVG(<svg><rect id="a" stroke="red" stroke-width="2"/><rect id="b" stroke="none"/>)SVG"
                R"SVG(<rect id="c" stroke="#000"/><rect id="d" stroke="red" vector-effect="non-scaling-stroke"/>)SVG"
-               R"SVG(<rect id="e" stroke-width="0.5"/></svg>)SVG");
+               R"SVG(<rect id="e" stroke-width="0.5"/><rect id="f" stroke="red" stroke-width="10%"/>)SVG"
+               R"SVG(<rect id="g" stroke="red" stroke-width=" 1.5mm "/><rect id="h" stroke="red" stroke-width="thin"/></svg>)SVG");
   EXPECT_TRUE(scale_strokes());
   const double factor = std::sqrt(std::fabs(2.0 * 8.0));
   edit(doc, [&](Transaction& tx) {
-    scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a"), doc.nid("b"), doc.nid("c"), doc.nid("d"), doc.nid("e")},
+    scale_stroke_widths(doc.scene.root(), tx,
+                        {doc.nid("a"), doc.nid("b"), doc.nid("c"), doc.nid("d"), doc.nid("e"), doc.nid("f"),
+                         doc.nid("g"), doc.nid("h")},
                         factor);
   });
   EXPECT_EQ(doc.attr("a", "stroke-width"), "8");
@@ -489,6 +548,10 @@ TEST(ScaleBaking, StrokeWidths) {
   EXPECT_EQ(doc.attr("c", "stroke-width"), "4");
   EXPECT_FALSE(doc.has("d", "stroke-width"));
   EXPECT_EQ(doc.attr("e", "stroke-width"), "2");
+  // A width in a unit or a percentage scales in it; one that reads as no length stays.
+  EXPECT_EQ(doc.attr("f", "stroke-width"), "40%");
+  EXPECT_EQ(doc.attr("g", "stroke-width"), "6mm");
+  EXPECT_EQ(doc.attr("h", "stroke-width"), "thin");
   const std::string before = doc.text();
   edit(doc, [&](Transaction& tx) {
     scale_stroke_widths(doc.scene.root(), tx, {doc.nid("a")}, std::sqrt(1.0000001));

@@ -45,7 +45,7 @@ TEST(SubdivideCommand, NothingToChangeLeavesNoStep) {
   const PathCommandResult res = subdivide_selection(circle.scene, {nid}, [&] { return ids(); });
   ASSERT_TRUE(res.applied);
   const std::string text = serialize(*circle.scene.find(res.nids[0]));
-  EXPECT_EQ(text.rfind(R"(<path fill="blue" id="n1" d="M-5,0C)", 0), 0u) << text;
+  EXPECT_EQ(text.rfind(R"(<path fill="blue" id="n1" d="M5,0C)", 0), 0u) << text;
 }
 
 TEST(CutPathCommand, Pieces) {
