@@ -36,11 +36,12 @@ bool end_command(Scene& scene, Transaction& tx, std::vector<uint64_t>& out, bool
 
 namespace {
 
-// Whether each of the shape's geometry attributes that is there is one
-// number in user units (bare or px): only then does its outline read as
-// readers read it (a unit, a percentage or an unreadable length would be
-// taken for its bare number).
-bool geometry_in_user_units(const Node& n) {
+// The shape's geometry in user units, for its outline: each geometry
+// attribute that is there must read as a length of fixed size (a bare
+// number, or px, pt, pc, mm, cm, in, q, which `at_size` gets as numbers);
+// a percentage, a length of the font or the root, or an unreadable one
+// leaves the shape as it is (its outline would be taken at the bare number).
+bool geometry_in_user_units(const Node& n, Node& at_size) {
   static constexpr const char* kNames[] = {"x", "y", "width", "height", "rx", "ry", "cx", "cy", "r"};
   for (const char* name : kNames) {
     const Attr* a = n.find_attr(name);
@@ -48,11 +49,11 @@ bool geometry_in_user_units(const Node& n) {
     std::string_view v = a->value;
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r'))
       v.remove_suffix(1);
-    if (v.ends_with("px")) v.remove_suffix(2);
-    if (v.empty() || !((v.back() >= '0' && v.back() <= '9') || v.back() == '.')) return false;
+    if (v.empty() || length_relativity(v) != 0) return false;
     LengthBasis none;
     double x = 0;
     if (!read_length(a->value, LengthAxis::X, none, x)) return false;
+    if (!((v.back() >= '0' && v.back() <= '9') || v.back() == '.')) put_attr(at_size, name, fmt_num(x));
   }
   return true;
 }
@@ -87,8 +88,9 @@ PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint
       continue;
     }
     const bool poly = node->tag == kTagPolygon || node->tag == kTagPolyline;
-    std::string d = geometry_in_user_units(*node) && (!poly || whole_point_pairs(node->attr("points")))
-                        ? shape_to_d(*node)
+    Node at_size = *node;
+    std::string d = geometry_in_user_units(*node, at_size) && (!poly || whole_point_pairs(node->attr("points")))
+                        ? shape_to_d(at_size)
                         : std::string();
     // A rectangle, circle or ellipse draws no markers, a path does: where
     // the shape or what it inherits from names one, the path names none.

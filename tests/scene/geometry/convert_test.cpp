@@ -203,7 +203,9 @@ TEST(ConvertToPath, KeepsWhatTheShapeDrew) {
   };
   const Case cases[] = {
       {R"SVG(<rect id="e" width="10%" height="5"/>)SVG", nullptr},
-      {R"SVG(<rect id="e" width="10mm" height="5"/>)SVG", nullptr},
+      // A length of fixed size is converted exactly (96 px to the inch).
+      {R"SVG(<rect id="e" width="1in" height="9pt" x="2.54cm"/>)SVG", R"SVG(<path id="e" d="M96,0L192,0L192,12L96,12Z"/>)SVG"},
+      {R"SVG(<circle id="e" r="1rem"/>)SVG", nullptr},
       {R"SVG(<circle id="e" r="2em"/>)SVG", nullptr},
       {R"SVG(<ellipse id="e" rx="5 px" ry="2"/>)SVG", nullptr},
       {R"SVG(<rect id="e" width="10px" height=" 5 "/>)SVG", R"SVG(<path id="e" d="M0,0L10,0L10,5L0,5Z"/>)SVG"},
