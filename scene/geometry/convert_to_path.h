@@ -37,8 +37,8 @@ void make_path_element(Node& node);
 
 // Converts the selected shapes, in document order, as one undo step labelled
 // "Convert to Path". Lines, groups, text, images and shapes without an
-// outline are skipped, and so are shapes whose lengths are in units or
-// percentages, point lists readers stop short on and rectangles, circles
+// outline are skipped, and so are shapes with a length in percentages or of
+// the font or root (lengths of fixed size convert at that size), point lists readers stop short on and rectangles, circles
 // or ellipses whose style names markers. The path of a rectangle, circle or
 // ellipse that names or inherits markers names none (the shape drew none).
 PathCommandResult convert_to_path_selection(Scene& scene, const std::vector<uint64_t>& nids, const IdSource& make_id);
