@@ -882,25 +882,6 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
         if (pages.empty())
             return refuse("the file has no pages");
 
-        // A /Kids entry that is no dictionary (a number, a missing object)
-        // qpdf lists as a page, which no edit could be kept on: it becomes a
-        // blank page under its own number, and the save writes the pages flat.
-        size_t blank = 0;
-        for (QPDFObjectHandle& page : pages) {
-            if (page.isDictionary() || !page.isIndirect())
-                continue;
-            const QPDFObjGen og = page.getObjGen();
-            q->replaceObject(og, QPDFObjectHandle::parse("<< /Type /Page >>"));
-            page = q->getObject(og);
-            ++blank;
-        }
-        if (blank > 0) {
-            doc.pages_written_flat_ = true;
-            doc.open_notes_.push_back(std::to_string(blank) +
-                                      " page(s) of the page tree were no dictionary; each is shown and saved as "
-                                      "a blank page");
-        }
-
         doc.rows.reserve(pages.size());
         doc.page_order.reserve(pages.size());
         for (const QPDFObjectHandle& page : pages) {
