@@ -853,6 +853,13 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
                 doc.pages_written_flat_ = true;
             }
         }
+        // The catalog is its own page tree root: a save writing the root over
+        // it would write the catalog as a /Pages node (and its pages as
+        // nothing), so the pages go under a root of their own.
+        if (pages_root.isIndirect() && pages_root.getObjGen() == root.getObjGen()) {
+            doc.pages_root_borrowed_ = true;
+            doc.pages_written_flat_ = true;
+        }
         // qpdf lists other pages than the walk found (a root that is a page
         // itself, whose /Parent qpdf follows up to a node it takes for the
         // root): the walk saw neither that tree nor its /Parent entries, so a

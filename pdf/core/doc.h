@@ -176,7 +176,8 @@ public:
     // The catalog names a page, not a node of a page tree, and qpdf took the
     // page's /Parent for the root (an object that may be anything: a form
     // field the page is the widget of). Every save writes the pages under a
-    // root of its own and leaves that object as the file stores it.
+    // root of its own and leaves that object as the file stores it. So does
+    // a catalog that is its own page tree root.
     bool pages_root_borrowed() const { return pages_root_borrowed_; }
     // Security state authored since opening (change kind 10); written by the
     // full rebuild.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core_test_util.h"
+#include "pdf/annot/annot.h"
+#include "pdf/annot/notes.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/save/save.h"
@@ -311,6 +313,50 @@ TEST(DocOpen, KidsOfOtherKindsAndStrayParentsSaveAsShown)
             for (QPDFObjectHandle o : back.qpdf->getAllObjects())
                 typed_page += o.isDictionaryOfType("/Page");
             EXPECT_EQ(typed_page, back.rows.size());
+        }
+    }
+}
+
+// A /Kids entry that is no dictionary (a number, a reference to no object)
+// is a page qpdf lists: a note added to it is in the saved file, on a page of
+// /Type /Page, also where the catalog is its own page tree root (the save
+// wrote the root over the catalog and the page as null, the note lost, and
+// called the save good).
+TEST(DocOpen, KidsThatAreNoDictionaryKeepWhatIsAddedToThem)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a number", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R 7] /Count 2 /MediaBox [0 0 200 300] >>",
+                                       "<< /Type /Page /Parent 2 0 R >>"})},
+        {"a reference to no object", pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                       "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 /MediaBox [0 0 200 300] >>",
+                                                       "<< /Type /Page /Parent 2 0 R >>"})},
+        {"a catalog that is its own page tree, with no trailer",
+         "\n2 0 obj<</Kids[3]/Pages 2 0 R/Type/Catalog>>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdfm::Doc d;
+        open_ok(d, c.bytes);
+        ASSERT_FALSE(d.rows.empty());
+        const int last = static_cast<int>(d.rows.size()) - 1;
+        ASSERT_TRUE(pdfm::add_note(d, last, {20, 30, 80, 70}, "A", "kept", "D:20240102030405Z", false).ok);
+        for (int32_t mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = pdfm::Doc::assemble_default(d, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            pdfm::Doc back;
+            open_ok(back, saved.bytes);
+            ASSERT_EQ(back.rows.size(), d.rows.size());
+            EXPECT_TRUE(back.rows[last].page.isDictionaryOfType("/Page"));
+            const std::vector<pdfm::AnnotRow> notes = pdfm::page_annotations(back, last);
+            EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                    [](const pdfm::AnnotRow& r) { return r.subtype == "/Text"; }),
+                      1);
         }
     }
 }
