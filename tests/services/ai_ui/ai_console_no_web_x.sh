@@ -16,7 +16,8 @@ mkdir -p "$out"
 work=$(mktemp -d)
 pid=
 trap 'x_rc=$?; { kill $pid && wait $pid; } 2>/dev/null || true; rm -rf "$work"; x_out_done $x_rc' EXIT
-zlib=$(ldconfig -p | awk '/libz\.so\.1 / { print $NF; exit }')
+# ldconfig lives in /sbin, which a user's PATH may leave out.
+zlib=$({ command -v ldconfig >/dev/null && ldconfig -p || /sbin/ldconfig -p; } 2>/dev/null | awk '/libz\.so\.1 / { print $NF; exit }')
 [ -n "$zlib" ] || { echo "no libz.so.1 to stand in for the module"; exit 77; }
 cp "$zlib" "$work/libvxm_web.so"
 cat > "$work/dots.svg" <<'SVG'
