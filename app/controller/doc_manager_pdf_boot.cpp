@@ -473,7 +473,10 @@ void VXMDocManager::presentOpenFailure(const std::string& message, const std::st
 }
 
 void VXMDocManager::presentDamagedAlert() {
-  QWidget* window = vxmSheetWindow(current_vc);
+  // The open reports before the boot has shown the window: the alert waits
+  // for the window to be on screen and laid out, and never holds it back.
+  QWidget* view = current_vc ? current_vc->view() : nullptr;
+  QWidget* window = view ? view->window() : nullptr;
   auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("This document is damaged"),
                               QStringLiteral("This document is damaged"), QMessageBox::Ok, window);
   box->setInformativeText(QStringLiteral(
@@ -481,7 +484,7 @@ void VXMDocManager::presentDamagedAlert() {
       "the pages before relying on them, and use File \u25b8 Export PDF\u2026 to write a repaired copy \u2014 the "
       "original file stays untouched."));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  vxmShowSheetAlert(box, window);
+  vxmShowSheetAlertOnceShown(box, window);
 }
 
 // ---- Resync ----------------------------------------------------------------------------

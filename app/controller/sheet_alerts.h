@@ -16,3 +16,9 @@ QWidget* vxmSheetWindow(const std::shared_ptr<VXMDocViewController>& vc);
 // when there is one, else modal until answered; `answered` (when given)
 // runs once the user has answered it.
 void vxmShowSheetAlert(QMessageBox* box, QWidget* window, std::function<void()> answered = {});
+// Shows `box`, made over `window` (a document window that may not be shown
+// yet), as a sheet on it once the window is shown and on screen: from the
+// event loop's turn after that, so that the window lays out, and its
+// palettes come, before the alert stands over it. Returns at once; the box
+// goes with the window if that never shows.
+void vxmShowSheetAlertOnceShown(QMessageBox* box, QWidget* window, std::function<void()> answered = {});
