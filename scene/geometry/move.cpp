@@ -1356,36 +1356,52 @@ std::optional<std::string> attr_text(const Node& el, std::string_view name) {
   return a->value;
 }
 
+// Every element's id (the first element of each, in document order) and
+// parent, from one walk that also shows `visit` each node.
+struct TreeIndex {
+  std::unordered_map<std::string_view, const Node*> ids;
+  std::unordered_map<const Node*, const Node*> parents;
+  // Whether the node or one of its ancestors is listed (moves as a whole).
+  bool moves_whole(const Node* n, const std::unordered_set<uint64_t>& listed) const {
+    for (; n; n = parents.count(n) ? parents.at(n) : nullptr)
+      if (n->nid != 0 && listed.count(n->nid)) return true;
+    return false;
+  }
+};
+
+template <class Visit>
+TreeIndex index_tree(const Node& root, Visit&& visit) {
+  TreeIndex out;
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (const Attr* id = n->find_attr("id"); id && !id->value.empty()) out.ids.emplace(id->value, n);
+    visit(n);
+    for (size_t i = n->children.size(); i-- > 0;) {
+      const Node& c = n->children[i];
+      if (!c.is_element()) continue;
+      out.parents.emplace(&c, n);
+      stack.push_back(&c);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 LinkedUses find_linked_uses(const Node& root, const std::vector<uint64_t>& nids) {
   LinkedUses out;
   // The ids (the first element of each, in document order) and every
   // element's parent, from one walk.
-  std::unordered_map<std::string_view, const Node*> ids;
-  std::unordered_map<const Node*, const Node*> parents;
   std::vector<const Node*> tops;
   const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
-  {
-    std::vector<const Node*> stack{&root};
-    while (!stack.empty()) {
-      const Node* n = stack.back();
-      stack.pop_back();
-      if (const Attr* id = n->find_attr("id"); id && !id->value.empty()) ids.emplace(id->value, n);
-      if (n->nid != 0 && listed.count(n->nid)) tops.push_back(n);
-      for (size_t i = n->children.size(); i-- > 0;) {
-        const Node& c = n->children[i];
-        if (!c.is_element()) continue;
-        parents.emplace(&c, n);
-        stack.push_back(&c);
-      }
-    }
-  }
-  auto moves_whole = [&](const Node* n) {
-    for (; n; n = parents.count(n) ? parents.at(n) : nullptr)
-      if (n->nid != 0 && listed.count(n->nid)) return true;
-    return false;
-  };
+  const TreeIndex index = index_tree(root, [&](const Node* n) {
+    if (n->nid != 0 && listed.count(n->nid)) tops.push_back(n);
+  });
+  const auto& ids = index.ids;
+  const auto& parents = index.parents;
+  auto moves_whole = [&](const Node* n) { return index.moves_whole(n, listed); };
   // A listed use of a listed target under the same linear transform follows
   // its target by itself: it is left out of the move (its bytes stay).
   const auto linear = [&](uint64_t nid) {
@@ -1518,31 +1534,15 @@ std::string_view name_prefix(const Node& el) {
 
 FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& nids) {
   FilterImages out;
-  std::unordered_map<std::string_view, const Node*> ids;
-  std::unordered_map<const Node*, const Node*> parents;
   std::vector<const Node*> filtered;
   const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
-  {
-    std::vector<const Node*> stack{&root};
-    while (!stack.empty()) {
-      const Node* n = stack.back();
-      stack.pop_back();
-      if (const Attr* id = n->find_attr("id"); id && !id->value.empty()) ids.emplace(id->value, n);
-      if (n->is_element() && n->find_attr("filter")) filtered.push_back(n);
-      for (size_t i = n->children.size(); i-- > 0;) {
-        const Node& c = n->children[i];
-        if (!c.is_element()) continue;
-        parents.emplace(&c, n);
-        stack.push_back(&c);
-      }
-    }
-  }
+  const TreeIndex index = index_tree(root, [&](const Node* n) {
+    if (n->is_element() && n->find_attr("filter")) filtered.push_back(n);
+  });
   if (filtered.empty()) return out;
-  auto moves_whole = [&](const Node* n) {
-    for (; n; n = parents.count(n) ? parents.at(n) : nullptr)
-      if (n->nid != 0 && listed.count(n->nid)) return true;
-    return false;
-  };
+  const auto& ids = index.ids;
+  const auto& parents = index.parents;
+  auto moves_whole = [&](const Node* n) { return index.moves_whole(n, listed); };
   std::vector<const Node*> filters;
   for (const Node* user : filtered) {
     const std::string id = filter_ref_id(*user);
