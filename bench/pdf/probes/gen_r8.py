@@ -493,3 +493,136 @@ try:
           "<< /Font << /F 5 0 R >> >>", [font, fd % 4, stream("/Subtype /CIDFontType0C", prog), cidd])
 except Exception as e:
     print("cid probes skipped:", e)
+
+# ---------------------------------------------------------------- shading patterns as colours
+SHP = "<< /PatternType 2 /Shading 6 0 R >>"
+def pc(name, content, pattern=SHP, extra=(AX,), res_extra=""):
+    P(name, "0 1 0 rg 0 0 30 30 re f " + content, "<< /Pattern << /Pa 5 0 R >> %s >>" % res_extra, [pattern] + list(extra))
+pc("r8-pc-no-scn-fill", "/Pattern cs 20 20 160 160 re f")
+pc("r8-pc-no-scn-stroke", "/Pattern CS 10 w 30 30 140 140 re S")
+pc("r8-pc-unknown-name", "/Pattern cs /Nope scn 20 20 160 160 re f")
+pc("r8-pc-sc-numbers", "/Pattern cs 1 0 0 scn 20 20 160 160 re f")
+pc("r8-pc-after-unknown-keeps", "/Pattern cs /Pa scn /Pattern cs /Nope scn 20 20 160 160 re f")
+pc("r8-pc-named-space", "/CSp cs /Pa scn 20 20 160 160 re f", res_extra="/ColorSpace << /CSp /Pattern >>")
+pc("r8-pc-named-space-array", "/CSp cs /Pa scn 20 20 160 160 re f", res_extra="/ColorSpace << /CSp [/Pattern] >>")
+pc("r8-pc-pattern-stream", "/Pattern cs /Pa scn 20 20 160 160 re f", pattern=stream("/PatternType 2 /Shading 6 0 R", ""))
+pc("r8-pc-matrix-singular", "/Pattern cs /Pa scn 20 20 160 160 re f", pattern="<< /PatternType 2 /Shading 6 0 R /Matrix [0 0 0 0 0 0] >>")
+pc("r8-pc-matrix-short", "/Pattern cs /Pa scn 20 20 160 160 re f", pattern="<< /PatternType 2 /Shading 6 0 R /Matrix [0.5 0 0 0.5] >>")
+pc("r8-pc-hairline", "/Pattern CS 0 w 30 30 140 140 re S 40 40 m 160 160 l S")
+pc("r8-pc-rg-after", "/Pattern cs /Pa scn 0 0 1 rg 20 20 160 160 re f")
+pc("r8-pc-text-fill-stroke", "/Pattern cs /Pa scn /Pattern CS /Pa SCN 3 w BT /F 70 Tf 2 Tr 10 80 Td (AB) Tj ET", res_extra="/Font << /F 7 0 R >>",
+   extra=(AX, HELV))
+pc("r8-pc-in-q-restored", "q /Pattern cs /Pa scn Q 20 20 160 160 re f")
+pc("r8-pc-image-mask", "/Pattern cs /Pa scn q 160 0 0 160 20 20 cm BI /W 8 /H 8 /IM true ID \x0f\x0f\x0f\x0f\xf0\xf0\xf0\xf0 EI Q")
+pc("r8-pc-sh-name-from-patterns", "/Pa sh")
+
+# ---------------------------------------------------------------- inline image data that holds "EI"
+# Unfiltered bitmaps whose bytes spell " EI " (or "EI" before other bytes)
+# part-way: the data is as long as the image needs.
+def ei_bits(pattern, w=32, h=16):
+    rows = []
+    for y in range(h):
+        row = bytearray(b"\x0f\xf0\x3c\xc3")[: w // 8]
+        if y in (5, 9):
+            row[: len(pattern)] = pattern
+        rows.append(bytes(row))
+    return b"".join(rows)
+for nm, pat in (("sp-ei-sp", b" EI "), ("nl-ei-nl", b"\nEI\n"), ("ei-x", b"EIx"), ("sp-ei-q", b" EI Q")):
+    data = ei_bits(pat)
+    P("r8-inl-ei-" + nm, "0 0 1 rg q 160 0 0 80 20 60 cm BI /W 32 /H 16 /IM true ID\n".encode().decode('latin-1') + data.decode('latin-1') + "\nEI Q 1 0 0 rg 20 20 160 20 re f")
+    t3("r8-t3-inl-ei-" + nm, [("a", "100 0 0 0 100 100 d1 q 100 0 0 50 0 0 cm BI /W 32 /H 16 /IM true /D [1 0] ID\n" + data.decode('latin-1') + "\nEI Q"), ("b", sq)],
+       "0 0 1 rg " + BT + " 1 0 0 rg 20 20 160 20 re f")
+    P("r8-inl-ei-gray-" + nm, "q 160 0 0 80 20 60 cm BI /W 32 /H 16 /BPC 1 /CS /G ID\n" + data.decode('latin-1') + "\nEI Q 1 0 0 rg 20 20 160 20 re f")
+
+# ---------------------------------------------------------------- one glyph shown again in another state
+D1 = "100 0 0 0 100 100 d1 10 10 80 80 re f"
+D0N = "100 0 d0 10 10 80 80 re f"
+for nm, proc in (("d1", D1), ("d0-nocolour", D0N)):
+    t3("r8-t3-again-colours-" + nm, [("a", proc), ("b", tri)],
+       "BT /T 30 Tf 10 150 Td 1 0 0 rg (A) Tj 0 0 1 rg (A) Tj 0 0.6 0 rg (A) Tj ET "
+       "BT /T 30 Tf 10 100 Td 0.5 g (A) Tj 0 0 0 1 k (A) Tj /G gs 1 0 0 rg (A) Tj ET "
+       "BT /T 60 Tf 10 20 Td 1 0 1 rg (A) Tj /T 15 Tf (A) Tj 0 1 1 1 0 0 Tm (A) Tj ET",
+       pres="/ExtGState << /G << /ca 0.3 >> >>")
+    t3("r8-t3-again-modes-" + nm, [("a", proc), ("b", tri)],
+       "1 0 0 rg 0 0 1 RG 4 w BT /T 40 Tf 10 120 Td (A) Tj 1 Tr (A) Tj 2 Tr (A) Tj 0 Tr (A) Tj ET")
+
+# ---------------------------------------------------------------- object streams under a damaged cross-reference stream
+# Catalog, page tree, page and font live in a Flate object stream; what
+# leads to them is damaged, so a reader finds them only by reading the
+# object streams it meets while scanning.
+BASEB = [o.encode('latin-1') if isinstance(o, str) else o for o in BODY]
+def os_file(name, damage, comp_nums=(1, 2, 3, 5), filt=True):
+    hdr = b""; bod = b""
+    for num in comp_nums:
+        hdr += b"%d %d " % (num, len(bod)); bod += BASEB[num - 1] + b"\n"
+    data = zlib.compress(hdr + bod, 9) if filt else hdr + bod
+    out = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"; off = {}
+    for num in range(1, 6):
+        if num in comp_nums: continue
+        off[num] = len(out); out += b"%d 0 obj\n" % num + BASEB[num - 1] + b"\nendobj\n"
+    off[6] = len(out)
+    out += b"6 0 obj\n" + stream(b"/Type /ObjStm /N %d /First %d%s" % (len(comp_nums), len(hdr), b" /Filter /FlateDecode" if filt else b""), data) + b"\nendobj\n"
+    xo = len(out)
+    ents = {0: (0, 0, 65535), 6: (1, off[6], 0), 7: (1, xo, 0)}
+    for n_, o in off.items(): ents[n_] = (1, o, 0)
+    for i, num in enumerate(comp_nums): ents[num] = (2, 6, i)
+    rows_ = b"".join(bytes([t]) + a.to_bytes(4, 'big') + c.to_bytes(2, 'big') for t, a, c in (ents[k] for k in sorted(ents)))
+    xs = zlib.compress(rows_)
+    if damage == 'xref-data':
+        xs = xs[:5] + bytes(b ^ 0x5a for b in xs[5:])
+    xdict = b"/Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode"
+    out += b"7 0 obj\n" + stream(xdict, xs) + b"\nendobj\n"
+    sx = {'startxref-0': 0, 'startxref-off': xo + 9, 'xref-data': xo, 'none': xo}.get(damage, xo)
+    if damage == 'no-xref':
+        out = out[:xo]
+        out += b"startxref\n%d\n%%%%EOF\n" % xo
+    elif damage == 'no-startxref':
+        pass
+    else:
+        out += b"startxref\n%d\n%%%%EOF\n" % sx
+    save(name, out)
+for dmg in ('none', 'startxref-0', 'startxref-off', 'xref-data', 'no-xref', 'no-startxref'):
+    os_file("r8-xr-objstm-" + dmg, dmg)
+os_file("r8-xr-objstm-plain-no-xref", 'no-xref', filt=False)
+os_file("r8-xr-objstm-page-outside-no-xref", 'no-xref', comp_nums=(1, 2, 5))
+
+# ---------------------------------------------------------------- a plain CFF program under a CID font
+# Without a ROS the program has no CIDs: a CID is taken as the glyph index.
+try:
+    from cff import CFF
+    CFFP = CFF(otf_table(NIMBUS, b'CFF '))
+    SIDG = {sd: g for g, sd in enumerate(CFFP.sids)}
+    GIDS = [SIDG[sd] for sd in (41, 70, 77, 77, 80, 34, 55, 59)]
+    plain = CFFP.build()
+    whole = open(NIMBUS, 'rb').read()
+    text = "BT /F 22 Tf 10 100 Td <%s> Tj ET" % ''.join('%04x' % g for g in GIDS)
+    rev = bytearray(2 * 1200)
+    for cid in range(1200):
+        g = (cid + 3) % len(CFFP.charstrings)
+        rev[2 * cid:2 * cid + 2] = g.to_bytes(2, 'big')
+    for nm, sub, prog, extra, objs_extra in (
+            ("plain-c0c", "/CIDFontType0C", plain, "", []),
+            ("plain-type1c", "/Type1C", plain, "", []),
+            ("plain-otf", "/OpenType", whole, "", []),
+            ("plain-c0c-c2g-stream", "/CIDFontType0C", plain, "/CIDToGIDMap 9 0 R", [stream("", bytes(rev))]),
+            ("plain-c0c-w", "/CIDFontType0C", plain, "/DW 300 /W [%d [900]]" % GIDS[0], [])):
+        cidd = ("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NimbusRoman-Regular /CIDSystemInfo << /Registry (Adobe) "
+                "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R %s >>" % extra)
+        font = "<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>"
+        P("r8-cidplain-" + nm, text, "<< /Font << /F 5 0 R >> >>", [font, fd % 4, stream("/Subtype " + sub, prog), cidd] + objs_extra)
+except Exception as e:
+    print("plain cid probes skipped:", e)
+
+# ---------------------------------------------------------------- mesh shadings with function arrays
+import struct as _st
+def tri_mesh(fn, cs="/DeviceRGB"):
+    data = b"".join(_st.pack('>BHHH', 0, x, y, t) for x, y, t in ((0, 0, 0), (65535, 0, 65535), (32768, 65535, 32768)))
+    data += b"".join(_st.pack('>BHHH', 0, x, y, t) for x, y, t in ((0, 65535, 65535), (65535, 65535, 0), (32768, 0, 32768)))
+    return stream("/ShadingType 4 /ColorSpace %s /BitsPerCoordinate 16 /BitsPerComponent 16 /BitsPerFlag 8 "
+                  "/Decode [20 180 20 180 0 1] /Function %s" % (cs, fn), data)
+E1 = lambda a, b: "<< /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >>" % (a, b)
+for nm, cs, fn in (("one", "/DeviceRGB", f_rg), ("arr3", "/DeviceRGB", "[%s %s %s]" % (E1("1", "0"), E1("0", "1"), E1("0", "0"))),
+                   ("arr2", "/DeviceRGB", "[%s %s]" % (E1("1", "0"), E1("0", "1"))),
+                   ("arr4", "/DeviceRGB", "[%s %s %s %s]" % (E1("1", "0"), E1("0", "1"), E1("0", "0"), E1("0", "0"))),
+                   ("gray-arr2", "/DeviceGray", "[%s %s]" % (E1("1", "0"), E1("0", "1")))):
+    sh_page("r8-mesh4-fn-" + nm, tri_mesh(fn, cs))

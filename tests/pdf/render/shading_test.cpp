@@ -107,6 +107,25 @@ TEST(RenderShadings, FunctionArraysAndStitchingBounds)
             }
         }
     }
+    // A free-form mesh whose vertices carry the parameter: two triangles
+    // covering the page.
+    std::string mesh;
+    auto vertex = [&](int x, int y, int t) {
+        for (int v : {0, x >> 8, x & 255, y >> 8, y & 255, t >> 8, t & 255})
+            mesh += static_cast<char>(v);
+    };
+    vertex(0, 0, 0), vertex(65535, 0, 65535), vertex(0, 65535, 32768);
+    vertex(65535, 0, 65535), vertex(65535, 65535, 0), vertex(0, 65535, 32768);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", mesh");
+        const std::string pdf = rtest::page_pdf(
+            "/S sh", "<< /Shading << /S 5 0 R >> >>",
+            {pdftest::stream_obj("/ShadingType 4 /ColorSpace " + c.cs + " /BitsPerCoordinate 16 /BitsPerComponent 16 "
+                                 "/BitsPerFlag 8 /Decode [0 100 0 100 0 1] /Function " + c.fn,
+                                 mesh)});
+        auto m = rtest::draw_pdf(pdf);
+        EXPECT_EQ(rtest::inked(*m) > 5000, c.drawn);
+    }
     // Bounds [1.5] over [0 1]: the first piece, red to blue over [0, 1.5],
     // reaches two thirds of the way to blue at the far end.
     const std::string red_blue = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
