@@ -626,3 +626,139 @@ for nm, cs, fn in (("one", "/DeviceRGB", f_rg), ("arr3", "/DeviceRGB", "[%s %s %
                    ("arr4", "/DeviceRGB", "[%s %s %s %s]" % (E1("1", "0"), E1("0", "1"), E1("0", "0"), E1("0", "0"))),
                    ("gray-arr2", "/DeviceGray", "[%s %s]" % (E1("1", "0"), E1("0", "1")))):
     sh_page("r8-mesh4-fn-" + nm, tri_mesh(fn, cs))
+
+# ---------------------------------------------------------------- shadings as soft masks
+# A fill faded by a luminosity mask whose group paints an axial or radial
+# shading (how gradients that fade are written), with backdrops, group
+# spaces, transfer functions and the mask's own matrix.
+def smask_file(name, sh, mask_extra="", group_cs="/DeviceGray", form_matrix="", paint="/Sh sh", content=None):
+    objs = page(content or "/GS gs 1 0 0 rg 10 10 180 180 re f", "<< /ExtGState << /GS 5 0 R >> >>",
+                ["<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R %s >> >>" % mask_extra,
+                 stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] %s /Group << /S /Transparency /CS %s >> /Resources << /Shading << /Sh 7 0 R >> >>" % (form_matrix, group_cs), paint),
+                 sh])
+    save(name, build(objs)[0])
+AXG = "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> /Extend [true true] >>"
+AXG_NE = AXG.replace(" /Extend [true true]", "")
+RAG = "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [100 100 0 100 100 90] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >>"
+smask_file("r8-sm-axial", AXG)
+smask_file("r8-sm-axial-noextend", AXG_NE)
+smask_file("r8-sm-axial-noextend-bc1", AXG_NE, "/BC [1]")
+smask_file("r8-sm-axial-noextend-bc05", AXG_NE, "/BC [0.5]")
+smask_file("r8-sm-radial", RAG)
+smask_file("r8-sm-radial-bc1", RAG, "/BC [1]")
+smask_file("r8-sm-axial-rgb-group", AXG.replace("/DeviceGray", "/DeviceRGB").replace("[0] /C1 [1]", "[0 0 0] /C1 [1 1 1]"), group_cs="/DeviceRGB")
+smask_file("r8-sm-axial-cmyk-group", AXG.replace("/DeviceGray", "/DeviceCMYK").replace("[0] /C1 [1]", "[0 0 0 1] /C1 [0 0 0 0]"), group_cs="/DeviceCMYK")
+smask_file("r8-sm-axial-tr-invert", AXG, "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>")
+smask_file("r8-sm-axial-tr-identity", AXG, "/TR /Identity")
+smask_file("r8-sm-form-matrix", AXG, form_matrix="/Matrix [0.5 0 0 0.5 50 50]")
+smask_file("r8-sm-pattern-fill", AXG, paint="/Pattern cs /P scn 0 0 200 200 re f")
+objs = page("/GS gs 1 0 0 rg 10 10 180 180 re f", "<< /ExtGState << /GS 5 0 R >> >>",
+            ["<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+             stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >> /Resources << /Pattern << /P 7 0 R >> >>",
+                    "/Pattern cs /P scn 0 0 200 200 re f"),
+             "<< /PatternType 2 /Shading %s >>" % AXG])
+save("r8-sm-pattern-fill", build(objs)[0])
+smask_file("r8-sm-image-under", AXG, content="/GS gs q 180 0 0 180 10 10 cm /Im Do Q")
+objs = page("/GS gs q 180 0 0 180 10 10 cm /Im Do Q", "<< /ExtGState << /GS 5 0 R >> /XObject << /Im 8 0 R >> >>",
+            ["<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+             stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >> /Resources << /Shading << /Sh 7 0 R >> >>", "/Sh sh"),
+             AXG, stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8", b"\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00")])
+save("r8-sm-image-under", build(objs)[0])
+# an image's own /SMask that is a sampled gradient beside a shading
+
+# ---------------------------------------------------------------- an object given twice, found by scanning
+# No table to read (startxref 0), so a reader rebuilds: the later definition
+# is the one kept, unless it cannot be read at all.
+def twice_scan(name, later, gen_later=0, table=False):
+    out, offs = body(BODY)
+    out += b"4 %d obj\n" % gen_later + later + b"\nendobj\n"
+    if table:
+        x = len(out); out += b"xref\n0 6\n" + rows(offs) + tr(6, x)
+    else:
+        out += b"trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n0\n%%EOF\n"
+    save(name, out)
+GREEN = stream("", "0 0.6 0 rg 20 20 160 160 re f")
+twice_scan("r8-xr-scan-twice-later-good", GREEN)
+twice_scan("r8-xr-scan-twice-later-gen1", GREEN, gen_later=1)
+twice_scan("r8-xr-scan-twice-later-cut-dict", b"<< /Length 40 ")
+twice_scan("r8-xr-scan-twice-later-not-stream", b"<< /Foo 1 >>")
+twice_scan("r8-xr-scan-twice-later-number", b"42")
+twice_scan("r8-xr-scan-twice-later-length-long", b"<< /Length 4000 >>\nstream\n0 0.6 0 rg 20 20 160 160 re f\nendstream")
+twice_scan("r8-xr-scan-twice-later-no-endstream", b"<< /Length 30 >>\nstream\n0 0.6 0 rg 20 20 160 160 re f\n")
+twice_scan("r8-xr-table-twice-later-gen1", GREEN, gen_later=1, table=True)
+
+# ---------------------------------------------------------------- toggles without /AS whose value names a state
+def toggle(name, widget_extra, parent=None, with_acroform=True, n_states="<< /A 7 0 R /Off 8 0 R >>"):
+    objs = page("0.8 g 0 0 200 200 re f", "<< >>")
+    w = "<< /Type /Annot /Subtype /Widget /Rect [50 80 150 120] /P 3 0 R /AP << /N %s >> %s >>" % (n_states, widget_extra)
+    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
+    objs += [w, "<< /Fields [%s] >>" % ("9 0 R" if parent else "5 0 R"), APF("0 0.6 0 rg 0 0 100 40 re f"), APF("0.6 0 0 rg 0 0 100 40 re f")]
+    if parent:
+        objs.append(parent)
+    if with_acroform:
+        objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
+    save(name, build(objs)[0])
+toggle("r8-tg-check-v-noas", "/FT /Btn /T (c) /V /A")
+toggle("r8-tg-check-v-off-noas", "/FT /Btn /T (c) /V /Off")
+toggle("r8-tg-check-parent-v-noas", "/Parent 9 0 R", parent="<< /FT /Btn /T (c) /V /A /Kids [5 0 R] >>")
+toggle("r8-tg-radio-parent-v-noas", "/Parent 9 0 R", parent="<< /FT /Btn /Ff 32768 /T (r) /V /A /Kids [5 0 R] >>")
+toggle("r8-tg-radio-parent-v-other-noas", "/Parent 9 0 R", parent="<< /FT /Btn /Ff 32768 /T (r) /V /B /Kids [5 0 R] >>")
+toggle("r8-tg-as-wins-over-v", "/FT /Btn /T (c) /V /A /AS /Off")
+toggle("r8-tg-no-acroform", "/FT /Btn /T (c) /AS /A", with_acroform=False)
+toggle("r8-tg-no-acroform-no-ft", "/AS /A", with_acroform=False)
+toggle("r8-tg-one-state-noas", "/FT /Btn /T (c) /V /A", n_states="<< /A 7 0 R >>")
+toggle("r8-tg-one-state-noas-nov", "/FT /Btn /T (c)", n_states="<< /A 7 0 R >>")
+
+# ---------------------------------------------------------------- tables and trailers of updates
+out, offs = body(BODY); x = len(out)
+save("r8-xr-count-huge", out + b"xref\n0 99999\n" + rows(offs) + tr(6, x))
+save("r8-xr-empty-table", out + b"xref\ntrailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % x)
+nohdr = out.replace(b"%PDF-1.7\n", b"", 1)
+save("r8-xr-no-header", nohdr + b"xref\n0 6\n" + rows([o - 9 for o in offs]) + tr(6, x - 9))
+def update(name, trailer_fn, prev_shift=0):
+    out, offs = body(BODY); x = len(out); out += b"xref\n0 6\n" + rows(offs) + tr(6, x)
+    o4 = len(out); out += b"4 0 obj\n" + stream("", "0 0.6 0 rg 20 20 160 160 re f") + b"\nendobj\n"
+    x2 = len(out)
+    out += b"xref\n0 1\n0000000000 65535 f \n4 1\n%010d 00000 n \n" % o4 + trailer_fn(x + prev_shift, x2)
+    save(name, out)
+update("r8-xr-update-no-root", lambda p, x2: b"trailer\n<< /Size 6 /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (p, x2))
+update("r8-xr-update-root-missing-obj", lambda p, x2: b"trailer\n<< /Size 6 /Root 9 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (p, x2))
+update("r8-xr-update-prev-at-newline", lambda p, x2: b"trailer\n<< /Size 6 /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (p, x2), prev_shift=-1)
+update("r8-xr-update-prev-inside-keyword", lambda p, x2: b"trailer\n<< /Size 6 /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (p, x2), prev_shift=2)
+update("r8-xr-update-size-small", lambda p, x2: b"trailer\n<< /Size 2 /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (p, x2))
+update("r8-xr-update-no-trailer-kw", lambda p, x2: b"<< /Size 6 /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (p, x2))
+
+# ---------------------------------------------------------------- hint masks of more than one byte
+# With more than eight stems a hintmask or cntrmask takes two bytes (or
+# more); stems may be declared by hstemhm and implied vstems before the
+# first mask.
+try:
+    from cff import CFF, t2, op
+    NOMINAL = 507
+    RMOVETO, RLINETO, ENDCHAR = op(21), op(5), op(14)
+    CFFB = CFF(otf_table(NIMBUS, b'CFF '))
+    SID_GID = {sd: g for g, sd in enumerate(CFFB.sids)}
+    def stems(n, base=20):
+        args = []
+        for i in range(n):
+            args += [base if i == 0 else 40, 20]
+        return args
+    BOX = t2(100, 100, RMOVETO, 0, 500, RLINETO, 500, 0, RLINETO, 0, -500, RLINETO)
+    CASES = {
+        'h9-mask': t2(820 - NOMINAL, *stems(9)) + op(18) + op(19) + b'\xff\x80' + BOX,
+        'h6v4-implied': t2(820 - NOMINAL, *stems(6)) + op(18) + t2(*stems(4)) + op(19) + b'\xff\xc0' + BOX,
+        'h12-cntr-mask': t2(820 - NOMINAL, *stems(12)) + op(18) + op(20) + b'\xff\xf0' + op(19) + b'\xaa\xa0' + BOX,
+        'h17-mask': t2(820 - NOMINAL, *stems(17)) + op(18) + op(19) + b'\xff\xff\x80' + BOX,
+        'h8-mask-mid': t2(820 - NOMINAL, *stems(5)) + op(18) + t2(*stems(4)) + op(23) + op(19) + b'\xff\x80' + t2(100, 100, RMOVETO, 0, 500, RLINETO) + op(19) + b'\x0f\x00' + t2(500, 0, RLINETO, 0, -500, RLINETO),
+    }
+    for nm, prog in CASES.items():
+        c = CFF(otf_table(NIMBUS, b'CFF '))
+        cs = list(c.charstrings)
+        for sid in (35, 36):
+            cs[SID_GID[sid]] = prog + ENDCHAR
+        c.charstrings = cs
+        font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular /FontDescriptor 6 0 R >>"
+        P("r8-t2-" + nm, "BT /F 30 Tf 10 100 Td (ABCBA) Tj ET", "<< /Font << /F 5 0 R >> >>",
+          [font, fd % 34, stream("/Subtype /Type1C", c.build())])
+except Exception as e:
+    print("hint mask probes skipped:", e)
