@@ -762,3 +762,14 @@ try:
           [font, fd % 34, stream("/Subtype /Type1C", c.build())])
 except Exception as e:
     print("hint mask probes skipped:", e)
+
+# ---------------------------------------------------------------- colour inside what a d1 glyph calls
+FORM_G = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 10 10 80 80 re f")
+t3("r8-t3-d1-form-sets-colour", [("a", "100 0 0 0 100 100 d1 /Fx Do"), ("b", sq)], "1 0 0 rg " + BT,
+   fres="/Resources << /XObject << /Fx 6 0 R >> >>", extra=[FORM_G])
+t3("r8-t3-d1-text-sets-colour", [("a", "100 0 0 0 100 100 d1 BT /H 80 Tf 0 1 0 rg 5 10 Td (W) Tj ET"), ("b", sq)], "1 0 0 rg " + BT,
+   fres="/Resources << /Font << /H 6 0 R >> >>", extra=[HELV])
+t3("r8-t3-d0-form-no-colour", [("a", "100 0 d0 /Fx Do"), ("b", tri)], "0 0 1 rg " + BT,
+   fres="/Resources << /XObject << /Fx 6 0 R >> >>", extra=[stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "10 10 80 80 re f")])
+t3("r8-t3-d1-gs-sets-ca", [("a", "100 0 0 0 100 100 d1 /G gs 10 10 80 80 re f"), ("b", sq)], "1 0 0 rg " + BT,
+   fres="/Resources << /ExtGState << /G << /ca 0.3 >> >> >>")
