@@ -247,8 +247,6 @@ PreparedFn::PreparedFn(const FnSpec& spec) : state_(std::make_unique<State>())
         for (size_t i = 0; i < spec.bounds.size(); ++i) {
             if (i > 0 && spec.bounds[i] < spec.bounds[i - 1])
                 throw FnParseError("type 3: Bounds must be non-decreasing");
-            if (spec.bounds[i] < d[0] || spec.bounds[i] > d[1])
-                throw FnParseError("type 3: Bounds outside Domain");
         }
         if (spec.encode.size() != 2 * k)
             throw FnParseError("type 3: Encode must hold 2k numbers (there is no default)");

@@ -685,10 +685,13 @@ void build_type3(QPDFObjectHandle font, FontRef& f)
     f.is_type3 = true;
     f.char_procs = key(font, "/CharProcs");
     f.resources = key(font, "/Resources");
+    // A matrix of four or five numbers has no translation (or no vertical
+    // one): the numbers given are taken, the translation left out is 0.
     std::vector<double> m = array_numbers(key(font, "/FontMatrix"));
-    if (m.size() == 6)
-        for (int i = 0; i < 6; ++i)
-            f.font_matrix[i] = m[static_cast<size_t>(i)];
+    if (m.size() >= 4) {
+        for (size_t i = 0; i < 6; ++i)
+            f.font_matrix[i] = i < m.size() ? m[i] : 0;
+    }
     SimpleEncoding enc = read_encoding(font);
     // Procedures are found by glyph name: codes the differences leave out
     // take the names of the base encoding (standard when none is named).

@@ -24,8 +24,9 @@ public:
     {
         outputs_ = outputs;
         if (f.isArray()) {
+            // An array holds a function for each colour component.
             const int n = f.getArrayNItems();
-            if (n < 1 || n > kMaxColorComponents)
+            if (n < 1 || n > kMaxColorComponents || (n > 1 && n != outputs))
                 return false;
             for (int i = 0; i < n; ++i)
                 if (!add(f.getArrayItem(i)))

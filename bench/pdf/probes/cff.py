@@ -98,7 +98,7 @@ class CFF:
     def gid_of(self, name):
         for g in range(len(self.sids)):
             if self.name_of(g) == name: return g
-    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False, encoding=None):
+    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False, encoding=None, cids=None, ranges=False):
         # encoding: the bytes of a built-in encoding written after the charset
         # fd_extra: entries added to each FDArray font dictionary; iso_charset:
         # the predefined ISOAdobe charset (glyph i has SID i) in place of one written out
@@ -110,12 +110,20 @@ class CFF:
             def sid(s):
                 strings.append(s.encode()); return 391 + len(strings) - 1
             top = {1230: [sid('Adobe'), sid('Identity'), 0], **top}
-            top[1234] = [len(self.charstrings)]
+            top[1234] = [max(cids) + 1 if cids else len(self.charstrings)]
         fixed = (15, 16, 17, 18, 1236, 1237)
         def tops_bytes(t): return write_index([enc_dict(t, fixed)])
         n = len(self.charstrings)
-        # charset: format 0; for CID: CIDs = gid
-        charset = b'' if iso_charset else b'\x00' + b''.join(struct.pack('>H', (g if cid else self.sids[g])) for g in range(1, n))
+        # charset: format 0; for CID: CIDs = gid, or cids[gid] when given
+        # (ranges: format 2, one range a run of consecutive CIDs)
+        cid_of = (lambda g: cids[g]) if cids else (lambda g: g)
+        charset = b'' if iso_charset else b'\x00' + b''.join(struct.pack('>H', (cid_of(g) if cid else self.sids[g])) for g in range(1, n))
+        if cid and ranges:
+            charset = b'\x02'; g = 1
+            while g < n:
+                e = g
+                while e + 1 < n and cid_of(e + 1) == cid_of(e) + 1: e += 1
+                charset += struct.pack('>HH', cid_of(g), e - g); g = e + 1
         fdselect = b''
         if cid:
             fdselect = b'\x03' + struct.pack('>H', fds) + b''.join(struct.pack('>HB', (n * k) // fds, k) for k in range(fds)) + struct.pack('>H', n)

@@ -347,6 +347,33 @@ TEST(Functions, Type3Stitching)
     x = 0.75;
     q.eval(&x, &y);
     EXPECT_DOUBLE_EQ(y, 0.5);
+
+    // Bounds beyond the domain still cut it: the subdomains run from the
+    // bound, so the part of one that lies inside maps onto part of its
+    // Encode interval.
+    struct Case {
+        std::vector<double> bounds;
+        double x, y;
+    };
+    const Case cases[] = {
+        {{1.5}, 0.75, 0.5},    // [0, 1.5] onto [0, 1]
+        {{-0.5}, 0.25, 1.5},   // [-0.5, 1] onto [1, 2] of the second
+        {{-1, 2}, 0.5, 1.5},   // the middle [-1, 2] onto [1, 2]
+    };
+    for (const Case& c : cases) {
+        FnSpec h;
+        h.type = 3;
+        h.domain = {0, 1};
+        h.bounds = c.bounds;
+        h.encode = {0, 1, 1, 2, 2, 3};
+        h.encode.resize(2 * (c.bounds.size() + 1));
+        h.functions.assign(c.bounds.size() + 1, type2({0, 3}, 1, {0}, {1}));
+        PreparedFn r(h);
+        x = c.x;
+        y = -1;
+        r.eval(&x, &y);
+        EXPECT_DOUBLE_EQ(y, c.y) << c.bounds.front();
+    }
 }
 
 TEST(Functions, Type4FailureGivesRangeClampedZeros)
@@ -494,7 +521,6 @@ TEST(Functions, PreparationRefusals)
                   f.bounds = {0.6, 0.4};
               }),
          "type 3: Bounds must be non-decreasing"},
-        {"type 3 outside", with(t3, [](FnSpec& f) { f.bounds = {2}; }), "type 3: Bounds outside Domain"},
         {"type 3 encode", with(t3, [](FnSpec& f) { f.encode = {}; }),
          "type 3: Encode must hold 2k numbers (there is no default)"},
         {"type 3 arity",

@@ -69,6 +69,74 @@ TEST(RenderShadings, RadialAndFunctionBased)
     EXPECT_EQ(gfx::ColorGetG(at(*fb, 90, 50)), 0u);
 }
 
+// /Function as an array holds one function for each colour component: an
+// array of another length gives no shading (one that fits draws), whether
+// the shading is painted by sh or as a pattern. A stitching function whose
+// bounds lie beyond its domain still draws, each piece over the part of its
+// subdomain that lies inside.
+TEST(RenderShadings, FunctionArraysAndStitchingBounds)
+{
+    auto one = [](const char* c0, const char* c1) {
+        return std::string("<< /FunctionType 2 /Domain [0 1] /C0 [") + c0 + "] /C1 [" + c1 + "] /N 1 >>";
+    };
+    const std::string rgb3 = "[" + one("1", "0") + one("0", "1") + one("0", "0") + "]";
+    const std::string rgb4 = "[" + one("1", "0") + one("0", "1") + one("0", "0") + one("0", "0") + "]";
+    const std::string rgb2 = "[" + one("1", "0") + one("0", "1") + "]";
+    const std::string gray2 = "[" + one("0", "1") + one("1", "0") + "]";
+    struct Case {
+        const char* name;
+        std::string cs, fn;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"three for RGB", "/DeviceRGB", rgb3, true},
+        {"four for RGB", "/DeviceRGB", rgb4, false},
+        {"two for RGB", "/DeviceRGB", rgb2, false},
+        {"two for gray", "/DeviceGray", gray2, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* paint : {"/S sh", "/Pattern cs /P scn 0 0 100 100 re f"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + paint);
+            for (int type : {2, 3}) {
+                const std::string coords = type == 2 ? "[0 0 100 0]" : "[50 50 0 50 50 70]";
+                pdfi::RenderStats st;
+                auto s = shade("<< /ShadingType " + std::to_string(type) + " /ColorSpace " + c.cs + " /Coords " +
+                                   coords + " /Function " + c.fn + " /Extend [true true] >>",
+                               paint, &st, {"<< /PatternType 2 /Shading 5 0 R >>"});
+                EXPECT_EQ(rtest::inked(*s) > 5000, c.drawn) << type;
+            }
+        }
+    }
+    // A free-form mesh whose vertices carry the parameter: two triangles
+    // covering the page.
+    std::string mesh;
+    auto vertex = [&](int x, int y, int t) {
+        for (int v : {0, x >> 8, x & 255, y >> 8, y & 255, t >> 8, t & 255})
+            mesh += static_cast<char>(v);
+    };
+    vertex(0, 0, 0), vertex(65535, 0, 65535), vertex(0, 65535, 32768);
+    vertex(65535, 0, 65535), vertex(65535, 65535, 0), vertex(0, 65535, 32768);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", mesh");
+        const std::string pdf = rtest::page_pdf(
+            "/S sh", "<< /Shading << /S 5 0 R >> >>",
+            {pdftest::stream_obj("/ShadingType 4 /ColorSpace " + c.cs + " /BitsPerCoordinate 16 /BitsPerComponent 16 "
+                                 "/BitsPerFlag 8 /Decode [0 100 0 100 0 1] /Function " + c.fn,
+                                 mesh)});
+        auto m = rtest::draw_pdf(pdf);
+        EXPECT_EQ(rtest::inked(*m) > 5000, c.drawn);
+    }
+    // Bounds [1.5] over [0 1]: the first piece, red to blue over [0, 1.5],
+    // reaches two thirds of the way to blue at the far end.
+    const std::string red_blue = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+    auto s = shade("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 3 "
+                   "/Domain [0 1] /Bounds [1.5] /Encode [0 1 0 1] /Functions [" +
+                   red_blue + " " + red_blue + "] >> >>");
+    EXPECT_NEAR(static_cast<int>(gfx::ColorGetB(at(*s, 99, 50))), 170, 6);
+    EXPECT_NEAR(static_cast<int>(gfx::ColorGetR(at(*s, 99, 50))), 85, 6);
+    EXPECT_NEAR(static_cast<int>(gfx::ColorGetR(at(*s, 1, 50))), 255, 6);
+}
+
 // Packs values into big-endian fields of `bits` each.
 class Packer {
 public:

@@ -128,6 +128,37 @@ TEST(RenderText, Type3CountsAndBounds)
     EXPECT_EQ(at(*s, 15, 95), 0xFF000000u);
 }
 
+TEST(RenderText, Type3MatricesOfFourOrFiveNumbersLackOnlyTheirTranslation)
+{
+    // The glyph fills its 1000 x 1000 cell; at 10 points under a matrix
+    // scaling by 0.002 it covers 20 points from the text origin (10, 10),
+    // moved on by what the translation gives (0.5 of the size horizontally,
+    // a missing vertical part being 0).
+    struct Case {
+        const char* matrix;
+        int x0, x1;  // the square's left and right edges on the page
+    };
+    const Case cases[] = {
+        {"[0.002 0 0 0.002 0 0]", 10, 30},
+        {"[0.002 0 0 0.002]", 10, 30},
+        {"[0.002 0 0 0.002 0.5]", 15, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matrix);
+        const std::vector<std::string> objects = {
+            std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix ") + c.matrix +
+                " /CharProcs << /box 6 0 R >> /Encoding << /Differences [97 /box] >> /FirstChar 97 /LastChar 97 "
+                "/Widths [1000] >>",
+            pdftest::stream_obj("", "1000 0 d0 0 0 1000 1000 re f"),
+        };
+        auto s = rtest::draw_pdf(rtest::page_pdf("0 g BT /T3 10 Tf 10 10 Td (a) Tj ET", kType3Resources, objects));
+        EXPECT_EQ(at(*s, c.x0 + 1, 71), 0xFF000000u);   // page y 29: the square's top row
+        EXPECT_EQ(at(*s, c.x1 - 1, 89), 0xFF000000u);   // page y 11
+        EXPECT_EQ(at(*s, c.x1 + 1, 80), 0xFFFFFFFFu);
+        EXPECT_EQ(at(*s, c.x0 + 1, 69), 0xFFFFFFFFu);   // page y 31: above it
+    }
+}
+
 TEST(RenderText, Type3GlyphAfterD1TakesTheTextColour)
 {
     auto s = rtest::draw_pdf(rtest::page_pdf("1 0 0 rg BT /T3 10 Tf 10 10 Td (d) Tj ET", kType3Resources,
