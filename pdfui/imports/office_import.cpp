@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <set>
 #include <system_error>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "pdfui/imports/office_layout.h"
 #include "pdfui/imports/pdf_join.h"
@@ -143,6 +150,48 @@ OfficeConverterProfile& officeConverterProfile() {
   return profile;
 }
 
+// The converter's office process opens a socket for its single-instance
+// link in /tmp (whatever TMPDIR says), named "OSL_PIPE_<uid>_…", and removes
+// it when it ends by itself; stopped at a limit, it leaves the socket behind.
+// The sockets of this account there now.
+std::set<std::string> officeSockets() {
+  std::set<std::string> names;
+  const std::string prefix = "OSL_PIPE_" + std::to_string(::getuid()) + "_";
+  std::error_code ec;
+  for (fs::directory_iterator it("/tmp", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.insert(name);
+  }
+  return names;
+}
+
+// Whether a process listens on the socket at path.
+bool listenedOn(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return true;  // not ours to judge
+  address.sun_family = AF_UNIX;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  const bool refused =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return !refused;
+}
+
+// Removes the sockets a stopped converter left: those that were not there
+// before it ran, are this account's, and nobody listens on (an office the
+// user started meanwhile listens on its own, and keeps it).
+void removeSocketsLeftSince(const std::set<std::string>& before) {
+  for (const std::string& name : officeSockets()) {
+    if (before.count(name)) continue;
+    const std::string path = "/tmp/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (!listenedOn(path)) ::unlink(path.c_str());
+  }
+}
+
 // The document converter: the file copied into a private folder and turned
 // there into `outputExtension` by the converter's filter; the bytes it wrote.
 // Throws Failure(unreadable) with the reason.
@@ -189,8 +238,12 @@ std::string officeConvert(const fs::path& source, const std::string& inputExtens
   o.time_limit = settings.timeLimit;
   o.max_output = 256u << 10;
   o.max_file_bytes = settings.maxOutputBytes;
+  const std::set<std::string> socketsBefore = officeSockets();
   const platform::RunResult r = platform::run_program(o);
-  if (!r.ok()) profiles.forget();
+  if (!r.ok()) {
+    profiles.forget();
+    removeSocketsLeftSince(socketsBefore);
+  }
   if (!r.started)
     throw Failure(Failure::Kind::unreadable, "The document converter is not installed (" + settings.program + ").");
   if (r.timed_out)

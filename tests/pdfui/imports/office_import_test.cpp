@@ -16,7 +16,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "../../app/controller/controller_test_util.h"
 #include "pdf/core/doc.h"
@@ -205,6 +210,49 @@ TEST(OfficeImport, ConverterSeamFailuresAreRefusals) {
   VXMOfficeImport::converter().maxOutputBytes = 100000;
   EXPECT_NE(failureOf(rtf).find("The document converter"), std::string::npos);
   VXMOfficeImport::converter() = saved;
+}
+
+// A converter stopped at its limit cannot remove the socket its office
+// process made in /tmp for its single-instance link: the import removes
+// what it left, and keeps a socket someone listens on (an office the user
+// started meanwhile).
+TEST(OfficeImport, AConverterStoppedAtItsLimitLeavesNoSocketBehind) {
+  OfficeFolder f;
+  const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_vxm-test-" + std::to_string(getpid());
+  const std::string left = prefix + "-left", live = prefix + "-live";
+  const fs::path started = f.dir / "started", go = f.dir / "go";
+  const fs::path stub = f.write("stopped-converter",
+                                "#!/bin/sh\n: > '" + started.string() + "'\n"
+                                "while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\n"
+                                "python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                                    left + "'\nsleep 30\n");
+  fs::permissions(stub, fs::perms::owner_all);
+  const VXMOfficeImport::Converter saved = VXMOfficeImport::converter();
+  VXMOfficeImport::converter().program = stub.string();
+  VXMOfficeImport::converter().timeLimit = std::chrono::milliseconds(4000);
+
+  // The user's own office, started while the converter runs, listening.
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  std::thread user([&] {
+    for (int i = 0; i < 600 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, live.c_str(), sizeof address.sun_path - 1);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) listen(listener, 1);
+    std::ofstream{go};
+  });
+  const std::string failure = failureOf(f.write("doc.rtf", "{\\rtf1 text\\par}"));
+  user.join();
+  VXMOfficeImport::converter() = saved;
+  EXPECT_NE(failure.find("was stopped"), std::string::npos) << failure;
+  std::error_code ec;
+  EXPECT_TRUE(fs::exists(started));
+  EXPECT_FALSE(fs::exists(left, ec)) << "the stopped converter's socket was left in /tmp";
+  EXPECT_TRUE(fs::exists(live, ec)) << "a socket someone listens on was removed";
+  close(listener);
+  fs::remove(left, ec);
+  fs::remove(live, ec);
 }
 
 TEST(OfficeImport, ConverterReadsRTFAndWhatOurReaderRefuses) {
