@@ -712,8 +712,11 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // One baseline within the smaller size's reach: a glyph
                 // drawn huge in a piece gives it no reach over the lines near it.
                 const double size = std::max(line.size, q.size);
-                if (line.baseline - q.baseline > 0.4 * line.size)
-                    break;  // sorted: the rest lie lower
+                // Sorted: the rest lie lower. (A superscript sorts before
+                // the text it is raised from, which may be two and a half
+                // times its size: the reach is that text's.)
+                if (line.baseline - q.baseline > 2 * line.size)
+                    break;
                 // A short piece of a smaller size may stand raised or
                 // lowered from the baseline of a larger one it touches: a
                 // superscript, a footnote's mark, a subscript.
@@ -725,7 +728,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 const bool smaller = small.size < 0.8 * large.size && small.size >= 0.4 * large.size &&
                                      small_ink <= 4;
                 const double offset = (line.size >= q.size ? q.baseline : line.baseline) - large.baseline;
-                if (smaller ? (offset < -0.35 * large.size || offset > 0.6 * large.size)
+                if (smaller ? (offset < -0.35 * large.size || offset > 0.75 * large.size)
                             : std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
@@ -1851,17 +1854,25 @@ double reading_numbered(const vt::GlyphTable& table, const ReadingLine& line)
 {
     std::string token;
     const vt::Glyph* last = nullptr;
+    int spaces = 0;  // blank glyphs drawn since the last with ink
     for (uint64_t i : line.glyphs) {
         const vt::Glyph& g = table.glyphs[i];
-        if (reading_blank(g))
+        if (reading_blank(g)) {
+            spaces += last != nullptr;
             continue;
+        }
         if (last) {
+            // (Two spaces drawn after it set it apart, however narrow
+            // the font's spaces are.)
             const double white = vt::glyph_along(g) - (vt::glyph_along(*last) + std::max(last->width, 0.0));
             if (white > 0.15 * std::max(reading_size(g), reading_size(*last)))
-                return white >= 0.5 * reading_size(*last) && reading_item_number(token) ? vt::glyph_along(g) : NAN;
+                return (white >= 0.5 * reading_size(*last) || spaces >= 2) && reading_item_number(token)
+                           ? vt::glyph_along(g)
+                           : NAN;
         }
         token += g.text;
         last = &g;
+        spaces = 0;
         if (token.size() > 6)
             break;
     }

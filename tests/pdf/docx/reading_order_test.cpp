@@ -120,6 +120,11 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
                               {236, 700, " and water, H"}, {314, 697, "2", 0, 6}, {318, 700, "O"},
                               {72, 688, "the second line of the paragraph"}}),
          {"the first line with a mark12 and water, H2O the second line of the paragraph"}},
+        {"exponents raised by two thirds of a size in a table's rows, each drawn apart after its base",
+         reading_order_apart({{72, 700, "centimeter (cm)"}, {200, 700, "3.94 x 10"}, {254, 706.5, "-1", 0, 6},
+                              {300, 700, "inch"}, {72, 686, "kilopascal (kPa)"}, {200, 686, "1.45 x 10"},
+                              {254, 693, "-5", 0, 6}, {300, 686, "pounds per square inch"}}),
+         {"centimeter (cm) 3.94 x 10-1 inch", "kilopascal (kPa) 1.45 x 10-5 pounds per square inch"}},
         // (Courier's letters and accents are 6 points wide at 10 points: a
         // kern of 600 sets the next glyph back over the one before.)
         {"spacing accents drawn over their letters, before or after them, with and without a composed form",
@@ -436,6 +441,11 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {240, 614, "title of the page."}}),
          {"The Science", "Legal but", "Addiction can occur with many drugs, and not just the street",
           "The body of the article runs on down the page beside the side column and under the title of the page."}},
+        {"numbered items whose numbers two narrow spaces set apart, the second running on under its text",
+         {{72, 700, "[(1.) ( ) 400 ( ) 400 (Chromatogram of a set blank)]", 0},
+          {72, 688, "[(2.) ( ) 400 ( ) 400 (Chromatogram of a standard at)]", 1},
+          {82, 676, "one microgram per liter", 2}},
+         {"1. Chromatogram of a set blank", "2. Chromatogram of a standard at one microgram per liter"}},
         {"bullets set apart from their items: each item a paragraph, its bullet first",
          reading_order_apart({{72, 700, "\x95"}, {92, 700, "The first item of the list"},
                               {72, 686, "\x95"}, {92, 686, "The second item of the list"},
