@@ -712,8 +712,11 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // One baseline within the smaller size's reach: a glyph
                 // drawn huge in a piece gives it no reach over the lines near it.
                 const double size = std::max(line.size, q.size);
-                if (line.baseline - q.baseline > 0.4 * line.size)
-                    break;  // sorted: the rest lie lower
+                // Sorted: the rest lie lower. (A superscript sorts before
+                // the text it is raised from, which may be two and a half
+                // times its size: the reach is that text's.)
+                if (line.baseline - q.baseline > 2 * line.size)
+                    break;
                 // A short piece of a smaller size may stand raised or
                 // lowered from the baseline of a larger one it touches: a
                 // superscript, a footnote's mark, a subscript.
@@ -725,7 +728,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 const bool smaller = small.size < 0.8 * large.size && small.size >= 0.4 * large.size &&
                                      small_ink <= 4;
                 const double offset = (line.size >= q.size ? q.baseline : line.baseline) - large.baseline;
-                if (smaller ? (offset < -0.35 * large.size || offset > 0.6 * large.size)
+                if (smaller ? (offset < -0.35 * large.size || offset > 0.75 * large.size)
                             : std::fabs(q.baseline - line.baseline) > 0.3 * std::min(line.size, q.size))
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
@@ -1490,6 +1493,85 @@ void reading_heading_to_next(std::vector<Block>& out, size_t from, size_t next, 
     }
 }
 
+// Numbers alone right of lines of a block of several lines, each on the
+// baseline of a line that ends an entry: a list of contents without leaders
+// whose entries run over lines, each page number on its entry's last line
+// (with a heading over the numbers or not, an entry reaching close to them
+// or not). Each number reads at the end of the line it stands beside (the
+// nearest on its baseline ending left of it), not after the whole block;
+// its own block is taken out. The numbers must stand at entries' ends:
+// the line after each numbered line has a number too or begins left of it
+// (the next entry, where an entry's lines hang under its first); or the
+// block's last line has one and no line after a numbered one begins
+// farther right. A number beside the first line of a table's cell that runs
+// on under it stays in its column.
+void reading_numbers_to_lines(std::vector<Block>& blocks)
+{
+    std::vector<size_t> numbers;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].inner.empty() && blocks[i].lines.size() == 1 && blocks[i].lines.front().number)
+            numbers.push_back(i);
+    if (numbers.empty())
+        return;
+    std::sort(numbers.begin(), numbers.end(),
+              [&](size_t x, size_t y) { return blocks[x].left < blocks[y].left; });
+    // For each number, the block and the line it stands beside.
+    struct Beside {
+        size_t number, block, line;
+    };
+    std::vector<Beside> found;
+    for (size_t n : numbers) {
+        const ReadingLine& number = blocks[n].lines.front();
+        size_t home = blocks.size(), at = 0;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            if (b == n)
+                continue;
+            for (size_t k = 0; k < blocks[b].lines.size(); ++k) {
+                const ReadingLine& l = blocks[b].lines[k];
+                if (std::fabs(l.baseline - number.baseline) <= 0.2 * std::max(l.size, number.size) &&
+                    l.right <= number.left + 0.1 * number.size &&
+                    (home == blocks.size() || l.right > blocks[home].lines[at].right))
+                    home = b, at = k;
+            }
+        }
+        if (home < blocks.size() && blocks[home].lines.size() >= 2 && blocks[home].inner.empty())
+            found.push_back({n, home, at});
+    }
+    std::vector<bool> gone(blocks.size(), false);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        std::vector<const Beside*> mine(blocks[b].lines.size(), nullptr);
+        for (const Beside& f : found)
+            if (f.block == b && !mine[f.line])
+                mine[f.line] = &f;
+        const std::vector<ReadingLine>& lines = blocks[b].lines;
+        bool ends = true, outdented = true;
+        for (size_t k = 0; k + 1 < lines.size(); ++k) {
+            if (!mine[k] || mine[k + 1])
+                continue;
+            ends = ends && lines[k + 1].left <= lines[k].left + 0.5 * lines[k].size;
+            outdented = outdented && lines[k + 1].left < lines[k].left - 0.5 * lines[k].size;
+        }
+        if (std::none_of(mine.begin(), mine.end(), [](const Beside* f) { return f != nullptr; }) ||
+            !((mine.back() && ends) || outdented))
+            continue;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (!mine[k])
+                continue;
+            // (The line keeps its extent: where an entry's text stops tells
+            // its paragraphs apart, wherever its number stands.)
+            const ReadingLine& number = blocks[mine[k]->number].lines.front();
+            blocks[b].lines[k].glyphs.insert(blocks[b].lines[k].glyphs.end(), number.glyphs.begin(),
+                                             number.glyphs.end());
+            gone[mine[k]->number] = true;
+        }
+    }
+    std::vector<Block> kept;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!gone[i])
+            kept.push_back(std::move(blocks[i]));
+    blocks = std::move(kept);
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
@@ -1582,6 +1664,35 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
                  : by_columns    ? std::move(columns)
                  : rows          ? std::move(bands)
                                  : reading_bands_around_columns(blocks, size);
+    }
+    // A label alone at the left (a line of a few words) beside the first of
+    // the blocks after it: what those columns set wholly above the label (a
+    // heading over the list, a heading over its page numbers) reads before
+    // it, as it stands.
+    if (by_columns && groups.size() >= 2 && groups[0].size() == 1) {
+        const Block& label = blocks[groups[0][0]];
+        bool heads = false;
+        for (size_t i : groups[1])
+            heads = heads || std::fabs(blocks[i].lines.front().baseline - label.lines.front().baseline) <=
+                                 0.5 * std::max(label.size, blocks[i].size);
+        if (heads && label.lines.size() == 1 && label.inner.empty() &&
+            label.right - label.left < kFigureLabel * label.size) {
+            // (The label heads a block of them, which stays.)
+            std::vector<Block> above;
+            for (size_t c = 1; c < groups.size(); ++c)
+                for (size_t k = groups[c].size(); k-- > 0;)
+                    if (blocks[groups[c][k]].bottom > label.top) {
+                        above.push_back(std::move(blocks[groups[c][k]]));
+                        groups[c].erase(groups[c].begin() + long(k));
+                    }
+            if (!above.empty()) {
+                std::reverse(above.begin(), above.end());
+                groups.erase(std::remove_if(groups.begin() + 1, groups.end(),
+                                            [](const std::vector<size_t>& g) { return g.empty(); }),
+                             groups.end());
+                reading_cut(above, out, rules);
+            }
+        }
     }
     // A page's title at the head of a later column, its top above all the
     // columns before it and its text over twice the size of theirs (a side
@@ -1680,6 +1791,7 @@ void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const
                       const std::vector<FrameBox>& boxes)
 {
     reading_boxed(blocks, boxes, rules);
+    reading_numbers_to_lines(blocks);
     std::vector<double> sizes;
     for (const Block& b : blocks)
         sizes.push_back(b.size);
@@ -1742,17 +1854,25 @@ double reading_numbered(const vt::GlyphTable& table, const ReadingLine& line)
 {
     std::string token;
     const vt::Glyph* last = nullptr;
+    int spaces = 0;  // blank glyphs drawn since the last with ink
     for (uint64_t i : line.glyphs) {
         const vt::Glyph& g = table.glyphs[i];
-        if (reading_blank(g))
+        if (reading_blank(g)) {
+            spaces += last != nullptr;
             continue;
+        }
         if (last) {
+            // (Two spaces drawn after it set it apart, however narrow
+            // the font's spaces are.)
             const double white = vt::glyph_along(g) - (vt::glyph_along(*last) + std::max(last->width, 0.0));
             if (white > 0.15 * std::max(reading_size(g), reading_size(*last)))
-                return white >= 0.5 * reading_size(*last) && reading_item_number(token) ? vt::glyph_along(g) : NAN;
+                return (white >= 0.5 * reading_size(*last) || spaces >= 2) && reading_item_number(token)
+                           ? vt::glyph_along(g)
+                           : NAN;
         }
         token += g.text;
         last = &g;
+        spaces = 0;
         if (token.size() > 6)
             break;
     }

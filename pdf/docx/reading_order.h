@@ -30,7 +30,11 @@
 // box, left to right; a column of short labels, each heading the blocks of
 // the next column that begin beside it or a little under it, reads each
 // label with its blocks; a column of page numbers beside its entries reads row
-// by row; lists side by side whose items run over lines and begin at
+// by row, and a number alone beside a line that ends an entry of a block
+// of several lines reads at that line's end (a list of contents without
+// leaders, its entries over lines); a label alone at the left, beside the
+// first block of the next column, reads after what those columns set
+// wholly above it; lists side by side whose items run over lines and begin at
 // heights of their own read a list after the other, an item under one list
 // only going on with it; a figure's labels, short lines alone, read top to
 // bottom; a page's title at the head of a later column, above the columns
