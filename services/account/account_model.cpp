@@ -552,37 +552,46 @@ void VXMTelvarinAccount::openURL(const std::string& url) {
 
 void VXMTelvarinAccount::openManagePage(const std::optional<std::string>& fallback) {
   if (opening_manage_) return;
-  std::optional<std::string> target = profile_ && profile_->accountUrl ? profile_->accountUrl : fallback;
-  std::optional<std::string> link = readKeychainItem(SessionItem::manageUrl);
-  if (link && !QUrl(QString::fromStdString(*link), QUrl::StrictMode).isValid()) link.reset();
-  if (!link) {
-    has_manage_link_ = false;
-    Q_EMIT changed();
-    if (target) openURL(*target);
-    return;
-  }
+  const std::optional<std::string> target = profile_ && profile_->accountUrl ? profile_->accountUrl : fallback;
   opening_manage_ = true;
   Q_EMIT changed();
-  const std::string manage = *link;
-  runInBackground(
-      [manage]() -> HTTPReply { return sendAbsolute("HEAD", manage, 10); },
-      [this, manage, target](std::optional<HTTPReply> reply, std::string failure) {
-        opening_manage_ = false;
-        if (!reply) {
-          accountLog("manageUrl — HEAD without answer (" + failure + "), opened anyway");
-          openURL(manage);
-        } else if (reply->status == 410) {
+  // The link is read from the key store, checked and, when revoked, removed
+  // on a worker (the keyring may take long to answer); what it found comes
+  // back on the main queue. A change of the session meanwhile (a sign-out, a
+  // sign-in) keeps its own idea of the link.
+  const std::uint64_t generation = session_generation_;
+  enum class Found { none, revoked, open };
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([this, generation, target] {
+    std::optional<std::string> link = readKeychainItem(SessionItem::manageUrl);
+    if (link && !QUrl(QString::fromStdString(*link), QUrl::StrictMode).isValid()) link.reset();
+    Found found = Found::none;
+    std::string line;
+    if (link) {
+      found = Found::open;
+      try {
+        const HTTPReply reply = sendAbsolute("HEAD", *link, 10);
+        if (reply.status == 410) {
           deleteKeychainItem(SessionItem::manageUrl);
-          has_manage_link_ = false;
-          accountLog("manageUrl revoked");
-          if (target) openURL(*target);
-        } else {
-          if (reply->status != 200 && reply->status != 0)
-            accountLog("manageUrl — HEAD → HTTP " + std::to_string(reply->status) + ", opened anyway");
-          openURL(manage);
+          found = Found::revoked;
+          line = "manageUrl revoked";
+        } else if (reply.status != 200 && reply.status != 0) {
+          line = "manageUrl — HEAD → HTTP " + std::to_string(reply.status) + ", opened anyway";
         }
-        Q_EMIT changed();
-      });
+      } catch (const std::exception& e) {
+        line = "manageUrl — HEAD without answer (" + std::string(e.what()) + "), opened anyway";
+      }
+    }
+    platform::MainQueue::shared().post([this, generation, target, found, line, link] {
+      opening_manage_ = false;
+      if (!line.empty()) accountLog(line);
+      if (found != Found::open && session_generation_ == generation) has_manage_link_ = false;
+      if (found == Found::open)
+        openURL(*link);
+      else if (target)
+        openURL(*target);
+      Q_EMIT changed();
+    });
+  });
 }
 
 }  // namespace vxm::account

@@ -129,6 +129,10 @@ class VXMTelvarinAccount : public QObject {
   void signOut();
   void signOutAll();
   void deleteAccount();
+  // Opens the account's web page: the stored manage link when the service
+  // still honours it (a revoked one is removed), else the profile's page or
+  // fallback. The key store and the service are asked on a worker;
+  // isOpeningManagePage() meanwhile, and a second call then does nothing.
   void openManagePage(const std::optional<std::string>& fallback);
 
   // Where addresses are opened (the views install the default browser).

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <QTimer>
+
 #include "tests/services/account/account_rig.h"
+#include "tests/support/held_key_store.h"
 
 namespace {
 
@@ -352,8 +355,9 @@ TEST(AccountOperations, EndingRequestsAcceptedForgetTheAccount) {
 TEST(AccountOperations, ManagePage) {
   Rig rig;
   rig.signedIn();
-  // No stored link: the fallback opens, nothing is sent.
+  // No stored link: the fallback opens (once the key store said so), nothing is sent.
   Rig::account().openManagePage(std::string("https://fallback.example/p"));
+  rig.settle();
   EXPECT_EQ(rig.opened, std::vector<std::string>{"https://fallback.example/p"});
   EXPECT_FALSE(Rig::account().hasManageLink());
   EXPECT_TRUE(rig.fake.requests().empty());
@@ -382,6 +386,48 @@ TEST(AccountOperations, ManagePage) {
     EXPECT_EQ(rig.logged("manageUrl revoked"), c.gone);
   }
   EXPECT_EQ(rig.fake.count("HEAD", "manage/1"), 3u);
+}
+
+// The manage page's link is read (and, revoked, removed) off the main
+// thread: while a stalled keyring holds the reading the main queue turns, the
+// page is being opened (a second ask does nothing), and once the keyring
+// answers the page opens as before.
+TEST(AccountOperations, ManagePageWaitsForAStalledKeyStoreOffTheMainThread) {
+  Rig rig;
+  rig.signedIn();
+  const std::string link = rig.fake.base() + "/manage/1";
+  const struct {
+    const char* name;
+    bool gone;
+    std::vector<std::string> opened;
+  } cases[] = {{"200", false, {link}}, {"410", true, {"https://fallback.example/p"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.opened.clear();
+    rig.put(SessionItem::manageUrl, link);
+    rig.fake.setManageGone(c.gone);
+    vxmtest::StalledKeyStore stalled(rig.keys);
+    vxm::account::setAccountKeyStore(&stalled);
+    int turnsWhileWaiting = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (stalled.waiting() > 0) ++turnsWhileWaiting;
+    });
+    ticker.start();
+    Rig::account().openManagePage(std::string("https://fallback.example/p"));
+    EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    EXPECT_TRUE(Rig::account().isOpeningManagePage());
+    Rig::account().openManagePage(std::string("https://fallback.example/p"));
+    EXPECT_EQ(stalled.asked(), 1);
+    EXPECT_TRUE(rig.opened.empty());
+    stalled.open();
+    EXPECT_TRUE(rig.settle());
+    EXPECT_EQ(rig.opened, c.opened);
+    EXPECT_EQ(stalled.askedOnMain(), 0);
+    EXPECT_EQ(rig.item(SessionItem::manageUrl).empty(), c.gone);
+    vxm::account::setAccountKeyStore(&rig.keys);
+  }
 }
 
 }  // namespace
