@@ -92,6 +92,7 @@ TEST(AccountCard, AddressesAndTheDefaultAccountPage) {
   Rig::signup().resetForTesting();
   rig.fake.setConfig("{}");
   Rig::signup().openAccountPage();
+  rig.settle();  // the key store's answer: no manage link
   EXPECT_EQ(rig.opened, std::vector<std::string>{rig.fake.base() + "/preferences?view=account"});
 }
 
@@ -284,6 +285,7 @@ TEST(AccountEmail, ASignInWithoutAccountOrHTTPSLinkStillCompletes) {
   Rig::signup().verifyEmailCode("123456");
   ASSERT_TRUE(Rig::waitFor([] { return Rig::signup().phase() == Phase::signedIn; }));
   EXPECT_TRUE(rig.logged("email/verify → 200 without account/manageUrl"));
+  rig.settle();  // the key store kept the session
   EXPECT_TRUE(Rig::account().isSignedIn());
   EXPECT_FALSE(Rig::account().hasManageLink());
   Rig::signup().useAnotherEmail();
@@ -376,6 +378,7 @@ TEST(AccountApple, AServiceWithoutAccountsFallsBackToSubscribing) {
   EXPECT_EQ(old["name"], "Ada");
   EXPECT_FALSE(old.contains("device"));
   EXPECT_EQ(old["source"], "app");
+  rig.settle();  // the key store's answer
   EXPECT_TRUE(Rig::account().needsSignInAgain());
   EXPECT_EQ(rig.defaults.boolean("VXMNewsletterCardDismissed"), true);
   EXPECT_TRUE(rig.logged("/subscribe/apple → 200, signed up (no session)"));
