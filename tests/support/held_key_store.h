@@ -97,6 +97,11 @@ class StalledKeyStore : public platform::KeyStore {
     open_ = true;
     cv_.notify_all();
   }
+  // Stalls the calls that come from now on again.
+  void close() {
+    std::lock_guard lock(mu_);
+    open_ = false;
+  }
   // Calls waiting at the gate now, calls made in all, calls made on the main thread.
   int waiting() {
     std::lock_guard lock(mu_);
