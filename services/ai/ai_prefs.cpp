@@ -215,7 +215,7 @@ Provider vxmAIProviderAfterKeyChange(Provider current, Provider row, std::string
 
 std::string VXMAIKeyItems::read(std::string_view item) {
   const Read r = readFromStore(keys_, item, defaults_.string(item));
-  finishRead(item, r);
+  finishRead(defaults_, item, r);
   return r.key;
 }
 
@@ -230,12 +230,12 @@ VXMAIKeyItems::Read VXMAIKeyItems::readFromStore(platform::KeyStore& keys, std::
   return {*old, true};
 }
 
-void VXMAIKeyItems::finishRead(std::string_view item, const Read& read) {
+void VXMAIKeyItems::finishRead(platform::UserDefaults& defaults, std::string_view item, const Read& read) {
   if (!read.moved) return;
   // Out of the settings file at once: a secret never waits there for the
   // next write.
-  defaults_.remove(item);
-  defaults_.synchronize();
+  defaults.remove(item);
+  defaults.synchronize();
 }
 
 bool VXMAIKeyItems::write(std::string_view item, std::string_view key, std::string* error) {

@@ -119,7 +119,7 @@ class VXMAIKeyItems {
     bool moved = false;  // old went into the store: finishRead removes it from the defaults
   };
   static Read readFromStore(platform::KeyStore& keys, std::string_view item, const std::optional<std::string>& old);
-  void finishRead(std::string_view item, const Read& read);
+  static void finishRead(platform::UserDefaults& defaults, std::string_view item, const Read& read);
   // write() without telling the defaults' observers (the caller posts that).
   static bool writeToStore(platform::KeyStore& keys, std::string_view item, std::string_view key,
                            std::string* error = nullptr);

@@ -245,7 +245,7 @@ void aiPaneOnMainThread(std::function<void()> answer) {
 VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults, VXMPromptPresetStore* presets,
                      QWidget* parent)
     : QWidget(parent),
-      keys_(keys ? *keys : vxmAIKeyStore()),
+      keys_(keys),
       defaults_(defaults ? *defaults : platform::UserDefaults::standard()) {
   auto* layout = vxmSettingsPaneLayout(this);
 
@@ -272,7 +272,7 @@ VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults,
   // rows wait (disabled) and the caption says what for.
   key_wait_ = vxmSettingsCaption("Reading the keys from the key store\u2026", this);
   QPointer<VXMAIPane> self(this);
-  platform::KeyStore* store = &keys_;
+  platform::KeyStore* store = keys_;
   for (int i = 0; i < 3; ++i) {
     const Provider provider = kKeyProviders[i];
     rows_[i] = new VXMAIKeyTestRow(provider, keyCaption(provider), this);
@@ -280,10 +280,10 @@ VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults,
     const std::string item(VXMAIPrefs::keyItem(provider));
     ++key_store_calls_;
     aiPaneKeyStoreQueue().async([self, store, item, i, old = defaults_.string(item)] {
-      VXMAIKeyItems::Read read = VXMAIKeyItems::readFromStore(*store, item, old);
+      VXMAIKeyItems::Read read = VXMAIKeyItems::readFromStore(store ? *store : vxmAIKeyStore(), item, old);
       aiPaneOnMainThread([self, item, i, read = std::move(read)] {
         if (!self) return;
-        VXMAIKeyItems(self->keys_, self->defaults_).finishRead(item, read);
+        VXMAIKeyItems::finishRead(self->defaults_, item, read);
         self->rows_[i]->setKey(read.key);
         self->rows_[i]->setEnabled(true);
         self->keyStoreAnswered();
@@ -294,10 +294,10 @@ VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults,
       ++key_store_calls_;
       key_wait_->setText("Storing the key in the key store\u2026");
       key_wait_->show();
-      aiPaneKeyStoreQueue().async([self = QPointer<VXMAIPane>(this), keys = &keys_,
+      aiPaneKeyStoreQueue().async([self = QPointer<VXMAIPane>(this), store = keys_,
                                    item = std::string(VXMAIPrefs::keyItem(provider)), key = after.toStdString()] {
         std::string error;
-        const bool stored = VXMAIKeyItems::writeToStore(*keys, item, key, &error);
+        const bool stored = VXMAIKeyItems::writeToStore(store ? *store : vxmAIKeyStore(), item, key, &error);
         aiPaneOnMainThread([self, stored, error] {
           platform::UserDefaults::postDidChange();
           if (!self) return;

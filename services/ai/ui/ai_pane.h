@@ -103,7 +103,9 @@ class VXMAIPane : public QWidget {
  private:
   void setProvider(VXMAIPrefs::Provider provider);
   void keyStoreAnswered();
-  platform::KeyStore& keys_;
+  // Null: the application's, opened on the key-store queue at its first use
+  // (looking for the desktop keyring can itself take its time bound).
+  platform::KeyStore* keys_;
   platform::UserDefaults& defaults_;
   QButtonGroup* engines_ = nullptr;
   VXMAIKeyTestRow* rows_[3] = {};
