@@ -244,8 +244,8 @@ bool VXMQuendrixSyncSettingsSection::connectToCloud() {
       .async([check, keys, settings, account, password = typedPassword, typed, answer, done]() mutable {
         if (!typed) {
           const platform::KeyStoreResult kept = keys().get(VXMCloudAccount::keyStoreService, account.account);
-          if (!kept.ok()) {
-            done(kept.status == platform::KeyStoreStatus::not_found
+          if (!kept.ok() || kept.secret.empty()) {
+            done(kept.status != platform::KeyStoreStatus::error
                      ? tr("Fill in the cloud, the account and its password.")
                      : tr("The password kept for «%1» could not be read: %2")
                            .arg(QString::fromStdString(account.account), QString::fromStdString(kept.error)));
