@@ -10,6 +10,7 @@
 #include "platform/core/global_queue.h"
 #include "platform/core/local_time.h"
 #include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "services/account/account_session.h"
 #include "services/account/account_work.h"
@@ -92,6 +93,19 @@ std::optional<ServerAccount> accountModelServer(const nlohmann::json& o) {
   }
   if (auto it = o.find("createdAt"); it != o.end()) a.createdAt = accountModelDate(*it);
   return a;
+}
+
+// The account's calls of the key store made for the main thread, one after
+// another in the order they were asked (a sign-out's removals land before a
+// later sign-in's tokens), on a thread of their own: the keyring may take long
+// to answer, or wait at its own prompt. What is queued lands before exit.
+platform::SerialQueue& accountModelKeyStoreQueue() {
+  static platform::SerialQueue* queue = [] {
+    auto* made = new platform::SerialQueue("vxm.account.keys");
+    platform::register_finish_before_exit([made] { made->wait_idle(); });
+    return made;
+  }();
+  return *queue;
 }
 
 }  // namespace
@@ -209,20 +223,37 @@ void VXMTelvarinAccount::reloadInBackground() {
   problem_.reset();
   reading_keys_ = true;
   const std::uint64_t generation = ++session_generation_;
-  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([generation] {
+  onKeyStoreQueue([generation]() -> std::function<void()> {
     // Only whether the items are there leaves this thread, never their text.
     const bool session = readKeychainItem(SessionItem::refreshToken).has_value();
     const bool manage = readKeychainItem(SessionItem::manageUrl).has_value();
-    platform::MainQueue::shared().post([generation, session, manage] {
+    return [generation, session, manage] {
       VXMTelvarinAccount& self = VXMTelvarinAccount::shared();
       if (self.session_generation_ != generation) return;
       self.reading_keys_ = false;
       self.has_session_ = session;
       self.has_manage_link_ = manage;
+    };
+  });
+  Q_EMIT changed();
+}
+
+void VXMTelvarinAccount::onKeyStoreQueue(std::function<std::function<void()>()> work) {
+  ++key_store_calls_;
+  accountModelKeyStoreQueue().async([work = std::move(work)] {
+    std::function<void()> then;
+    try {
+      then = work();
+    } catch (const std::exception& e) {
+      accountLog(std::string("Keychain — ") + e.what());
+    }
+    platform::MainQueue::shared().post([then = std::move(then)] {
+      VXMTelvarinAccount& self = VXMTelvarinAccount::shared();
+      --self.key_store_calls_;
+      if (then) then();
       Q_EMIT self.changed();
     });
   });
-  Q_EMIT changed();
 }
 
 void VXMTelvarinAccount::reload() {
@@ -283,7 +314,10 @@ void VXMTelvarinAccount::storeCurrentAccount() {
 void VXMTelvarinAccount::forgetLocalAccount() {
   ++session_generation_;
   reading_keys_ = false;
-  clearSessionItems();
+  onKeyStoreQueue([]() -> std::function<void()> {
+    clearSessionItems();
+    return {};
+  });
   has_session_ = false;
   has_manage_link_ = false;
   profile_.reset();
@@ -329,33 +363,46 @@ void VXMTelvarinAccount::adoptSignIn(SignIn in) {
   accountModelTrimField(record.email);
   current_ = record;
   storeCurrentAccount();
-  ++session_generation_;
-  reading_keys_ = false;
-  if (in.session) {
-    const bool r = saveKeychainItem(in.session->second, SessionItem::refreshToken);
-    const bool a = saveKeychainItem(in.session->first, SessionItem::accessToken);
-    has_session_ = r && a;
-  } else {
-    deleteKeychainItem(SessionItem::accessToken);
-    deleteKeychainItem(SessionItem::refreshToken);
-    has_session_ = false;
-  }
-  if (in.manageUrl) {
-    has_manage_link_ = saveKeychainItem(*in.manageUrl, SessionItem::manageUrl);
-  } else if (!sameApple) {
-    deleteKeychainItem(SessionItem::manageUrl);
-    has_manage_link_ = false;
-  }
+  const std::uint64_t generation = ++session_generation_;
+  // The session and the link go into the key store on its queue; until it
+  // answered, whether a session is held is not known.
+  reading_keys_ = true;
+  has_session_ = false;
   session_ended_ = false;
   problem_.reset();
   profile_.reset();
   std::string line = "signed in with " + std::string(providerText(record.provider));
   if (record.accountID) line += " — server account";
-  line += has_session_ ? ", session in the Keychain" : ", NO session";
-  if (in.manageUrl) line += ", account link in the Keychain";
-  accountLog(line);
+  onKeyStoreQueue([generation, line, session = std::move(in.session), manage = std::move(in.manageUrl),
+                   keepLink = sameApple]() -> std::function<void()> {
+    bool kept = false;
+    if (session) {
+      const bool r = saveKeychainItem(session->second, SessionItem::refreshToken);
+      const bool a = saveKeychainItem(session->first, SessionItem::accessToken);
+      kept = r && a;
+    } else {
+      deleteKeychainItem(SessionItem::accessToken);
+      deleteKeychainItem(SessionItem::refreshToken);
+    }
+    std::optional<bool> link;  // the link's new state; none: unchanged
+    if (manage) {
+      link = saveKeychainItem(*manage, SessionItem::manageUrl);
+    } else if (!keepLink) {
+      deleteKeychainItem(SessionItem::manageUrl);
+      link = false;
+    }
+    return [generation, line, kept, link, told = manage.has_value()] {
+      VXMTelvarinAccount& self = VXMTelvarinAccount::shared();
+      if (self.session_generation_ != generation) return;
+      self.reading_keys_ = false;
+      self.has_session_ = kept;
+      if (link) self.has_manage_link_ = *link;
+      accountLog(line + (kept ? ", session in the Keychain" : ", NO session") +
+                 (told ? ", account link in the Keychain" : ""));
+      if (kept) self.loadProfile();
+    };
+  });
   Q_EMIT changed();
-  if (has_session_) loadProfile();
 }
 
 void VXMTelvarinAccount::loadProfile() {
@@ -378,8 +425,16 @@ void VXMTelvarinAccount::loadProfile() {
 void VXMTelvarinAccount::applyProfile(std::string_view jsonObject) {
   profile_ = readProfile(jsonObject);
   const nlohmann::json o = nlohmann::json::parse(jsonObject, nullptr, false);
-  if (auto link = o.is_object() ? accountModelText(o, "manageUrl") : std::nullopt; link && accountModelHTTPSWithHost(*link))
-    has_manage_link_ = saveKeychainItem(*link, SessionItem::manageUrl);
+  if (auto link = o.is_object() ? accountModelText(o, "manageUrl") : std::nullopt; link && accountModelHTTPSWithHost(*link)) {
+    const std::uint64_t generation = session_generation_;
+    onKeyStoreQueue([generation, link = *link]() -> std::function<void()> {
+      const bool kept = saveKeychainItem(link, SessionItem::manageUrl);
+      return [generation, kept] {
+        VXMTelvarinAccount& self = VXMTelvarinAccount::shared();
+        if (self.session_generation_ == generation) self.has_manage_link_ = kept;
+      };
+    });
+  }
   if (current_ && profile_->account) {
     Account copy = *current_;
     const ServerAccount& s = *profile_->account;
@@ -552,37 +607,46 @@ void VXMTelvarinAccount::openURL(const std::string& url) {
 
 void VXMTelvarinAccount::openManagePage(const std::optional<std::string>& fallback) {
   if (opening_manage_) return;
-  std::optional<std::string> target = profile_ && profile_->accountUrl ? profile_->accountUrl : fallback;
-  std::optional<std::string> link = readKeychainItem(SessionItem::manageUrl);
-  if (link && !QUrl(QString::fromStdString(*link), QUrl::StrictMode).isValid()) link.reset();
-  if (!link) {
-    has_manage_link_ = false;
-    Q_EMIT changed();
-    if (target) openURL(*target);
-    return;
-  }
+  const std::optional<std::string> target = profile_ && profile_->accountUrl ? profile_->accountUrl : fallback;
   opening_manage_ = true;
   Q_EMIT changed();
-  const std::string manage = *link;
-  runInBackground(
-      [manage]() -> HTTPReply { return sendAbsolute("HEAD", manage, 10); },
-      [this, manage, target](std::optional<HTTPReply> reply, std::string failure) {
-        opening_manage_ = false;
-        if (!reply) {
-          accountLog("manageUrl — HEAD without answer (" + failure + "), opened anyway");
-          openURL(manage);
-        } else if (reply->status == 410) {
+  // The link is read from the key store, checked and, when revoked, removed
+  // on a worker (the keyring may take long to answer); what it found comes
+  // back on the main queue. A change of the session meanwhile (a sign-out, a
+  // sign-in) keeps its own idea of the link.
+  const std::uint64_t generation = session_generation_;
+  enum class Found { none, revoked, open };
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([this, generation, target] {
+    std::optional<std::string> link = readKeychainItem(SessionItem::manageUrl);
+    if (link && !QUrl(QString::fromStdString(*link), QUrl::StrictMode).isValid()) link.reset();
+    Found found = Found::none;
+    std::string line;
+    if (link) {
+      found = Found::open;
+      try {
+        const HTTPReply reply = sendAbsolute("HEAD", *link, 10);
+        if (reply.status == 410) {
           deleteKeychainItem(SessionItem::manageUrl);
-          has_manage_link_ = false;
-          accountLog("manageUrl revoked");
-          if (target) openURL(*target);
-        } else {
-          if (reply->status != 200 && reply->status != 0)
-            accountLog("manageUrl — HEAD → HTTP " + std::to_string(reply->status) + ", opened anyway");
-          openURL(manage);
+          found = Found::revoked;
+          line = "manageUrl revoked";
+        } else if (reply.status != 200 && reply.status != 0) {
+          line = "manageUrl — HEAD → HTTP " + std::to_string(reply.status) + ", opened anyway";
         }
-        Q_EMIT changed();
-      });
+      } catch (const std::exception& e) {
+        line = "manageUrl — HEAD without answer (" + std::string(e.what()) + "), opened anyway";
+      }
+    }
+    platform::MainQueue::shared().post([this, generation, target, found, line, link] {
+      opening_manage_ = false;
+      if (!line.empty()) accountLog(line);
+      if (found != Found::open && session_generation_ == generation) has_manage_link_ = false;
+      if (found == Found::open)
+        openURL(*link);
+      else if (target)
+        openURL(*target);
+      Q_EMIT changed();
+    });
+  });
 }
 
 }  // namespace vxm::account

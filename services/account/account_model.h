@@ -6,9 +6,12 @@
 //
 // One shared instance on the main thread; every change is told by changed().
 // Requests run on a worker and their outcome is handled on the main queue, as
-// does the first reading of the key store (the keyring may take long to
-// answer): the instance is made with the stored record, and whether a session
-// is held is known once that reading has come back.
+// does every call of the key store the main thread asks for (the keyring may
+// take long to answer, or wait at its own prompt), in order on one queue of
+// the account: the instance is made with the stored record, and whether a
+// session is held is known once that reading has come back; a sign-in's
+// session is held once the key store kept it; a sign-out forgets at once and
+// its removals follow.
 #pragma once
 
 #include <QObject>
@@ -87,6 +90,9 @@ class VXMTelvarinAccount : public QObject {
   bool sessionEnded() const { return session_ended_; }
   const std::optional<Profile>& profile() const { return profile_; }
   bool isLoadingProfile() const { return loading_profile_; }
+  // A call of the key store asked for the account (a reading, the tokens of
+  // a sign-in, a sign-out's removals) has not been answered yet.
+  bool isWaitingForKeyStore() const { return key_store_calls_ > 0; }
   bool isWorking() const { return working_; }
   const std::optional<std::string>& problem() const { return problem_; }
   void setProblem(std::optional<std::string> problem);
@@ -129,6 +135,10 @@ class VXMTelvarinAccount : public QObject {
   void signOut();
   void signOutAll();
   void deleteAccount();
+  // Opens the account's web page: the stored manage link when the service
+  // still honours it (a revoked one is removed), else the profile's page or
+  // fallback. The key store and the service are asked on a worker;
+  // isOpeningManagePage() meanwhile, and a second call then does nothing.
   void openManagePage(const std::optional<std::string>& fallback);
 
   // Where addresses are opened (the views install the default browser).
@@ -145,9 +155,13 @@ class VXMTelvarinAccount : public QObject {
   void sendEndingRequest(std::string method, std::string path, std::optional<std::string> body,
                          std::function<bool(int, const std::string&)> accept, std::string label);
   void openURL(const std::string& url);
+  // Runs work on the account's key-store queue (never the main thread); the
+  // function it answers runs on the main queue, then changed() is told.
+  void onKeyStoreQueue(std::function<std::function<void()>()> work);
 
   std::optional<Account> current_;
   bool reading_keys_ = false;
+  int key_store_calls_ = 0;
   // Counts the changes of the session state: a reading begun before one is stale.
   std::uint64_t session_generation_ = 0;
   bool has_session_ = false;

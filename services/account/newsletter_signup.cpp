@@ -352,9 +352,9 @@ void VXMNewsletterSignup::resetSignIn() {
 
 // ---- shared pieces of the roads ----
 
-void VXMNewsletterSignup::postJSON(std::string path, std::string body, std::string label,
+void VXMNewsletterSignup::postJSON(std::string path, std::function<std::string()> body, std::string label,
                                    std::function<void(std::optional<HTTPReply>)> done) {
-  runInBackground([path, body] { return sendRequest("POST", path, body, std::nullopt); },
+  runInBackground([path, body] { return sendRequest("POST", path, body(), std::nullopt); },
                   [this, path, label, done](std::optional<HTTPReply> reply, std::string failure) {
                     if (!reply) {
                       setPhase(Phase::networkError);
@@ -469,8 +469,9 @@ void VXMNewsletterSignup::startEmailSignIn(const std::string& typed) {
   }
   setPhase(Phase::sending);
   accountLog("email — asking for a code (channel direct)");
-  const std::string body =
-      "{\"email\":" + nlohmann::json(address).dump() + ",\"device\":" + deviceDescriptionJSON() + "}";
+  auto body = [email = nlohmann::json(address).dump()] {
+    return "{\"email\":" + email + ",\"device\":" + deviceDescriptionJSON() + "}";
+  };
   postJSON("account/signin/email/start", body, "email/start", [this, address](std::optional<HTTPReply> reply) {
     if (!reply) return;
     if (reply->status == 200) {
@@ -494,8 +495,9 @@ void VXMNewsletterSignup::verifyEmailCode(const std::string& typed) {
   }
   setPhase(Phase::sending);
   const std::string email = *pending_email_;
-  const std::string body = "{\"email\":" + nlohmann::json(email).dump() + ",\"code\":" + nlohmann::json(code).dump() +
-                           ",\"device\":" + deviceDescriptionJSON() + "}";
+  auto body = [fields = "{\"email\":" + nlohmann::json(email).dump() + ",\"code\":" + nlohmann::json(code).dump()] {
+    return fields + ",\"device\":" + deviceDescriptionJSON() + "}";
+  };
   postJSON("account/signin/email/verify", body, "email/verify", [this, email](std::optional<HTTPReply> reply) {
     if (!reply) return;
     if (reply->status == 200) {
@@ -568,8 +570,7 @@ void VXMNewsletterSignup::appleSignInCompleted(AppleCredential c) {
   if (!family.empty()) name["familyName"] = family;
   if (!c.authorizationCode)
     accountLog("Apple — no authorizationCode in the credential (the revocation at deletion will be skipped)");
-  nlohmann::json body = {{"id_token", *c.identityToken}, {"nonce", nonce},
-                         {"device", nlohmann::json::parse(deviceDescriptionJSON())}};
+  nlohmann::json body = {{"id_token", *c.identityToken}, {"nonce", nonce}};
   if (!name.empty()) body["name"] = name;
   if (c.authorizationCode) body["authorizationCode"] = *c.authorizationCode;
   nlohmann::json fallback = nlohmann::json::parse(commonRequestFieldsJSON());
@@ -590,7 +591,12 @@ void VXMNewsletterSignup::appleSignInCompleted(AppleCredential c) {
 }
 
 void VXMNewsletterSignup::postAppleSignIn(std::string body, Account record, std::string fallbackBody) {
-  postJSON("account/signin/apple", body, "apple", [this, record, fallbackBody](std::optional<HTTPReply> reply) {
+  auto withDevice = [body = std::move(body)] {
+    nlohmann::json j = nlohmann::json::parse(body);
+    j["device"] = nlohmann::json::parse(deviceDescriptionJSON());
+    return j.dump();
+  };
+  postJSON("account/signin/apple", withDevice, "apple", [this, record, fallbackBody](std::optional<HTTPReply> reply) {
     if (!reply) return;
     if (reply->status == 200) {
       finishSignIn(reply->body, record, "apple");
@@ -601,7 +607,7 @@ void VXMNewsletterSignup::postAppleSignIn(std::string body, Account record, std:
       return;
     }
     accountLog("/account/signin/apple → 404 — service without accounts v1, falling back to /subscribe/apple");
-    postJSON("subscribe/apple", fallbackBody, "apple (old)", [this, record](std::optional<HTTPReply> old) {
+    postJSON("subscribe/apple", [fallbackBody] { return fallbackBody; }, "apple (old)", [this, record](std::optional<HTTPReply> old) {
       if (!old) return;
       if (old->status != 200) {
         handleRefusedReply(old->status, old->body, "subscribe/apple");
@@ -720,10 +726,13 @@ void VXMNewsletterSignup::linkWebAccount(const std::string& handoff, const std::
   nlohmann::json body = nlohmann::json::parse(commonRequestFieldsJSON());
   body["handoff"] = handoff;
   body["code_verifier"] = verifier;
-  body["device"] = nlohmann::json::parse(deviceDescriptionJSON());
   setPhase(Phase::sending);
   const std::string link = label + " /account/link";
-  postJSON("account/link", body.dump(), label, [this, record, label, link](std::optional<HTTPReply> reply) {
+  auto withDevice = [body = std::move(body)]() mutable {
+    body["device"] = nlohmann::json::parse(deviceDescriptionJSON());
+    return body.dump();
+  };
+  postJSON("account/link", withDevice, label, [this, record, label, link](std::optional<HTTPReply> reply) {
     if (!reply) return;
     if (reply->status == 400 && serviceErrorCode(reply->body) == "expired") {
       setPhase(Phase::signInAgain);

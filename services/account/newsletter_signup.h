@@ -160,12 +160,15 @@ class VXMNewsletterSignup : public QObject {
  private:
   VXMNewsletterSignup();
   void setPhase(Phase phase);
-  void postJSON(std::string path, std::string body, std::string label,
+  // Posts the body made on the worker (a sign-in's device description reads
+  // the device id from the key store, which may take long to answer).
+  void postJSON(std::string path, std::function<std::string()> body, std::string label,
                 std::function<void(std::optional<HTTPReply>)> done);
   void finishSignIn(const std::string& body, Account record, const std::string& label);
   void handleRefusedReply(int status, const std::string& body, const std::string& label);
   void linkWebAccount(const std::string& handoff, const std::string& verifier, Account record,
                       const std::string& label);
+  // body: the request without its device description, added on the worker.
   void postAppleSignIn(std::string body, Account record, std::string fallbackBody);
 
   Phase phase_ = Phase::idle;

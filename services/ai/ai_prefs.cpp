@@ -214,24 +214,40 @@ Provider vxmAIProviderAfterKeyChange(Provider current, Provider row, std::string
 }
 
 std::string VXMAIKeyItems::read(std::string_view item) {
-  const platform::KeyStoreResult got = keys_.get(kVXMAIKeyService, item);
-  if (got.ok()) return got.secret;
+  const Read r = readFromStore(keys_, item, defaults_.string(item));
+  finishRead(defaults_, item, r);
+  return r.key;
+}
+
+VXMAIKeyItems::Read VXMAIKeyItems::readFromStore(platform::KeyStore& keys, std::string_view item,
+                                                 const std::optional<std::string>& old) {
+  const platform::KeyStoreResult got = keys.get(kVXMAIKeyService, item);
+  if (got.ok()) return {got.secret, false};
   if (got.status != platform::KeyStoreStatus::not_found) return {};
   // A key kept by an older version in the user defaults moves to the store.
-  const std::optional<std::string> old = defaults_.string(item);
   if (!old) return {};
-  if (!old->empty() && !keys_.set(kVXMAIKeyService, item, item, *old).ok()) return *old;
+  if (!old->empty() && !keys.set(kVXMAIKeyService, item, item, *old).ok()) return {*old, false};
+  return {*old, true};
+}
+
+void VXMAIKeyItems::finishRead(platform::UserDefaults& defaults, std::string_view item, const Read& read) {
+  if (!read.moved) return;
   // Out of the settings file at once: a secret never waits there for the
   // next write.
-  defaults_.remove(item);
-  defaults_.synchronize();
-  return *old;
+  defaults.remove(item);
+  defaults.synchronize();
 }
 
 bool VXMAIKeyItems::write(std::string_view item, std::string_view key, std::string* error) {
-  platform::KeyStoreResult done = key.empty() ? keys_.remove(kVXMAIKeyService, item)
-                                              : keys_.set(kVXMAIKeyService, item, item, key);
+  const bool done = writeToStore(keys_, item, key, error);
   platform::UserDefaults::postDidChange();
+  return done;
+}
+
+bool VXMAIKeyItems::writeToStore(platform::KeyStore& keys, std::string_view item, std::string_view key,
+                                 std::string* error) {
+  platform::KeyStoreResult done =
+      key.empty() ? keys.remove(kVXMAIKeyService, item) : keys.set(kVXMAIKeyService, item, item, key);
   if (done.ok() || (key.empty() && done.status == platform::KeyStoreStatus::not_found)) return true;
   if (error) *error = done.error;
   return false;

@@ -111,6 +111,19 @@ class VXMAIKeyItems {
   // the store refused (error receives its text, never the key).
   bool write(std::string_view item, std::string_view key, std::string* error = nullptr);
 
+  // The two calls in halves, for a caller that asks the key store on a
+  // worker (it can take long to answer) and keeps the user defaults on the
+  // main thread. old: the defaults' string under the item's name, read before.
+  struct Read {
+    std::string key;
+    bool moved = false;  // old went into the store: finishRead removes it from the defaults
+  };
+  static Read readFromStore(platform::KeyStore& keys, std::string_view item, const std::optional<std::string>& old);
+  static void finishRead(platform::UserDefaults& defaults, std::string_view item, const Read& read);
+  // write() without telling the defaults' observers (the caller posts that).
+  static bool writeToStore(platform::KeyStore& keys, std::string_view item, std::string_view key,
+                           std::string* error = nullptr);
+
  private:
   platform::KeyStore& keys_;
   platform::UserDefaults& defaults_;

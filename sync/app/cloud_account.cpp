@@ -87,8 +87,13 @@ vsync::SyncCloud VXMCloudAccount::standardCloud(const std::string& containerIden
 bool VXMCloudAccount::store(platform::UserDefaults& defaults, platform::KeyStore& keys,
                             const std::string& password) const {
   const bool wrote = defaults.set_string(defaultsKey, json());
+  return storePassword(keys, password) && wrote;
+}
+
+bool VXMCloudAccount::storePassword(platform::KeyStore& keys, const std::string& password, std::string* error) const {
   const platform::KeyStoreResult r = keys.set(keyStoreService, account, "Cloud account " + account, password);
-  return wrote && r.ok();
+  if (!r.ok() && error) *error = r.error;
+  return r.ok();
 }
 
 void VXMCloudAccount::forget(platform::UserDefaults& defaults, platform::KeyStore& keys) {

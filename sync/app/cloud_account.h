@@ -58,6 +58,9 @@ struct VXMCloudAccount {
   // Writes the account into the defaults and its password into the key store
   // (never into the defaults). Answers false when either write failed.
   bool store(platform::UserDefaults& defaults, platform::KeyStore& keys, const std::string& password) const;
+  // store()'s key-store half, for a caller that writes it on a worker (the
+  // key store can take long to answer) and the defaults on the main thread.
+  bool storePassword(platform::KeyStore& keys, const std::string& password, std::string* error = nullptr) const;
   // Removes the default and the password of the account named there.
   static void forget(platform::UserDefaults& defaults, platform::KeyStore& keys);
 

@@ -201,23 +201,22 @@ void VXMQuendrixSyncSettingsSection::update() {
 }
 
 bool VXMQuendrixSyncSettingsSection::connectToCloud() {
+  if (connecting_) return false;  // one Connect at a time (its button is disabled meanwhile)
   VXMCloudAccount account;
   account.host = host_->text().trimmed().toStdString();
   account.port = port_->text().trimmed().isEmpty() ? "5432" : port_->text().trimmed().toStdString();
   account.database = database_->text().trimmed().isEmpty() ? "postgres" : database_->text().trimmed().toStdString();
   account.account = account_->text().trimmed().toStdString();
-  std::string password = password_->text().toStdString();
-  // No password typed: the one kept for the account (only the place changed).
-  const bool typed = !password.empty();
-  if (!typed && account.configured()) {
-    const platform::KeyStoreResult kept = keyStoreProvider()().get(VXMCloudAccount::keyStoreService, account.account);
-    if (kept.ok()) password = kept.secret;
-  }
-  if (!account.configured() || password.empty()) {
+  const std::string typedPassword = password_->text().toStdString();
+  // No password typed: the one kept for the account (only the place changed),
+  // read on the worker like every key-store call of Connect.
+  const bool typed = !typedPassword.empty();
+  if (!account.configured()) {
     message_->setText(tr("Fill in the cloud, the account and its password."));
     return false;
   }
-  message_->setText(tr("Connecting…"));
+  connecting_ = true;
+  message_->setText(typed ? tr("Connecting…") : tr("Reading the password from the key store…"));
   connect_->setEnabled(false);
   cloud::ClientSettings settings;
   settings.host = account.host;
@@ -227,30 +226,64 @@ bool VXMQuendrixSyncSettingsSection::connectToCloud() {
   settings.connectTimeoutSeconds = 10;
   QPointer<VXMQuendrixSyncSettingsSection> self(this);
   auto check = passwordChecker();
+  auto keys = keyStoreProvider();
+  // Every answer comes back on the main queue, to a section that may be gone by then.
+  auto answer = [self](std::function<void(VXMQuendrixSyncSettingsSection&)> apply) {
+    platform::MainQueue::shared().post([self, apply = std::move(apply)] {
+      if (self) apply(*self);
+    });
+  };
+  auto done = [answer](QString message) {
+    answer([message](VXMQuendrixSyncSettingsSection& section) {
+      section.connecting_ = false;
+      section.connect_->setEnabled(true);
+      section.message_->setText(message);
+    });
+  };
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([self, check, settings, account, password, typed] {
-        const PasswordCheck answer = check ? check(settings, password) : PasswordCheck::notAsked;
-        platform::MainQueue::shared().post([self, account, password, typed, answer] {
-          if (!self) return;
-          self->connect_->setEnabled(true);
-          if (answer == PasswordCheck::refused) {
-            // Not kept: the key store holds what it held before.
-            self->message_->setText(
-                tr("The cloud server refused the password of «%1»; it was not kept.")
-                    .arg(QString::fromStdString(account.account)));
+      .async([check, keys, settings, account, password = typedPassword, typed, answer, done]() mutable {
+        if (!typed) {
+          const platform::KeyStoreResult kept = keys().get(VXMCloudAccount::keyStoreService, account.account);
+          if (!kept.ok() || kept.secret.empty()) {
+            done(kept.status != platform::KeyStoreStatus::error
+                     ? tr("Fill in the cloud, the account and its password.")
+                     : tr("The password kept for «%1» could not be read: %2")
+                           .arg(QString::fromStdString(account.account), QString::fromStdString(kept.error)));
             return;
           }
-          const bool wrote = typed ? account.store(defaultsProvider()(), keyStoreProvider()(), password)
-                                   : defaultsProvider()().set_string(VXMCloudAccount::defaultsKey, account.json());
+          password = kept.secret;
+          answer([](VXMQuendrixSyncSettingsSection& section) { section.message_->setText(tr("Connecting…")); });
+        }
+        const PasswordCheck verdict = check ? check(settings, password) : PasswordCheck::notAsked;
+        if (verdict == PasswordCheck::refused) {
+          // Not kept: the key store holds what it held before.
+          done(tr("The cloud server refused the password of «%1»; it was not kept.")
+                   .arg(QString::fromStdString(account.account)));
+          return;
+        }
+        std::string refusal;
+        const bool kept = !typed || account.storePassword(keys(), password, &refusal);
+        answer([account, kept, refusal](VXMQuendrixSyncSettingsSection& section) {
+          section.connecting_ = false;
+          section.connect_->setEnabled(true);
+          // The account goes into the defaults (main thread only) even when its
+          // password could not be kept, as store() does.
+          const bool wrote = defaultsProvider()().set_string(VXMCloudAccount::defaultsKey, account.json());
+          if (!kept) {
+            section.message_->setText(
+                refusal.empty() ? tr("The account could not be kept: the key store refused the password.")
+                                : tr("The account could not be kept: %1").arg(QString::fromStdString(refusal)));
+            return;
+          }
           if (!wrote) {
-            self->message_->setText(tr("The account could not be kept: the key store refused the password."));
+            section.message_->setText(tr("The account could not be kept: the settings file could not be written."));
             return;
           }
-          self->password_->clear();
-          self->password_->setPlaceholderText(tr("kept in the key store"));
+          section.password_->clear();
+          section.password_->setPlaceholderText(tr("kept in the key store"));
           if (restartSync()) restartSync()();
-          self->message_->clear();
-          self->update();
+          section.message_->clear();
+          section.update();
         });
       });
   return true;

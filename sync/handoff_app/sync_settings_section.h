@@ -4,7 +4,11 @@
 // user defaults and the password in the key store only unless the server
 // refused the password, then starts sync again over it; an empty password
 // field is the password the key store keeps for the account, so a changed
-// port or host needs none), and, over the published state
+// port or host needs none). Connect reads and writes the key store on that
+// worker too, never on the main thread: the keyring may be slow, stalled or
+// waiting at its own prompt; the button stays disabled and the message says
+// what is awaited until the answer is applied on the main queue, and a
+// section closed meanwhile is simply not told. Over the published state
 // of document sync, "Send All Documents", the synced folder, the status line
 // with "Cloud Documents…", "Try Sending Again" while the cloud is full, and
 // the footnote. Main thread only.
@@ -58,10 +62,13 @@ class VXMQuendrixSyncSettingsSection : public QWidget {
   QPushButton* documentsButton() const { return documents_; }
   QLabel* connectMessage() const { return message_; }
 
-  // Asks the server, then writes the account and its password and restarts
-  // sync (on the main queue, once the server answered); false with the
-  // message shown when a field is missing (true: the asking began). A
-  // refused password is not written: the message says so.
+  // Reads the kept password when none is typed, asks the server, writes the
+  // password (all on a worker), then writes the account and restarts sync
+  // (on the main queue, once they answered); false with the message shown
+  // when the cloud or the account is missing, or while a Connect is in
+  // flight (true: the asking began). A refused password is not written, and
+  // a password the key store does not hold or cannot give is said once it
+  // answered: the message says so, in the key store's words.
   bool connectToCloud();
   // Reads the published state again (the shared sync may have been replaced).
   void update();
@@ -81,6 +88,8 @@ class VXMQuendrixSyncSettingsSection : public QWidget {
   QLabel* status_ = nullptr;
   QPushButton* documents_ = nullptr;
   QPushButton* retry_ = nullptr;
+  // A Connect's worker has not answered yet.
+  bool connecting_ = false;
   // The shared sync state it follows; null once that object is gone (a
   // restart replaces it, perhaps at the same address).
   QPointer<QObject> observed_;

@@ -62,4 +62,80 @@ class HeldKeyStore : public platform::KeyStore {
   int asked_ = 0;
 };
 
+// A keyring that has stalled: every call, on any thread, waits behind a gate
+// the test opens, and gives up after bound as the Secret Service store does
+// (its error then says so). On the main thread that is a window frozen for
+// bound, which is what tests of callers that must not wait for the key store
+// look for: work posted to the main queue while a call waits runs only when
+// the call is not on the main thread. The calls then go to inner.
+class StalledKeyStore : public platform::KeyStore {
+ public:
+  explicit StalledKeyStore(platform::KeyStore& inner, std::chrono::milliseconds bound = std::chrono::seconds(4))
+      : inner_(inner), bound_(bound) {}
+  std::string_view backend() const override { return inner_.backend(); }
+  bool persistent() const override { return inner_.persistent(); }
+  std::string notice() const override { return inner_.notice(); }
+  platform::KeyStoreResult get(std::string_view s, std::string_view a) override {
+    if (!hold()) return stalled();
+    return inner_.get(s, a);
+  }
+  platform::KeyStoreResult set(std::string_view s, std::string_view a, std::string_view l,
+                               std::string_view secret) override {
+    if (!hold()) return stalled();
+    return inner_.set(s, a, l, secret);
+  }
+  platform::KeyStoreResult remove(std::string_view s, std::string_view a) override {
+    if (!hold()) return stalled();
+    return inner_.remove(s, a);
+  }
+  platform::KeyStoreAccounts accounts(std::string_view s) override {
+    if (!hold()) return {platform::KeyStoreStatus::error, {}, stalled().error};
+    return inner_.accounts(s);
+  }
+  void open() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  // Stalls the calls that come from now on again.
+  void close() {
+    std::lock_guard lock(mu_);
+    open_ = false;
+  }
+  // Calls waiting at the gate now, calls made in all, calls made on the main thread.
+  int waiting() {
+    std::lock_guard lock(mu_);
+    return waiting_;
+  }
+  int asked() {
+    std::lock_guard lock(mu_);
+    return asked_;
+  }
+  int askedOnMain() {
+    std::lock_guard lock(mu_);
+    return askedOnMain_;
+  }
+
+ private:
+  bool hold() {
+    std::unique_lock lock(mu_);
+    ++asked_;
+    if (platform::MainQueue::is_main_thread()) ++askedOnMain_;
+    ++waiting_;
+    const bool opened = cv_.wait_for(lock, bound_, [this] { return open_; });
+    --waiting_;
+    return opened;
+  }
+  platform::KeyStoreResult stalled() const {
+    return {platform::KeyStoreStatus::error, {},
+            "The keyring did not answer within " + std::to_string(bound_.count()) + " ms (test stall)."};
+  }
+  platform::KeyStore& inner_;
+  std::chrono::milliseconds bound_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  int waiting_ = 0, asked_ = 0, askedOnMain_ = 0;
+};
+
 }  // namespace vxmtest

@@ -355,7 +355,7 @@ void VXMAccountSettingsPane::refresh() {
     rebuildSignedIn();
     manage_->setEnabled(!account_.isOpeningManagePage());
     sign_out_->setEnabled(!account_.isWorking());
-    busy_->setVisible(account_.isOpeningManagePage() || account_.isWorking());
+    busy_->setVisible(account_.isOpeningManagePage() || account_.isWorking() || account_.isWaitingForKeyStore());
     if (email_updates_) email_updates_->setEnabled(!account_.isWorking());
     action_row_->setEnabled(!account_.isWorking());
     devices_->setWorking(account_.isWorking());

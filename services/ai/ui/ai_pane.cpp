@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <functional>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include "app/settings/prompt_presets.h"
 #include "app/settings/settings_pane_util.h"
 #include "platform/core/global_queue.h"
+#include "platform/core/serial_queue.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/ui/prompt_presets_section.h"
@@ -217,10 +220,32 @@ void VXMAIBasePromptEditor::refresh() {
 
 // ---- the pane ----
 
+namespace {
+
+// The pane's calls of the key store, in the order they were made (a key
+// typed fast is written keystroke by keystroke: the last one lands last), on
+// a thread of their own: the keyring may take long to answer, or wait at its
+// own prompt. What is queued lands before exit.
+platform::SerialQueue& aiPaneKeyStoreQueue() {
+  static platform::SerialQueue* queue = [] {
+    auto* made = new platform::SerialQueue("vxm.ai.keys");
+    platform::register_finish_before_exit([made] { made->wait_idle(); });
+    return made;
+  }();
+  return *queue;
+}
+
+// Runs answer on the main thread's event loop.
+void aiPaneOnMainThread(std::function<void()> answer) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(answer), Qt::QueuedConnection);
+}
+
+}  // namespace
+
 VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults, VXMPromptPresetStore* presets,
                      QWidget* parent)
     : QWidget(parent),
-      keys_(keys ? *keys : vxmAIKeyStore()),
+      keys_(keys),
       defaults_(defaults ? *defaults : platform::UserDefaults::standard()) {
   auto* layout = vxmSettingsPaneLayout(this);
 
@@ -240,26 +265,56 @@ VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults,
       this));
   layout->addWidget(divider(this));
 
-  VXMAIKeyItems items(keys_, defaults_);
   key_error_ = vxmSettingsCaption("", this);
   setColour(key_error_, Qt::red);
   key_error_->hide();
+  // The keys are read from the key store on its queue; until they come, the
+  // rows wait (disabled) and the caption says what for.
+  key_wait_ = vxmSettingsCaption("Reading the keys from the key store\u2026", this);
+  QPointer<VXMAIPane> self(this);
+  platform::KeyStore* store = keys_;
   for (int i = 0; i < 3; ++i) {
     const Provider provider = kKeyProviders[i];
     rows_[i] = new VXMAIKeyTestRow(provider, keyCaption(provider), this);
-    rows_[i]->setKey(items.read(VXMAIPrefs::keyItem(provider)));
+    rows_[i]->setEnabled(false);
+    const std::string item(VXMAIPrefs::keyItem(provider));
+    ++key_store_calls_;
+    aiPaneKeyStoreQueue().async([self, store, item, i, old = defaults_.string(item)] {
+      VXMAIKeyItems::Read read = VXMAIKeyItems::readFromStore(store ? *store : vxmAIKeyStore(), item, old);
+      aiPaneOnMainThread([self, item, i, read = std::move(read)] {
+        if (!self) return;
+        VXMAIKeyItems::finishRead(self->defaults_, item, read);
+        self->rows_[i]->setKey(read.key);
+        self->rows_[i]->setEnabled(true);
+        self->keyStoreAnswered();
+      });
+    });
     connect(rows_[i], &VXMAIKeyTestRow::keyEdited, this, [this, provider](const QString& before, const QString& after) {
-      std::string error;
-      if (!VXMAIKeyItems(keys_, defaults_).write(VXMAIPrefs::keyItem(provider), after.toStdString(), &error)) {
-        key_error_->setText(QString::fromStdString("The key could not be stored: " + error));
-        key_error_->show();
-      } else {
-        key_error_->hide();
-      }
+      // Written on the key store's queue; a refusal is shown once it answers.
+      ++key_store_calls_;
+      key_wait_->setText("Storing the key in the key store\u2026");
+      key_wait_->show();
+      aiPaneKeyStoreQueue().async([self = QPointer<VXMAIPane>(this), store = keys_,
+                                   item = std::string(VXMAIPrefs::keyItem(provider)), key = after.toStdString()] {
+        std::string error;
+        const bool stored = VXMAIKeyItems::writeToStore(store ? *store : vxmAIKeyStore(), item, key, &error);
+        aiPaneOnMainThread([self, stored, error] {
+          platform::UserDefaults::postDidChange();
+          if (!self) return;
+          if (!stored) {
+            self->key_error_->setText(QString::fromStdString("The key could not be stored: " + error));
+            self->key_error_->show();
+          } else {
+            self->key_error_->hide();
+          }
+          self->keyStoreAnswered();
+        });
+      });
       setProvider(vxmAIProviderAfterKeyChange(this->provider(), provider, before.toStdString(), after.toStdString()));
     });
     layout->addWidget(rows_[i]);
   }
+  layout->addWidget(key_wait_);
   layout->addWidget(key_error_);
   layout->addWidget(divider(this));
 
@@ -283,6 +338,10 @@ VXMAIPane::VXMAIPane(platform::KeyStore* keys, platform::UserDefaults* defaults,
 }
 
 VXMAIPrefs::Provider VXMAIPane::provider() const { return VXMAIPrefs::provider(defaults_); }
+
+void VXMAIPane::keyStoreAnswered() {
+  if (--key_store_calls_ == 0) key_wait_->hide();
+}
 
 VXMAIKeyTestRow* VXMAIPane::keyRow(Provider provider) const {
   for (int i = 0; i < 3; ++i)

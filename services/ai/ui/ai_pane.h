@@ -2,7 +2,7 @@
 // provider (keys kept in the key store, tested against the provider), the
 // system-prompt switch and the base prompt editor. Entering a key selects its
 // provider; removing it falls back to "native" when that provider was chosen.
-// Main thread only.
+// Main thread only; its key-store calls run on a queue of their own, in order.
 #pragma once
 
 #include <QWidget>
@@ -94,10 +94,18 @@ class VXMAIPane : public QWidget {
   VXMPromptPresetsSection* presets() const { return presets_; }
   // The last key-store failure ("" when none).
   QLabel* keyStoreError() const { return key_error_; }
+  // The keys are read and written on a queue of the key store's (never the
+  // main thread: the keyring may take long to answer); until it answered,
+  // the rows being read are disabled and this caption says what is awaited.
+  bool isWaitingForKeyStore() const { return key_store_calls_ > 0; }
+  QLabel* keyStoreWait() const { return key_wait_; }
 
  private:
   void setProvider(VXMAIPrefs::Provider provider);
-  platform::KeyStore& keys_;
+  void keyStoreAnswered();
+  // Null: the application's, opened on the key-store queue at its first use
+  // (looking for the desktop keyring can itself take its time bound).
+  platform::KeyStore* keys_;
   platform::UserDefaults& defaults_;
   QButtonGroup* engines_ = nullptr;
   VXMAIKeyTestRow* rows_[3] = {};
@@ -106,4 +114,6 @@ class VXMAIPane : public QWidget {
   VXMAIBasePromptEditor* prompt_ = nullptr;
   VXMPromptPresetsSection* presets_ = nullptr;
   QLabel* key_error_ = nullptr;
+  QLabel* key_wait_ = nullptr;
+  int key_store_calls_ = 0;
 };

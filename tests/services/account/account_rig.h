@@ -127,7 +127,7 @@ struct Rig {
   bool settle() {
     const bool settled = waitFor([] {
       return !account().isWorking() && !account().isLoadingProfile() && !account().isOpeningManagePage() &&
-             signup().phase() != vxm::account::Phase::sending;
+             !account().isWaitingForKeyStore() && signup().phase() != vxm::account::Phase::sending;
     });
     QTest::qWait(30);
     return settled;

@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <QTimer>
+
 #include "tests/services/account/account_rig.h"
+#include "tests/support/held_key_store.h"
 
 namespace {
 
@@ -95,6 +98,10 @@ TEST(AccountRecords, AdoptingASignIn) {
   auto [access, refresh] = rig.fake.issueSession();
   account.adoptSignIn({first, server, std::pair{access, refresh}, std::string("https://x.example/m")});
   ASSERT_TRUE(account.current());
+  // The record at once; the session once the key store kept it.
+  EXPECT_TRUE(account.isWaitingForKeyStore());
+  EXPECT_FALSE(account.needsSignInAgain());
+  ASSERT_TRUE(Rig::waitFor([&] { return !account.isWaitingForKeyStore(); }));
   EXPECT_EQ(account.current()->displayName, "Ada");
   EXPECT_EQ(account.current()->email, "ada@relay.example");  // a blank server e-mail does not replace it
   EXPECT_FALSE(account.current()->relay);                     // false is stored as absent
@@ -107,6 +114,7 @@ TEST(AccountRecords, AdoptingASignIn) {
 
   // The same Apple user again, without name or e-mail: the earlier ones stay, and so does the link.
   account.adoptSignIn({modelTestRecord(Provider::apple, "u1"), std::nullopt, std::nullopt, std::nullopt});
+  rig.settle();
   EXPECT_EQ(account.current()->displayName, "Ada");
   EXPECT_EQ(account.current()->accountID, "acc_1");
   EXPECT_TRUE(account.hasManageLink());
@@ -114,6 +122,7 @@ TEST(AccountRecords, AdoptingASignIn) {
   EXPECT_EQ(rig.item(SessionItem::refreshToken), "");
   // Another provider replaces them and drops the link.
   account.adoptSignIn({modelTestRecord(Provider::google), std::nullopt, std::nullopt, std::nullopt});
+  rig.settle();
   EXPECT_FALSE(account.current()->displayName);
   EXPECT_FALSE(account.hasManageLink());
   EXPECT_EQ(rig.item(SessionItem::manageUrl), "");
@@ -124,6 +133,7 @@ TEST(AccountRecords, ATokenThatCannotBeSavedLeavesARecordWithoutSession) {
   rig.keys.refuseWrites = true;
   Rig::account().adoptSignIn(
       {modelTestRecord(Provider::email), std::nullopt, std::pair{std::string("a"), std::string("r")}, std::nullopt});
+  rig.settle();
   EXPECT_TRUE(Rig::account().needsSignInAgain());
   EXPECT_TRUE(rig.logged("Keychain — refreshToken not saved (the keyring is locked)"));
   EXPECT_TRUE(rig.fake.requests().empty());
@@ -177,9 +187,11 @@ TEST(AccountProfile, AManageLinkMustBeHTTPSWithAHost) {
   rig.put(SessionItem::manageUrl, "https://kept.example/m");
   for (const char* link : {"http://x.example/m", "https:///nohost", "ftp://x.example"}) {
     Rig::account().applyProfile(nlohmann::json{{"manageUrl", link}}.dump());
+    rig.settle();
     EXPECT_EQ(rig.item(SessionItem::manageUrl), "https://kept.example/m") << link;
   }
   Rig::account().applyProfile(R"({"manageUrl":"https://new.example/m"})");
+  rig.settle();
   EXPECT_EQ(rig.item(SessionItem::manageUrl), "https://new.example/m");
 }
 
@@ -352,8 +364,9 @@ TEST(AccountOperations, EndingRequestsAcceptedForgetTheAccount) {
 TEST(AccountOperations, ManagePage) {
   Rig rig;
   rig.signedIn();
-  // No stored link: the fallback opens, nothing is sent.
+  // No stored link: the fallback opens (once the key store said so), nothing is sent.
   Rig::account().openManagePage(std::string("https://fallback.example/p"));
+  rig.settle();
   EXPECT_EQ(rig.opened, std::vector<std::string>{"https://fallback.example/p"});
   EXPECT_FALSE(Rig::account().hasManageLink());
   EXPECT_TRUE(rig.fake.requests().empty());
@@ -382,6 +395,96 @@ TEST(AccountOperations, ManagePage) {
     EXPECT_EQ(rig.logged("manageUrl revoked"), c.gone);
   }
   EXPECT_EQ(rig.fake.count("HEAD", "manage/1"), 3u);
+}
+
+// The manage page's link is read (and, revoked, removed) off the main
+// thread: while a stalled keyring holds the reading the main queue turns, the
+// page is being opened (a second ask does nothing), and once the keyring
+// answers the page opens as before.
+TEST(AccountOperations, ManagePageWaitsForAStalledKeyStoreOffTheMainThread) {
+  Rig rig;
+  rig.signedIn();
+  const std::string link = rig.fake.base() + "/manage/1";
+  const struct {
+    const char* name;
+    bool gone;
+    std::vector<std::string> opened;
+  } cases[] = {{"200", false, {link}}, {"410", true, {"https://fallback.example/p"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.opened.clear();
+    rig.put(SessionItem::manageUrl, link);
+    rig.fake.setManageGone(c.gone);
+    vxmtest::StalledKeyStore stalled(rig.keys);
+    vxm::account::setAccountKeyStore(&stalled);
+    int turnsWhileWaiting = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (stalled.waiting() > 0) ++turnsWhileWaiting;
+    });
+    ticker.start();
+    Rig::account().openManagePage(std::string("https://fallback.example/p"));
+    EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    EXPECT_TRUE(Rig::account().isOpeningManagePage());
+    Rig::account().openManagePage(std::string("https://fallback.example/p"));
+    EXPECT_EQ(stalled.asked(), 1);
+    EXPECT_TRUE(rig.opened.empty());
+    stalled.open();
+    EXPECT_TRUE(rig.settle());
+    EXPECT_EQ(rig.opened, c.opened);
+    EXPECT_EQ(stalled.askedOnMain(), 0);
+    EXPECT_EQ(rig.item(SessionItem::manageUrl).empty(), c.gone);
+    vxm::account::setAccountKeyStore(&rig.keys);
+  }
+}
+
+// A sign-out's removals and a sign-in's tokens go to the key store off the
+// main thread: while a stalled keyring holds them the main queue turns (the
+// sign-out has forgotten the account at once; the sign-in is neither signed
+// in nor "sign in again"), and once it answers the items are as before.
+TEST(AccountOperations, SignOutAndSignInWaitForAStalledKeyStoreOffTheMainThread) {
+  const struct {
+    const char* name;
+    bool signingIn;
+  } cases[] = {{"sign-out without session", false}, {"sign-in", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    std::pair<std::string, std::string> session;
+    if (c.signingIn) {
+      session = rig.fake.issueSession();
+    } else {
+      rig.put(SessionItem::manageUrl, "https://x.example/m");
+      rig.defaults.set_string("VXMTelvarinAccount", vxm::account::encodeAccount(modelTestRecord(Provider::email)));
+      Rig::account().reload();
+    }
+    vxmtest::StalledKeyStore stalled(rig.keys);
+    vxm::account::setAccountKeyStore(&stalled);
+    int turnsWhileWaiting = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (stalled.waiting() > 0) ++turnsWhileWaiting;
+    });
+    ticker.start();
+    if (c.signingIn)
+      Rig::account().adoptSignIn({modelTestRecord(Provider::email), std::nullopt, session, std::nullopt});
+    else
+      Rig::account().signOut();
+    EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    EXPECT_TRUE(Rig::account().isWaitingForKeyStore());
+    EXPECT_EQ(Rig::account().current().has_value(), c.signingIn);
+    EXPECT_FALSE(Rig::account().isSignedIn());
+    EXPECT_FALSE(Rig::account().needsSignInAgain());
+    stalled.open();
+    EXPECT_TRUE(rig.settle());
+    EXPECT_EQ(stalled.askedOnMain(), 0);
+    EXPECT_EQ(Rig::account().isSignedIn(), c.signingIn);
+    EXPECT_EQ(rig.item(SessionItem::refreshToken), session.second);
+    EXPECT_EQ(rig.item(SessionItem::manageUrl), "");
+    vxm::account::setAccountKeyStore(&rig.keys);
+  }
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #define CPPHTTPLIB_BROTLI_SUPPORT
 #include <httplib.h>
 
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
 
 #include "tests/services/account/account_rig.h"
+#include "tests/support/held_key_store.h"
 
 namespace {
 
@@ -92,6 +94,7 @@ TEST(AccountCard, AddressesAndTheDefaultAccountPage) {
   Rig::signup().resetForTesting();
   rig.fake.setConfig("{}");
   Rig::signup().openAccountPage();
+  rig.settle();  // the key store's answer: no manage link
   EXPECT_EQ(rig.opened, std::vector<std::string>{rig.fake.base() + "/preferences?view=account"});
 }
 
@@ -144,6 +147,33 @@ TEST(AccountEmail, CodeNumerals) {
     const char* kept;
   } cases[] = {{"123 456", "123456"}, {"123-456", "123456"}, {"12a3b4", "1234"}, {"١٢٣٤٥٦", "١٢٣٤٥٦"}, {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(vxm::account::codeNumerals(c.typed), c.kept) << c.typed;
+}
+
+// A sign-in's device description reads (the first time, writes) the device
+// id in the key store on the request's worker: while a stalled keyring holds
+// it the main queue turns and the card is sending; once it answers the code
+// is asked for with the id it kept.
+TEST(AccountEmail, TheDeviceIdIsReadOffTheMainThread) {
+  Rig rig;
+  vxmtest::StalledKeyStore stalled(rig.keys);
+  vxm::account::setAccountKeyStore(&stalled);
+  int turnsWhileWaiting = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (stalled.waiting() > 0) ++turnsWhileWaiting;
+  });
+  ticker.start();
+  Rig::signup().startEmailSignIn("ada@example.com");
+  EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_EQ(Rig::signup().phase(), Phase::sending);
+  stalled.open();
+  ASSERT_TRUE(Rig::waitFor([] { return Rig::signup().phase() == Phase::codeSent; }));
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  const auto start = nlohmann::json::parse(rig.fake.requests().back().body);
+  EXPECT_EQ(start["device"]["id"], rig.item(SessionItem::deviceID));
+  EXPECT_FALSE(rig.item(SessionItem::deviceID).empty());
+  vxm::account::setAccountKeyStore(&rig.keys);
 }
 
 TEST(AccountEmail, TheRoadFromAddressToSignedIn) {
@@ -284,6 +314,7 @@ TEST(AccountEmail, ASignInWithoutAccountOrHTTPSLinkStillCompletes) {
   Rig::signup().verifyEmailCode("123456");
   ASSERT_TRUE(Rig::waitFor([] { return Rig::signup().phase() == Phase::signedIn; }));
   EXPECT_TRUE(rig.logged("email/verify → 200 without account/manageUrl"));
+  rig.settle();  // the key store kept the session
   EXPECT_TRUE(Rig::account().isSignedIn());
   EXPECT_FALSE(Rig::account().hasManageLink());
   Rig::signup().useAnotherEmail();
@@ -376,6 +407,7 @@ TEST(AccountApple, AServiceWithoutAccountsFallsBackToSubscribing) {
   EXPECT_EQ(old["name"], "Ada");
   EXPECT_FALSE(old.contains("device"));
   EXPECT_EQ(old["source"], "app");
+  rig.settle();  // the key store's answer
   EXPECT_TRUE(Rig::account().needsSignInAgain());
   EXPECT_EQ(rig.defaults.boolean("VXMNewsletterCardDismissed"), true);
   EXPECT_TRUE(rig.logged("/subscribe/apple → 200, signed up (no session)"));

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
 #include "tests/services/ai_ui/ai_ui_test_app.h"
+#include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -60,10 +62,19 @@ struct AIPaneTest : ::testing::Test {
     vxmIsolateAppFolders();
     aiUiTestApp();
   }
-  void TearDown() override { fs::remove_all(folder); }
+  void TearDown() override {
+    if (pane) settle();  // no write of the pane's queue outlives the stores
+    fs::remove_all(folder);
+  }
+  // The pane, once the key store has answered its reading.
   VXMAIPane& open() {
     pane = std::make_unique<VXMAIPane>(keys.get(), &defaults, &presets);
+    settle();
     return *pane;
+  }
+  // Waits for the key store's answers (its calls run off the main thread).
+  void settle() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !pane->isWaitingForKeyStore(); }, 10000));
   }
   std::optional<std::string> stored(P p) {
     platform::KeyStoreResult got = keys->get(kVXMAIKeyService, VXMAIPrefs::keyItem(p));
@@ -191,6 +202,7 @@ TEST_F(AIPaneTest, FreshPaneAndKeysOnlyInTheKeyStore) {
   // Entering a Gemini key chooses Gemini and stores the key in the key store only.
   const std::string secret = "AIzaSecret-0123456789";
   type(p.keyRow(P::gemini)->field(), QString::fromStdString(secret));
+  settle();
   EXPECT_EQ(stored(P::gemini), secret);
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::gemini);
   EXPECT_EQ(p.engines()->checkedId(), int(P::gemini));
@@ -199,10 +211,12 @@ TEST_F(AIPaneTest, FreshPaneAndKeysOnlyInTheKeyStore) {
   type(p.keyRow(P::claude)->field(), "sk-ant-1");
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::claude);
   type(p.keyRow(P::gemini)->field(), "");
+  settle();
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::claude);
   EXPECT_FALSE(stored(P::gemini));
   // Clearing the chosen provider's key goes back to native.
   type(p.keyRow(P::claude)->field(), "");
+  settle();
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::native);
   EXPECT_FALSE(stored(P::claude));
 }
@@ -216,6 +230,46 @@ TEST_F(AIPaneTest, KeyInUserDefaultsMovesToTheKeyStore) {
   EXPECT_FALSE(anyFileHolds(folder, "sk-ant-old"));
   // Showing a stored key is no edit: the engine stays.
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::native);
+}
+
+// The keys are read when the pane opens and written as they are typed, off
+// the main thread: while a stalled keyring holds a call the main queue turns
+// (the rows being read are disabled and the caption says what is awaited),
+// and once it answers the pane shows and the store holds the keys as before.
+TEST_F(AIPaneTest, AStalledKeyStoreHoldsNoMainThread) {
+  keys->set(kVXMAIKeyService, VXMAIPrefs::keyItem(P::claude), "k", "sk-ant-kept");
+  vxmtest::StalledKeyStore stalled(*keys);
+  int turnsWhileWaiting = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (stalled.waiting() > 0) ++turnsWhileWaiting;
+  });
+  ticker.start();
+  pane = std::make_unique<VXMAIPane>(&stalled, &defaults, &presets);
+  pane->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited (reading)";
+  EXPECT_TRUE(pane->isWaitingForKeyStore());
+  EXPECT_FALSE(pane->keyRow(P::claude)->isEnabled());
+  EXPECT_TRUE(pane->keyStoreWait()->isVisible());
+  EXPECT_EQ(pane->keyStoreWait()->text().toStdString(), "Reading the keys from the key store\u2026");
+  stalled.open();
+  settle();
+  EXPECT_EQ(pane->keyRow(P::claude)->field()->text(), "sk-ant-kept");
+  EXPECT_TRUE(pane->keyRow(P::claude)->isEnabled());
+  EXPECT_FALSE(pane->keyStoreWait()->isVisible());
+
+  stalled.close();
+  turnsWhileWaiting = 0;
+  type(pane->keyRow(P::gemini)->field(), "g-new");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited (writing)";
+  EXPECT_EQ(VXMAIPrefs::provider(defaults), P::gemini);
+  stalled.open();
+  settle();
+  EXPECT_EQ(stored(P::gemini), "g-new");
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  EXPECT_TRUE(pane->keyStoreError()->isHidden());
+  pane.reset();  // before the stalled store goes
 }
 
 TEST_F(AIPaneTest, KeyTestRowShowsTheOutcome) {

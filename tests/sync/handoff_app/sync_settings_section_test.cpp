@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_account.h"
 #include "sync/handoff_app/sync_settings_section.h"
+#include "tests/support/held_key_store.h"
 #include "tests/sync/app/sync_app_test_util.h"
 
 namespace {
@@ -198,6 +200,123 @@ TEST(SyncSettingsSection, ARefusedPasswordIsNotKeptAndAChangedPortKeepsTheStored
   ASSERT_TRUE(section.connectToCloud());
   ASSERT_TRUE(syncapp::pumpUntil([&] { return restarts == 3; }, 60));
   EXPECT_EQ(VXMCloudAccount::cloud(*defaults, *keys, "c").password.value_or(""), password);
+}
+
+// Connect's key-store calls wait for the keyring off the main thread: the
+// password kept for the account (nothing typed) and the typed one written
+// once the server let it in. While the keyring holds the call, the main
+// queue turns, Connect cannot be asked twice and the message says what is
+// awaited; once the keyring answers the account is kept and sync restarts.
+// A section closed meanwhile is not told; a keyring that gives up is said
+// in its own words.
+struct StalledConnect {
+  explicit StalledConnect(const std::filesystem::path& folder) : seams(folder) {
+    seams.keys->set(VXMCloudAccount::keyStoreService, "stalled_account", "t", "kept pw");
+    VXMQuendrixSyncSettingsSection::keyStoreProvider() = [this]() -> platform::KeyStore& { return stalled; };
+    VXMQuendrixSyncSettingsSection::passwordChecker() = [this](const cloud::ClientSettings&, const std::string& pw) {
+      checked = pw;
+      return VXMQuendrixSyncSettingsSection::PasswordCheck::accepted;
+    };
+    VXMQuendrixSyncSettingsSection::restartSync() = [this] { ++restarts; };
+  }
+  ~StalledConnect() {
+    stalled.open();  // a worker still waiting ends before the stores go
+    VXMQuendrixSyncSettingsSection::passwordChecker() = savedCheck;
+    syncapp::pumpFor(0.2);
+  }
+  void fill(VXMQuendrixSyncSettingsSection& section, const std::string& typed) {
+    section.hostField()->setText("/run/cloud");
+    section.accountField()->setText("stalled_account");
+    section.passwordField()->setText(QString::fromStdString(typed));
+  }
+  SectionSeams seams;
+  vxmtest::StalledKeyStore stalled{*seams.keys};
+  std::string checked;
+  int restarts = 0;
+  std::function<VXMQuendrixSyncSettingsSection::PasswordCheck(const cloud::ClientSettings&, const std::string&)>
+      savedCheck = VXMQuendrixSyncSettingsSection::passwordChecker();
+};
+
+TEST(SyncSettingsSection, ConnectWaitsForAStalledKeyStoreOffTheMainThread) {
+  Rig rig(std::nullopt, false);
+  const struct {
+    const char* name;
+    std::string typed;  // empty: the kept password
+    const char* waiting;
+  } cases[] = {{"kept password read", "", "Reading the password from the key store…"},
+               {"typed password written", "typed pw", "Connecting…"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    syncapp::Folder place;
+    StalledConnect t(place.path);
+    VXMQuendrixSyncSettingsSection section;
+    section.show();
+    t.fill(section, c.typed);
+    int turnsWhileWaiting = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      if (t.stalled.waiting() > 0) ++turnsWhileWaiting;
+    });
+    ticker.start();
+    QTest::mouseClick(section.connectButton(), Qt::LeftButton);
+    // The main queue turns while the keyring holds the call.
+    ASSERT_TRUE(syncapp::pumpUntil([&] { return turnsWhileWaiting >= 3; }, 2)) << "the main thread waited";
+    EXPECT_EQ(section.connectMessage()->text().toStdString(), c.waiting);
+    EXPECT_FALSE(section.connectButton()->isEnabled());
+    EXPECT_FALSE(section.connectToCloud()) << "a second Connect while one is in flight";
+    EXPECT_EQ(t.stalled.asked(), 1);
+    EXPECT_EQ(t.restarts, 0);
+
+    t.stalled.open();
+    ASSERT_TRUE(syncapp::pumpUntil([&] { return t.restarts == 1; }, 10));
+    EXPECT_EQ(t.stalled.askedOnMain(), 0);
+    EXPECT_TRUE(section.connectButton()->isEnabled());
+    EXPECT_TRUE(section.connectMessage()->text().isEmpty()) << section.connectMessage()->text().toStdString();
+    const std::string password = c.typed.empty() ? "kept pw" : c.typed;
+    EXPECT_EQ(t.checked, password);
+    EXPECT_EQ(t.seams.keys->get(VXMCloudAccount::keyStoreService, "stalled_account").secret, password);
+    ASSERT_TRUE(VXMCloudAccount::load(*t.seams.defaults));
+    EXPECT_EQ(VXMCloudAccount::load(*t.seams.defaults)->account, "stalled_account");
+  }
+}
+
+TEST(SyncSettingsSection, AConnectAnsweredLaterOrGivenUpByTheKeyStore) {
+  Rig rig(std::nullopt, false);
+  {
+    // The section closes while the keyring holds the read: nothing is told,
+    // nothing is written, nothing crashes.
+    syncapp::Folder place;
+    StalledConnect t(place.path);
+    auto section = std::make_unique<VXMQuendrixSyncSettingsSection>();
+    t.fill(*section, "");
+    ASSERT_TRUE(section->connectToCloud());
+    ASSERT_TRUE(syncapp::pumpUntil([&] { return t.stalled.waiting() == 1; }, 2));
+    section.reset();
+    t.stalled.open();
+    syncapp::pumpFor(0.5);
+    EXPECT_EQ(t.restarts, 0);
+    EXPECT_FALSE(VXMCloudAccount::load(*t.seams.defaults));
+  }
+  {
+    // A keyring that does not answer in time: its own words, nothing kept,
+    // and Connect can be asked again.
+    syncapp::Folder place;
+    SectionSeams seams(place.path);
+    vxmtest::StalledKeyStore never(*seams.keys, std::chrono::milliseconds(300));
+    VXMQuendrixSyncSettingsSection::keyStoreProvider() = [&]() -> platform::KeyStore& { return never; };
+    int restarts = 0;
+    VXMQuendrixSyncSettingsSection::restartSync() = [&] { ++restarts; };
+    VXMQuendrixSyncSettingsSection section;
+    section.hostField()->setText("/run/cloud");
+    section.accountField()->setText("stalled_account");
+    ASSERT_TRUE(section.connectToCloud());
+    ASSERT_TRUE(syncapp::pumpUntil([&] { return section.connectButton()->isEnabled(); }, 10));
+    EXPECT_NE(section.connectMessage()->text().toStdString().find("did not answer within 300 ms"), std::string::npos)
+        << section.connectMessage()->text().toStdString();
+    EXPECT_EQ(restarts, 0);
+    EXPECT_FALSE(VXMCloudAccount::load(*seams.defaults));
+  }
 }
 
 TEST(SyncSettingsSection, IsTheGeneralPanesLastRow) {
