@@ -149,13 +149,12 @@ def read_page(reader, named, page, found):
                 at = page_index(reader, p)
                 found.append(f"annotation {subtype} /P names " + ("no page of the document" if at < 0
                                                                   else "another page"))
-            if subtype == "/Link":
-                dest = a.get("/Dest")
-                if dest is None:
-                    dest = action_destination(a.get("/A"))
-                to = destination_page(reader, named, dest)
-                if to is not None and to < 0:
-                    found.append("unresolved destination: link annotation")
+            dest = a.get("/Dest")
+            if dest is None:
+                dest = action_destination(a.get("/A"))
+            to = destination_page(reader, named, dest)
+            if to is not None and to < 0:
+                found.append(f"unresolved destination: annotation {subtype}")
     except Exception as e:
         found.append(f"annotations not read: {fault(e)}")
 

@@ -259,7 +259,11 @@ def pypdf_misread(line):
         return False
     try:
         around = ast.literal_eval(m.group(2))
-    except (ValueError, SyntaxError):
+        # (Where pypdf logs the error it met reading an object, it logs the
+        # error's repr, and the bytes are escaped twice.)
+        if line[:m.start()].endswith('Error("'):
+            around = around.decode("unicode_escape").encode("latin-1")
+    except (ValueError, SyntaxError, UnicodeError):
         return False
     # (The bracket is the 20th or the 21st byte shown, as pypdf peeked on.)
     at = around.find(b"]", 19, 21)
