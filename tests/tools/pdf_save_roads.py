@@ -83,8 +83,9 @@ ALLOWED_REWRITTEN = {
 # reader warns of every classic cross-reference section whose first
 # subsection does not start at object 0, taking it for a table numbered
 # from the wrong object, yet an update section lists the objects it changes
-# and no others (the sources' own updates draw the same warning; the
-# objects it then reads are the ones the table names).
+# and no others (the sources' own updates draw the same warning, as the
+# eight of opf__436840.pdf do; the objects it then reads are the ones the
+# table names).
 ALLOWED_INCREMENTAL = {
     "pypdf": ["Xref table not zero-indexed"],
 }
@@ -253,7 +254,11 @@ def pypdf_misread(line):
     """pypdf 3.4 reads an array whose closing bracket comes after a comment
     as one that goes on at the bracket (it skips the comment, then reads the
     bracket as an object), yet a comment is white space between the tokens
-    of an object. Such arrays are the source's, kept by a save."""
+    of an object. Such arrays are the source's, kept by a save (as the
+    colour space of pdfjs__calgray.pdf, "[ /CalGray << ... >>" with its "]"
+    on the line after a comment, which a save that leaves it as it is shows
+    where the source's page tree, written the same way, kept pypdf from
+    reaching it)."""
     m = PYPDF_UNPARSED.search(line)
     if not m or m.group(1) != "b']'":
         return False
