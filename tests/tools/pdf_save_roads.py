@@ -10,7 +10,11 @@ node: every page's text and operators, annotations and outline, every
 destination resolved) and Apache PDFBox (tests/pdfbox/ReadPdf.java, compiled
 here with javac: its strict parser, then the page tree, every page drawn at
 low resolution, text, form fields, outline, each annotation's /P and
-destination, each signature's ByteRange; what PDFBox logs as warnings). A save fails a reader when the reader fails on it
+destination, each signature's ByteRange; what PDFBox logs as warnings) and
+pypdf (tests/pypdf/read_pdf.py: strictly and then leniently, the page tree
+against its /Count, each page's contents, resources and text, annotations,
+form fields, outline, named destinations, signatures' ByteRange; what pypdf
+logs and warns). A save fails a reader when the reader fails on it
 where it read the source, or says anything the source did not make it say
 (messages compared with their numbers, positions and wording of the same
 damage masked; for a reader that fails on the source, against what it says
@@ -25,8 +29,10 @@ skips (77). --table prints the roads x readers table.
 
 Usage: pdf_save_roads.py --program P [--shared DIR] [--fixtures DIR]
        [--pdfjs read.mjs] [--pdfbox-source ReadPdf.java] [--pdfbox-jars DIR]
+       [--pypdf read_pdf.py]
        [--readers a,b] [--jobs N] [--all] [--table] [--keep DIR]"""
 import argparse
+import ast
 import concurrent.futures
 import csv
 import json
@@ -53,7 +59,7 @@ SAMPLE = [
 # Roads the sample takes on shared files (the fixtures take every road).
 SAMPLE_ROADS = ["export", "export-optimised", "note", "delete-first", "duplicate-first", "add-blank-page", "redact",
                 "bates", "form-fill", "encrypt", "extract"]
-READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js", "pdfbox"]
+READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js", "pdfbox", "pypdf"]
 # PDFBox's jars as Debian installs them (libpdfbox2-java).
 PDFBOX_JARS = ["pdfbox2.jar", "fontbox2.jar", "commons-logging.jar"]
 # What a reader says of a save that is no fault of the file: mutool lists a
@@ -71,6 +77,17 @@ ALLOWED = {
 # such a save runs), so their ByteRange leaves the file or its contents.
 ALLOWED_REWRITTEN = {
     "pdfbox": ["signature ByteRange"],
+    "pypdf": ["signature ByteRange"],
+}
+# What a reader says of a save that appended a revision: pypdf's strict
+# reader warns of every classic cross-reference section whose first
+# subsection does not start at object 0, taking it for a table numbered
+# from the wrong object, yet an update section lists the objects it changes
+# and no others (the sources' own updates draw the same warning, as the
+# eight of opf__436840.pdf do; the objects it then reads are the ones the
+# table names).
+ALLOWED_INCREMENTAL = {
+    "pypdf": ["Xref table not zero-indexed"],
 }
 # What PDFBox says wherever a page it draws holds a JBIG2 image, because
 # Debian's PDFBox comes without the optional JBIG2 decoder: no fault of the
@@ -228,6 +245,71 @@ def read_pdfbox(java, paths, password, first_pages):
     return answers
 
 
+# pypdf's word for an object it cannot parse: what it cannot parse and the
+# bytes around it, from about 20 before it.
+PYPDF_UNPARSED = re.compile(r"Invalid Elementary Object starting with (b'.*?') @\d+: (b'(?:[^'\\]|\\.)*')")
+
+
+def pypdf_misread(line):
+    """pypdf 3.4 reads an array whose closing bracket comes after a comment
+    as one that goes on at the bracket (it skips the comment, then reads the
+    bracket as an object), yet a comment is white space between the tokens
+    of an object. Such arrays are the source's, kept by a save (as the
+    colour space of pdfjs__calgray.pdf, "[ /CalGray << ... >>" with its "]"
+    on the line after a comment, which a save that leaves it as it is shows
+    where the source's page tree, written the same way, kept pypdf from
+    reaching it)."""
+    m = PYPDF_UNPARSED.search(line)
+    if not m or m.group(1) != "b']'":
+        return False
+    try:
+        around = ast.literal_eval(m.group(2))
+        # (Where pypdf logs the error it met reading an object, it logs the
+        # error's repr, and the bytes are escaped twice.)
+        if line[:m.start()].endswith('Error("'):
+            around = around.decode("unicode_escape").encode("latin-1")
+    except (ValueError, SyntaxError, UnicodeError):
+        return False
+    # (The bracket is the 20th or the 21st byte shown, as pypdf peeked on.)
+    at = around.find(b"]", 19, 21)
+    if at < 0:
+        return False
+    before = around[:at]
+    line_start = max(before.rfind(b"\n"), before.rfind(b"\r"))
+    return line_start >= 0 and not before[line_start + 1:].strip() and b"%" in before[:line_start]
+
+
+def pypdf_message(line):
+    # Where pypdf says it met an object it cannot parse, the bytes it shows
+    # around it are no part of what it says.
+    return PYPDF_UNPARSED.sub(lambda m: "Invalid Elementary Object starting with " + m.group(1), line)
+
+
+def read_pypdf(python, script, paths, password, first_pages):
+    """{path: (ok, messages)} for the files, read in one Python process."""
+    args = [python, script, f"--pages={first_pages}"] + ([f"--password={password}"] if password else []) + paths
+    answers = {}
+    for p, r in json_answers(args, paths, "python3"):
+        msgs = {masked(pypdf_message(w), p) for w in r.get("warnings", []) if not pypdf_misread(w)}
+        if not r.get("ok"):
+            msgs.add("error: " + masked(r.get("error", ""), p))
+        answers[p] = (bool(r.get("ok")), msgs)
+    return answers
+
+
+def prepare_pypdf():
+    """A Python that imports pypdf (this one, or the system's, where Debian
+    installs python3-pypdf), or the reason there is none."""
+    lacking = "pypdf is not installed (Debian's python3-pypdf)"
+    for python in dict.fromkeys([sys.executable, "/usr/bin/python3"]):
+        if python and os.path.isfile(python) and run([python, "-c", "import pypdf"])[0] == 0:
+            # (pypdf reads no AES-encrypted file without PyCryptodome.)
+            if run([python, "-c", "import Cryptodome"])[0] == 0:
+                return python, ""
+            lacking = "PyCryptodome, which pypdf needs for AES, is not installed (Debian's python3-pycryptodome)"
+    return None, lacking
+
+
 def prepare_pdfbox(args, work):
     """The Java reader compiled into work, or the reason it cannot be."""
     java, javac = shutil.which("java"), shutil.which("javac")
@@ -273,6 +355,11 @@ def readers_available(args):
         avail["pdfbox"] = java
     else:
         missing["pdfbox"] = why
+    python, why = prepare_pypdf()
+    if python:
+        avail["pypdf"] = python
+    else:
+        missing["pypdf"] = why
     return avail, missing
 
 
@@ -345,6 +432,15 @@ def take_file(task, args, avail):
                 if group:
                     for f, answer in read_pdfbox(java, group, pw, 3).items():
                         reading[f]["pdfbox"] = answer
+        if "pypdf" in avail:
+            script = os.path.abspath(args.pypdf)
+            reading[path]["pypdf"] = read_pypdf(avail["pypdf"], script, [path], password, 0)[path]
+            plain = [f for f in files[1:] if not f.endswith("/encrypt.pdf")]
+            enc = [f for f in files[1:] if f.endswith("/encrypt.pdf")]
+            for group, pw in ((plain, password), (enc, "")):
+                if group:
+                    for f, answer in read_pypdf(avail["pypdf"], script, group, pw, 3).items():
+                        reading[f]["pypdf"] = answer
         source = dict(reading[path])
         # A reader that fails on the source never reaches what its pages
         # hold, so what it says of a save that it can read is measured
@@ -360,7 +456,9 @@ def take_file(task, args, avail):
                 readers = {"qpdf": lambda: read_qpdf(whole, ""), "mutool": lambda: read_mutool(whole, "", [(1, 3)]),
                            "poppler": lambda: read_poppler(whole, "", scratch, [(1, 3)]),
                            "gs": lambda: read_gs(whole, "", [(1, 3)]),
-                           "pdfbox": lambda: read_pdfbox(avail.get("pdfbox"), [whole], "", 3)[whole]}
+                           "pdfbox": lambda: read_pdfbox(avail.get("pdfbox"), [whole], "", 3)[whole],
+                           "pypdf": lambda: read_pypdf(avail.get("pypdf"), os.path.abspath(args.pypdf), [whole], "",
+                                                       3)[whole]}
                 for r in failed_on_source:
                     ok, msgs = source[r]
                     source[r] = (ok, msgs | readers[r]()[1])
@@ -369,8 +467,9 @@ def take_file(task, args, avail):
             verdicts = {}
             for reader, (ok, msgs) in reading[f].items():
                 src_ok, src_msgs = source.get(reader, (True, set()))
-                allowed = ALLOWED.get((reader, road), []) + (ALLOWED_REWRITTEN.get(reader, [])
-                                                              if tiers.get(road) == "3" else [])
+                allowed = (ALLOWED.get((reader, road), [])
+                           + (ALLOWED_REWRITTEN.get(reader, []) if tiers.get(road) == "3" else [])
+                           + (ALLOWED_INCREMENTAL.get(reader, []) if tiers.get(road) == "2" else []))
                 failed = save_faults(ok, msgs, src_ok, src_msgs, lambda m: not any(a in m for a in allowed))
                 verdicts[reader] = (not failed, failed)
             rows.append((name, road, "saved", verdicts))
@@ -413,6 +512,8 @@ def main():
     ap.add_argument("--pdfbox-source", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                             "pdfbox", "ReadPdf.java"))
     ap.add_argument("--pdfbox-jars", default="/usr/share/java")
+    ap.add_argument("--pypdf", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pypdf",
+                                                    "read_pdf.py"))
     ap.add_argument("--readers", help="the readers to run, by name, comma-separated (all when absent)")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--all", action="store_true")
