@@ -873,7 +873,7 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
   EXPECT_NE(two.a->row(id).remoteHash, half);
   EXPECT_TRUE(two.a->logged("\u00ABPlan\u00BB: the cloud holds an earlier version sent from here \u2014 sending this one"));
   ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); })) << stateOf("A", *two.a, id);
-  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
   EXPECT_EQ(two.a->row(id).syncedHash, two.a->row(id).contentHash);
   EXPECT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v2); })) << [&] {
     std::string all;
@@ -881,6 +881,54 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
     for (auto& l : two.b->lines()) all += "B " + l + "\n";
     return all;
   }();
+}
+
+// A fetch reads the server, then A saves a newer version (renamed, new
+// bytes) and hears of it, and only then is the fetch's page handed on: its
+// copies from before are A's own past, not another device's news. A keeps
+// its file and its name, asks no download, and builds its next saves on the
+// tags of its own saves.
+TEST(SynchroniserRoadDown, AFetchReadBeforeAnOwnSaveAndDeliveredAfterItChangesNothing) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stale_fetch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+  cloud::CloudClient reader(cluster->settingsFor(two.account.role), two.account.password);
+  const auto oldDoc = cloudtest::fetch(reader, docID).record;
+  const auto oldBytes = cloudtest::fetch(reader, bytesID).record;
+  ASSERT_TRUE(oldDoc && oldBytes);
+
+  std::filesystem::rename(two.a->docs() / "Plan.pdf", two.a->docs() / "Renamed.pdf");
+  const std::string v2 = synctest::pdfBytes("second");
+  synctest::writeFile(two.a->docs() / "Renamed.pdf", v2);
+  two.a->scan();
+  ASSERT_TRUE(two.until([&] {
+    return TwoComputers::settled(*two.a) && two.a->row(id).relativePath == "Renamed.pdf";
+  })) << stateOf("A", *two.a, id);
+  const auto before = two.a->row(id);
+  ASSERT_EQ(before.syncedHash, before.contentHash);
+
+  std::atomic<int> downloads{0};
+  two.a->sync->setDownloadStarter([&downloads](const UUID&) { ++downloads; });
+  two.a->sync->engine().deliverFetchedChanges({*oldDoc, *oldBytes}, {}, cloud::DatabaseScope::privateScope);
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+  EXPECT_TRUE(downHas(*two.a, "Renamed.pdf", v2)) << stateOf("A", *two.a, id);
+  EXPECT_FALSE(std::filesystem::exists(two.a->docs() / "Plan.pdf"));
+  const auto after = two.a->row(id);
+  EXPECT_EQ(after.relativePath, "Renamed.pdf");
+  EXPECT_EQ(after.remoteHash, before.contentHash);
+  EXPECT_EQ(after.syncedHash, before.contentHash);
+  EXPECT_TRUE(TwoComputers::settled(*two.a)) << stateOf("A", *two.a, id);
+  // What A keeps to build its next saves on is what the server holds.
+  for (const auto& rid : {docID, bytesID}) {
+    const auto server = cloudtest::fetch(reader, rid).record;
+    const auto known = two.a->sync->store().lastKnownRecord(rid);
+    ASSERT_TRUE(server && known) << rid.name;
+    EXPECT_EQ(known->recordChangeTag, server->recordChangeTag) << rid.name;
+  }
 }
 
 // The prepared copy of a staged version goes before the engine sends it (a
