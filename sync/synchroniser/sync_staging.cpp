@@ -161,6 +161,12 @@ bool QuendrixDocumentSync::stagedBytesCurrent(const Row& row) {
   return it != stagedBytes_.end() && it->second.contentHash == row.contentHash;
 }
 
+bool QuendrixDocumentSync::stagedFromHere(const UUID& id, const std::string& contentHash) {
+  std::lock_guard lock(stateLock);
+  const auto it = stagedBytesHashes_.find(id);
+  return it != stagedBytesHashes_.end() && std::find(it->second.begin(), it->second.end(), contentHash) != it->second.end();
+}
+
 QDDocumentRecord QuendrixDocumentSync::documentRecord(const Row& row, bool includeThumbnail) const {
   const bool local = row.bytesState == QuendrixDocumentStore::BytesState::local;
   const bool sendsLocal = QuendrixPathRules::sendsLocalPath(row);

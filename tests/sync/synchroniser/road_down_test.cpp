@@ -931,6 +931,76 @@ TEST(SynchroniserRoadDown, AFetchReadBeforeAnOwnSaveAndDeliveredAfterItChangesNo
   }
 }
 
+// A's save of a version reaches the server, and A's file moves on before A
+// hears of it; a fetch brings that record back first. The version is A's
+// own: A asks no download, makes no conflict copy and sends the file as it is.
+TEST(SynchroniserRoadDown, AnOwnVersionFetchedBeforeItsSaveIsHeardOfStartsNoDownload) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_own_fetched");
+  auto& engine = two.a->sync->engine();
+  const auto file = two.a->docs() / "Plan.pdf";
+  const std::string v3 = synctest::pdfBytes("third");
+  std::mutex heldLock;
+  bool holding = false;
+  std::vector<cloud::Record> held;
+  const auto report = engine.hooks.onSaved;
+  engine.hooks.onSaved = [&](const cloud::Record& r) {
+    {
+      std::lock_guard lock(heldLock);
+      if (holding && QuendrixDocsSchema::documentID(r.recordID().name)) {
+        // The user saves again as the report comes: whatever fetch is
+        // handed on after it meets the new file.
+        synctest::writeFile(file, v3);
+        held.push_back(r);
+        return;
+      }
+    }
+    report(r);
+  };
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  std::atomic<int> downloads{0};
+  two.a->sync->setDownloadStarter([&downloads](const UUID&) { ++downloads; });
+  {
+    std::lock_guard lock(heldLock);
+    holding = true;
+  }
+  synctest::writeFile(file, synctest::pdfBytes("second"));
+  two.a->sync->noteLocalChange(file);
+  ASSERT_TRUE(synctest::pump([&] {
+    std::lock_guard lock(heldLock);
+    return !held.empty();
+  })) << stateOf("A", *two.a, id);
+  // From here the main queue stands still: nothing more is sent.
+  two.a->sync->noteLocalChange(file);
+  two.a->sync->waitUntilIdle();
+  engine.requestFetch();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((engine.isFetchRequestRunning() || engine.isFetchWanted()) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+  EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Plan.pdf"});
+  EXPECT_TRUE(downHas(*two.a, "Plan.pdf", v3));
+
+  {
+    std::lock_guard lock(heldLock);
+    holding = false;
+  }
+  for (const auto& r : held) report(r);
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); })) << stateOf("A", *two.a, id);
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+  EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Plan.pdf"});
+  EXPECT_TRUE(downHas(*two.a, "Plan.pdf", v3));
+  cloud::CloudClient reader(cluster->settingsFor(two.account.role), two.account.password);
+  const auto server =
+      cloudtest::fetch(reader, {QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")}).record;
+  ASSERT_TRUE(server);
+  const auto* hash = server->get(QuendrixDocsSchema::DocumentField::contentHash);
+  ASSERT_TRUE(hash && std::holds_alternative<std::string>(*hash));
+  EXPECT_EQ(std::get<std::string>(*hash), two.a->row(id).contentHash);
+}
+
 // The prepared copy of a staged version goes before the engine sends it (a
 // newer staging of the same document replaced it while the record was on
 // its way): the save fails on the missing file, and the document is staged
