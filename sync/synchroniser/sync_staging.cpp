@@ -335,7 +335,10 @@ void QuendrixDocumentSync::queuePendingSends(Row row) {
   }
   const auto ids = recordIDs({row.docID});
   if (row.bytesState == BS::local) {
-    if (!row.remoteHash.empty() && row.remoteHash != row.syncedHash && row.remoteHash != row.contentHash) {
+    // A version of the cloud's this device staged itself (its own, told back
+    // before its newer one went up) is no other device's to fetch.
+    if (!row.remoteHash.empty() && row.remoteHash != row.syncedHash && row.remoteHash != row.contentHash &&
+        !stagedFromHere(row.docID, row.remoteHash)) {
       {
         std::lock_guard lock(stateLock);
         dropStagedRecords(row.docID);

@@ -904,8 +904,11 @@ TEST(SynchroniserRoadDown, AFetchReadBeforeAnOwnSaveAndDeliveredAfterItChangesNo
   const std::string v2 = synctest::pdfBytes("second");
   synctest::writeFile(two.a->docs() / "Renamed.pdf", v2);
   two.a->scan();
+  // Settled, and no send of the engine's left (the same bytes may have been
+  // queued twice).
   ASSERT_TRUE(two.until([&] {
-    return TwoComputers::settled(*two.a) && two.a->row(id).relativePath == "Renamed.pdf";
+    return TwoComputers::settled(*two.a) && two.a->row(id).relativePath == "Renamed.pdf" &&
+           two.a->sync->engine().pendingChangeCount() == 0;
   })) << stateOf("A", *two.a, id);
   const auto before = two.a->row(id);
   ASSERT_EQ(before.syncedHash, before.contentHash);
@@ -922,12 +925,11 @@ TEST(SynchroniserRoadDown, AFetchReadBeforeAnOwnSaveAndDeliveredAfterItChangesNo
   EXPECT_EQ(after.remoteHash, before.contentHash);
   EXPECT_EQ(after.syncedHash, before.contentHash);
   EXPECT_TRUE(TwoComputers::settled(*two.a)) << stateOf("A", *two.a, id);
-  // What A keeps to build its next saves on is what the server holds.
-  for (const auto& rid : {docID, bytesID}) {
-    const auto server = cloudtest::fetch(reader, rid).record;
-    const auto known = two.a->sync->store().lastKnownRecord(rid);
-    ASSERT_TRUE(server && known) << rid.name;
-    EXPECT_EQ(known->recordChangeTag, server->recordChangeTag) << rid.name;
+  // What A builds its next saves on is its own saves' tags, not the old ones.
+  for (const auto& old : {*oldDoc, *oldBytes}) {
+    const auto known = two.a->sync->store().lastKnownRecord(old.recordID());
+    ASSERT_TRUE(known && known->recordChangeTag) << old.recordID().name;
+    EXPECT_NE(known->recordChangeTag, old.recordChangeTag) << old.recordID().name;
   }
 }
 
@@ -982,6 +984,17 @@ TEST(SynchroniserRoadDown, AnOwnVersionFetchedBeforeItsSaveIsHeardOfStartsNoDown
   EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
   EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Plan.pdf"});
   EXPECT_TRUE(downHas(*two.a, "Plan.pdf", v3));
+  // The cloud's record still names A's earlier version when a send of the
+  // file's bytes meets them already on the server (sent before, its report
+  // lost): that version is A's own too.
+  cloud::Record bytes(QuendrixDocsSchema::RecordType::bytes,
+                      {QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")});
+  bytes.set("contentHash", two.a->row(id).contentHash);
+  two.a->sync->resolveConflict(
+      vsync::SyncSaveConflict{vsync::SyncSaveConflict::ServerRecordChanged{std::make_shared<cloud::Record>(bytes)}},
+      cloud::DatabaseScope::privateScope);
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
 
   {
     std::lock_guard lock(heldLock);
