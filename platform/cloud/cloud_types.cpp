@@ -1,6 +1,11 @@
 #include "platform/cloud/cloud_types.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
 
 namespace cloud {
 
@@ -83,6 +88,24 @@ std::optional<std::int64_t> wholeNumber(double value, std::int64_t least, std::i
 std::optional<std::int64_t> wholeNumber(std::int64_t value, std::int64_t least, std::int64_t most) {
   if (value < least || value > most) return std::nullopt;
   return value;
+}
+
+namespace {
+
+std::optional<std::uint64_t> changeTagPosition(const std::string& tag) {
+  std::uint64_t position = 0;
+  const char* end = tag.data() + tag.size();
+  const auto [ptr, ec] = std::from_chars(tag.data(), end, position, 16);
+  if (tag.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return position;
+}
+
+}  // namespace
+
+bool changeTagPrecedes(const std::string& tag, const std::string& than) {
+  const auto a = changeTagPosition(tag);
+  const auto b = changeTagPosition(than);
+  return a && b && *a < *b;
 }
 
 }  // namespace cloud

@@ -90,6 +90,13 @@ class Record {
   std::set<std::string> changed_;
 };
 
+// Whether change tag `tag` of a record was written before `than` of the same
+// record. The server writes a record's tag as the position of its save in the
+// account's change log (hexadecimal), and positions only grow: of two copies
+// of one record, the one with the lower tag is the older. Tags that are no
+// such position order nothing (false).
+bool changeTagPrecedes(const std::string& tag, const std::string& than);
+
 // An opaque position in the account's change log.
 struct ChangeToken {
   std::string opaque;

@@ -1138,18 +1138,41 @@ void QuendrixSyncEngine::deliverFetchedChanges(const std::vector<cloud::Record>&
                                                const std::vector<cloud::RecordID>& deletions,
                                                cloud::DatabaseScope scope) {
   if (records.empty() && deletions.empty()) return;
+  // A fetch reads the server, then hands on what it read: a save of this
+  // engine's can land and be reported in between. Its report and this
+  // delivery take their turns under one lock, and a record older than the
+  // one the state store already holds (by its change tag) is such a fetch's
+  // copy from before the save: it goes nowhere, or the downstream would take
+  // the earlier version for another device's newer one and the next save
+  // would be built on a stale tag.
+  std::lock_guard delivery(deliveryLock_);
+  std::vector<cloud::Record> fresh;
+  const std::vector<cloud::Record>* handed = &records;
   if (scope != cloud::DatabaseScope::sharedScope) {
     if (auto store = stateStore_.lock()) {
-      for (const auto& r : records) store->recordWasSaved(r);
+      fresh.reserve(records.size());
+      for (const auto& r : records) {
+        if (r.recordChangeTag) {
+          const auto known = store->lastKnownRecord(r.recordID());
+          if (known && known->recordChangeTag &&
+              cloud::changeTagPrecedes(*r.recordChangeTag, *known->recordChangeTag)) {
+            log("fetched an earlier copy of " + r.recordID().name + " than the one known here \u2014 left out");
+            continue;
+          }
+        }
+        store->recordWasSaved(r);
+        fresh.push_back(r);
+      }
+      handed = &fresh;
       for (const auto& id : deletions) store->forgetRecord(id);
     }
   }
   if (auto d = downstream_.lock()) {
-    d->applyFetchedRecords(records, scope);
+    d->applyFetchedRecords(*handed, scope);
     d->applyFetchedDeletions(deletions, scope);
     return;
   }
-  log("received " + std::to_string(records.size()) + " records and " + std::to_string(deletions.size()) +
+  log("received " + std::to_string(handed->size()) + " records and " + std::to_string(deletions.size()) +
       " deletions " + "(no downstream installed)");
 }
 
@@ -1453,6 +1476,9 @@ void QuendrixSyncEngine::handleSentRecordZoneChanges(const cloud::SyncEvent& eve
       std::lock_guard lock(lock_);
       conflictBases_.erase(r.recordID());
     }
+    // Stored and reported in one turn against fetched deliveries (see
+    // deliverFetchedChanges).
+    std::lock_guard delivery(deliveryLock_);
     if (auto store = stateStore_.lock()) store->recordWasSaved(r);
     if (hooks.onSaved) hooks.onSaved(r);
   }

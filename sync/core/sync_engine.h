@@ -26,7 +26,9 @@
 // Fetches: the cloud engine's own (narrowed to the configured zones), then
 // an explicit walk of the changed zones with tokens of its own (the state
 // key + ".explicitFetch"), a zone's token saved only after its page went
-// downstream. Requests coalesce; launch retries wake 2, 6 and 15 s after the
+// downstream. A fetched record older (by its change tag) than the one the
+// state store holds, a fetch's copy from before a save reported meanwhile,
+// is left out. Requests coalesce; launch retries wake 2, 6 and 15 s after the
 // start while a fetch is wanted; the periodic loop fetches one interval after
 // the latest explicit fetch began.
 //
@@ -262,6 +264,9 @@ class QuendrixSyncEngine : public std::enable_shared_from_this<QuendrixSyncEngin
 
   mutable std::mutex lock_;
   std::mutex startLock_;
+  // Orders a save's report after or before a fetch's delivery, never inside
+  // it; taken before lock_, never under it.
+  std::mutex deliveryLock_;
   std::shared_ptr<cloud::SyncEngine> privateEngine_, sharedEngine_;
   std::shared_ptr<cloud::CloudClient> privateDatabase_, sharedDatabase_;
   std::map<cloud::RecordID, cloud::Record> conflictBases_;

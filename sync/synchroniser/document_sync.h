@@ -420,6 +420,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::set<std::string> serverKeptFields(const Row& row) const;
   std::optional<Path> prepareOutboxCopy(Row& row);
   bool stagedBytesCurrent(const Row& row);  // caller holds stateLock
+  // Whether this device staged these bytes of the document for sending (one
+  // of the last few versions).
+  bool stagedFromHere(const UUID& id, const std::string& contentHash);
 
   // The record source.
   std::optional<std::string> recordType(const cloud::RecordID& id) override;

@@ -216,6 +216,13 @@ void QuendrixDocumentSync::applyFetchedRecord(const QDDocumentRecord& record, co
     if (!record.contentHash.empty() && record.contentHash == row.contentHash) {
       row.syncedHash = record.contentHash;
       row.pendingMask &= ~Pending::bytes;
+    } else if (!record.contentHash.empty() && record.deviceID == deviceID_ &&
+               stagedFromHere(row.docID, record.contentHash)) {
+      // This device's own version, fetched before the report of its save
+      // came, the file gone past it since: the cloud holds what this device
+      // sent, no other device's version waits, and the file goes up as it is.
+      row.syncedHash = record.contentHash;
+      if (row.contentHash != row.syncedHash) row.pendingMask |= Pending::metadata | Pending::bytes;
     }
     applyRemoteName(row, record);
     if (record.contentHash.empty() || record.contentHash == row.syncedHash) {
@@ -480,14 +487,7 @@ void QuendrixDocumentSync::resolveBytesConflict(const UUID& id, const std::strin
     queuePendingSends(*row);
     return;
   }
-  bool sentFromHere;
-  {
-    std::lock_guard lock(stateLock);
-    const auto it = stagedBytesHashes_.find(id);
-    sentFromHere = it != stagedBytesHashes_.end() &&
-                   std::find(it->second.begin(), it->second.end(), serverHash) != it->second.end();
-  }
-  if (sentFromHere && row->bytesState == SyncReceiveBS::local) {
+  if (row->bytesState == SyncReceiveBS::local && stagedFromHere(id, serverHash)) {
     // The cloud holds bytes this device sent itself (a version the file went
     // past while it was in flight, its save heard of too late): no other
     // device's version waits, and the file's own bytes go on the server's.

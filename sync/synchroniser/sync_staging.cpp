@@ -161,6 +161,12 @@ bool QuendrixDocumentSync::stagedBytesCurrent(const Row& row) {
   return it != stagedBytes_.end() && it->second.contentHash == row.contentHash;
 }
 
+bool QuendrixDocumentSync::stagedFromHere(const UUID& id, const std::string& contentHash) {
+  std::lock_guard lock(stateLock);
+  const auto it = stagedBytesHashes_.find(id);
+  return it != stagedBytesHashes_.end() && std::find(it->second.begin(), it->second.end(), contentHash) != it->second.end();
+}
+
 QDDocumentRecord QuendrixDocumentSync::documentRecord(const Row& row, bool includeThumbnail) const {
   const bool local = row.bytesState == QuendrixDocumentStore::BytesState::local;
   const bool sendsLocal = QuendrixPathRules::sendsLocalPath(row);
@@ -329,7 +335,10 @@ void QuendrixDocumentSync::queuePendingSends(Row row) {
   }
   const auto ids = recordIDs({row.docID});
   if (row.bytesState == BS::local) {
-    if (!row.remoteHash.empty() && row.remoteHash != row.syncedHash && row.remoteHash != row.contentHash) {
+    // A version of the cloud's this device staged itself (its own, told back
+    // before its newer one went up) is no other device's to fetch.
+    if (!row.remoteHash.empty() && row.remoteHash != row.syncedHash && row.remoteHash != row.contentHash &&
+        !stagedFromHere(row.docID, row.remoteHash)) {
       {
         std::lock_guard lock(stateLock);
         dropStagedRecords(row.docID);

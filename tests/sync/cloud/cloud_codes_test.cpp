@@ -35,6 +35,21 @@ TEST(CloudNumbers, WholeNumbersOfARange) {
 // A record written past today's rules (a database from before them, here the
 // administrator's with the triggers off): sizes no int64 holds and dates past
 // any calendar are left out as the client reads it, the rest comes.
+// Tags are log positions in hexadecimal: they order as numbers, not as
+// text, and anything else orders nothing.
+TEST(CloudNumbers, ChangeTagsOrderAsTheirPositions) {
+  const struct {
+    const char* tag;
+    const char* than;
+    bool precedes;
+  } cases[] = {
+      {"4", "6", true},   {"6", "4", false},  {"9", "a", true},     {"f", "10", true},     {"10", "f", false},
+      {"ff", "100", true}, {"5", "5", false}, {"", "5", false},     {"5", "", false},      {"x1", "5", false},
+      {"1", "5z", false}, {"-1", "5", false}, {"1 ", "5", false},   {"ffffffffffffffffff", "1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cloud::changeTagPrecedes(c.tag, c.than), c.precedes) << c.tag << " " << c.than;
+}
+
 TEST(CloudOnCluster, ValuesPastTheirRangeAreLeftOutWhenRead) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   auto a = cloudtest::account(*cluster, cluster->freshRole("codes_range"));

@@ -873,7 +873,7 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
   EXPECT_NE(two.a->row(id).remoteHash, half);
   EXPECT_TRUE(two.a->logged("\u00ABPlan\u00BB: the cloud holds an earlier version sent from here \u2014 sending this one"));
   ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); })) << stateOf("A", *two.a, id);
-  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
   EXPECT_EQ(two.a->row(id).syncedHash, two.a->row(id).contentHash);
   EXPECT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v2); })) << [&] {
     std::string all;
@@ -881,6 +881,137 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
     for (auto& l : two.b->lines()) all += "B " + l + "\n";
     return all;
   }();
+}
+
+// A fetch reads the server, then A saves a newer version (renamed, new
+// bytes) and hears of it, and only then is the fetch's page handed on: its
+// copies from before are A's own past, not another device's news. A keeps
+// its file and its name, asks no download, and builds its next saves on the
+// tags of its own saves.
+TEST(SynchroniserRoadDown, AFetchReadBeforeAnOwnSaveAndDeliveredAfterItChangesNothing) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stale_fetch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+  cloud::CloudClient reader(cluster->settingsFor(two.account.role), two.account.password);
+  const auto oldDoc = cloudtest::fetch(reader, docID).record;
+  const auto oldBytes = cloudtest::fetch(reader, bytesID).record;
+  ASSERT_TRUE(oldDoc && oldBytes);
+
+  std::filesystem::rename(two.a->docs() / "Plan.pdf", two.a->docs() / "Renamed.pdf");
+  const std::string v2 = synctest::pdfBytes("second");
+  synctest::writeFile(two.a->docs() / "Renamed.pdf", v2);
+  two.a->scan();
+  // Settled, and no send of the engine's left (the same bytes may have been
+  // queued twice).
+  ASSERT_TRUE(two.until([&] {
+    return TwoComputers::settled(*two.a) && two.a->row(id).relativePath == "Renamed.pdf" &&
+           two.a->sync->engine().pendingChangeCount() == 0;
+  })) << stateOf("A", *two.a, id);
+  const auto before = two.a->row(id);
+  ASSERT_EQ(before.syncedHash, before.contentHash);
+
+  std::atomic<int> downloads{0};
+  two.a->sync->setDownloadStarter([&downloads](const UUID&) { ++downloads; });
+  two.a->sync->engine().deliverFetchedChanges({*oldDoc, *oldBytes}, {}, cloud::DatabaseScope::privateScope);
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+  EXPECT_TRUE(downHas(*two.a, "Renamed.pdf", v2)) << stateOf("A", *two.a, id);
+  EXPECT_FALSE(std::filesystem::exists(two.a->docs() / "Plan.pdf"));
+  const auto after = two.a->row(id);
+  EXPECT_EQ(after.relativePath, "Renamed.pdf");
+  EXPECT_EQ(after.remoteHash, before.contentHash);
+  EXPECT_EQ(after.syncedHash, before.contentHash);
+  EXPECT_TRUE(TwoComputers::settled(*two.a)) << stateOf("A", *two.a, id);
+  // What A builds its next saves on is its own saves' tags, not the old ones.
+  for (const auto& old : {*oldDoc, *oldBytes}) {
+    const auto known = two.a->sync->store().lastKnownRecord(old.recordID());
+    ASSERT_TRUE(known && known->recordChangeTag) << old.recordID().name;
+    EXPECT_NE(known->recordChangeTag, old.recordChangeTag) << old.recordID().name;
+  }
+}
+
+// A's save of a version reaches the server, and A's file moves on before A
+// hears of it; a fetch brings that record back first. The version is A's
+// own: A asks no download, makes no conflict copy and sends the file as it is.
+TEST(SynchroniserRoadDown, AnOwnVersionFetchedBeforeItsSaveIsHeardOfStartsNoDownload) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_own_fetched");
+  auto& engine = two.a->sync->engine();
+  const auto file = two.a->docs() / "Plan.pdf";
+  const std::string v3 = synctest::pdfBytes("third");
+  std::mutex heldLock;
+  bool holding = false;
+  std::vector<cloud::Record> held;
+  const auto report = engine.hooks.onSaved;
+  engine.hooks.onSaved = [&](const cloud::Record& r) {
+    {
+      std::lock_guard lock(heldLock);
+      if (holding && QuendrixDocsSchema::documentID(r.recordID().name)) {
+        // The user saves again as the report comes: whatever fetch is
+        // handed on after it meets the new file.
+        synctest::writeFile(file, v3);
+        held.push_back(r);
+        return;
+      }
+    }
+    report(r);
+  };
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("first"));
+  std::atomic<int> downloads{0};
+  two.a->sync->setDownloadStarter([&downloads](const UUID&) { ++downloads; });
+  {
+    std::lock_guard lock(heldLock);
+    holding = true;
+  }
+  synctest::writeFile(file, synctest::pdfBytes("second"));
+  two.a->sync->noteLocalChange(file);
+  ASSERT_TRUE(synctest::pump([&] {
+    std::lock_guard lock(heldLock);
+    return !held.empty();
+  })) << stateOf("A", *two.a, id);
+  // From here the main queue stands still: nothing more is sent.
+  two.a->sync->noteLocalChange(file);
+  two.a->sync->waitUntilIdle();
+  engine.requestFetch();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((engine.isFetchRequestRunning() || engine.isFetchWanted()) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+  EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Plan.pdf"});
+  EXPECT_TRUE(downHas(*two.a, "Plan.pdf", v3));
+  // The cloud's record still names A's earlier version when a send of the
+  // file's bytes meets them already on the server (sent before, its report
+  // lost): that version is A's own too.
+  cloud::Record bytes(QuendrixDocsSchema::RecordType::bytes,
+                      {QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")});
+  bytes.set("contentHash", two.a->row(id).contentHash);
+  two.a->sync->resolveConflict(
+      vsync::SyncSaveConflict{vsync::SyncSaveConflict::ServerRecordChanged{std::make_shared<cloud::Record>(bytes)}},
+      cloud::DatabaseScope::privateScope);
+  two.a->sync->waitUntilIdle();
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+
+  {
+    std::lock_guard lock(heldLock);
+    holding = false;
+  }
+  for (const auto& r : held) report(r);
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); })) << stateOf("A", *two.a, id);
+  EXPECT_EQ(downloads, 0) << stateOf("A", *two.a, id);
+  EXPECT_EQ(downEntries(two.a->docs()), std::vector<std::string>{"Plan.pdf"});
+  EXPECT_TRUE(downHas(*two.a, "Plan.pdf", v3));
+  cloud::CloudClient reader(cluster->settingsFor(two.account.role), two.account.password);
+  const auto server =
+      cloudtest::fetch(reader, {QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")}).record;
+  ASSERT_TRUE(server);
+  const auto* hash = server->get(QuendrixDocsSchema::DocumentField::contentHash);
+  ASSERT_TRUE(hash && std::holds_alternative<std::string>(*hash));
+  EXPECT_EQ(std::get<std::string>(*hash), two.a->row(id).contentHash);
 }
 
 // The prepared copy of a staged version goes before the engine sends it (a
