@@ -1301,3 +1301,30 @@ TEST(CssDeclarations, ALonghandRankedAboveItsShorthandOverridesIt) {
   EXPECT_EQ(r.at(10, 30), 0xFF0000FFu);
   EXPECT_EQ(r.at(40, 30), 0u);
 }
+
+TEST(Visibility, AHiddenShapesFilterStillDraws) {
+  // Hiding a shape hides its paint, not the filter on it: a flood fills the
+  // filter's region over the shape's box; what the filter makes of the
+  // shape itself is empty.
+  const char* defs = R"svg(<filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="blue"/></filter>
+      <filter id="shift"><feOffset dx="20"/></filter>)svg";
+  struct Case {
+    const char* shape;
+    uint32_t inside, outside;
+  } cases[] = {
+      {R"svg(<rect x="10" y="10" width="20" height="20" fill="red" visibility="hidden" filter="url(#flood)"/>)svg",
+       0xFF0000FFu, 0u},
+      {R"svg(<rect x="10" y="10" width="20" height="20" fill="red" visibility="hidden" filter="url(#shift)"/>)svg", 0u,
+       0u},
+      {R"svg(<rect x="10" y="10" width="20" height="20" fill="red" visibility="hidden"/>)svg", 0u, 0u},
+      {R"svg(<g visibility="hidden"><rect x="10" y="10" width="20" height="20" fill="red" filter="url(#flood)"/></g>)svg",
+       0xFF0000FFu, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    auto r = rtest::render_svg(doc(std::string(defs) + c.shape), 60, 40);
+    EXPECT_EQ(r.at(20, 20), c.inside);
+    EXPECT_EQ(r.at(40, 20), c.outside);
+    EXPECT_EQ(r.at(5, 5), 0u);
+  }
+}
