@@ -2166,8 +2166,28 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
   const auto& props = supported_properties();
   size_t i = 0;
   while (i <= text.size()) {
-    size_t semi = text.find(';', i);
-    if (semi == std::string_view::npos) semi = text.size();
+    // A declaration ends at a semicolon that is not escaped, quoted or inside
+    // a function's parentheses.
+    size_t semi = text.size();
+    int depth = 0;
+    char quote = 0;
+    for (size_t k = i; k < text.size(); ++k) {
+      const char c = text[k];
+      if (c == '\\') {
+        ++k;
+      } else if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && depth > 0) {
+        --depth;
+      } else if (c == ';' && depth == 0) {
+        semi = k;
+        break;
+      }
+    }
     std::string_view piece = text.substr(i, semi - i);
     i = semi + 1;
     size_t colon = piece.find(':');

@@ -1260,6 +1260,10 @@ TEST(CssDeclarations, AColourOfNoFormLeavesThePresentationAttributeInForce) {
       {R"svg(<style>rect { fill: url(#g }</style><linearGradient id="g"><stop stop-color="red"/></linearGradient>
              <rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},
       {R"svg(<style>rect { fill: rgb(0, 0, 255) }</style><rect width="10" height="10" fill="red"/>)svg", 0xFF0000FFu},
+      // A semicolon quoted or inside parentheses ends no declaration.
+      {R"svg(<style>rect { fill: url("#a;b") blue; stroke: none }</style><rect width="10" height="10" fill="red"/>)svg",
+       0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="red" style="fill: url('#a;b') blue"/>)svg", 0xFF0000FFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
