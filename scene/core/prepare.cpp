@@ -1970,9 +1970,10 @@ bool text_declaration_invalid(std::string_view property, std::string_view word) 
 
 // Whether a colour or paint value (lower case, trimmed) is plainly no value
 // by its functions: a number or length where a colour or paint stands, a
-// parenthesis left open or closed twice, a function run into what follows
-// it ("rgb(0 0 0)x"), or an rgb() or hsl() without three channels (and an
-// optional alpha). The arguments themselves are left to the readers.
+// parenthesis left open or closed twice, an rgb() or hsl() run into what
+// follows it ("rgb(0 0 0)x") or without three channels (and an optional
+// alpha). The arguments themselves are left to the readers; a url() may run
+// into its fallback colour ("url(#g)red"), as CSS tokens may.
 bool colour_functions_invalid(std::string_view v) {
   if (v.empty()) return false;
   if ((v[0] >= '0' && v[0] <= '9') || v[0] == '.' || v[0] == '+' || v[0] == '-') return true;
@@ -1986,12 +1987,12 @@ bool colour_functions_invalid(std::string_view v) {
     } else if (c == ')') {
       if (depth == 0) return true;
       if (--depth > 0) continue;
-      if (i + 1 < v.size() && !blank(v[i + 1])) return true;
       // The function's name: the letters before its parenthesis.
       size_t b = open;
       while (b > 0 && ((v[b - 1] >= 'a' && v[b - 1] <= 'z') || v[b - 1] == '-')) --b;
       const std::string_view name = v.substr(b, open - b);
       if (name != "rgb" && name != "rgba" && name != "hsl" && name != "hsla") continue;
+      if (i + 1 < v.size() && !blank(v[i + 1])) return true;
       const std::string_view args = v.substr(open + 1, i - open - 1);
       size_t items = 0, commas = 0, slashes = 0;
       bool inItem = false;

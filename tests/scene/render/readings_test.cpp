@@ -1264,6 +1264,9 @@ TEST(CssDeclarations, AColourOfNoFormLeavesThePresentationAttributeInForce) {
       {R"svg(<style>rect { fill: url("#a;b") blue; stroke: none }</style><rect width="10" height="10" fill="red"/>)svg",
        0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="red" style="fill: url('#a;b') blue"/>)svg", 0xFF0000FFu},
+      // A url() may run into its fallback colour, as CSS tokens may.
+      {R"svg(<rect width="10" height="10" fill="red" style="fill: url(#none)blue"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>rect { fill: url(#none)blue }</style><rect width="10" height="10" fill="red"/>)svg", 0xFF0000FFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
