@@ -2064,6 +2064,8 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
         return true;
     }
     if (colour_functions_invalid(v)) return true;
+    // A url() names a paint server, which only fill and stroke take.
+    if (!paint && v.find("url(") != std::string::npos) return true;
     if (!one_word()) return false;
     if (v == "currentcolor" || find_css_named_color(v)) return false;
     return !(paint && in({"none", "context-fill", "context-stroke"}));

@@ -1267,6 +1267,11 @@ TEST(CssDeclarations, AColourOfNoFormLeavesThePresentationAttributeInForce) {
       // A url() may run into its fallback colour, as CSS tokens may.
       {R"svg(<rect width="10" height="10" fill="red" style="fill: url(#none)blue"/>)svg", 0xFF0000FFu},
       {R"svg(<style>rect { fill: url(#none)blue }</style><rect width="10" height="10" fill="red"/>)svg", 0xFF0000FFu},
+      // A url() is no colour of a property that takes no paint.
+      {R"svg(<filter id="f" x="0" y="0" width="1" height="1"><feFlood flood-color="blue" style="flood-color: url(#none)red"/></filter>
+             <rect width="10" height="10" filter="url(#f)"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>feFlood { flood-color: url(#none)red }</style><filter id="f" x="0" y="0" width="1" height="1"><feFlood flood-color="blue"/></filter>
+             <rect width="10" height="10" filter="url(#f)"/>)svg", 0xFF0000FFu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
