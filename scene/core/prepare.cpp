@@ -1607,6 +1607,15 @@ bool selector_matches(const std::vector<ElementRecord>& elements, int i, const S
   return selector_matches_from(elements, i, sel, sel.compounds.size() - 1, budget);
 }
 
+// The properties the font shorthand sets (to their initial values when it
+// does not name them).
+bool font_shorthand_part(std::string_view name) {
+  static constexpr std::string_view kParts[] = {"font-style",  "font-variant", "font-variant-caps",
+                                                "font-weight", "font-stretch", "font-size",
+                                                "font-family", "font-variation-settings", "font-kerning"};
+  return std::find(std::begin(kParts), std::end(kParts), name) != std::end(kParts);
+}
+
 void cascade(const std::string& text, const std::vector<ElementRecord>& elements,
              const std::vector<Rule>& rules, std::vector<TextEdit>& edits, PrepareResult& r) {
   struct Winner {
@@ -1615,6 +1624,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
     bool important;
     int specificity;
     int order;
+    int seq;  // the declaration's place in its rule
   };
   // Every usable selector needs its id, its first class or its type to
   // match, so rules are filed under those keys and an element only looks at
@@ -1697,7 +1707,9 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         best = std::max(best, sel.specificity);
       }
       if (best < 0) continue;
+      int seq = -1;
       for (const auto& [prop, written] : rule.decls) {
+        ++seq;
         // "!important" ranks the declaration above all that lack it; it is
         // no part of the value an attribute takes.
         bool important = false;
@@ -1706,7 +1718,7 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         auto w = std::find_if(winners.begin(), winners.end(),
                               [&name = prop](const Winner& x) { return x.prop == name; });
         if (w == winners.end()) {
-          winners.push_back({prop, value, important, best, rule.order});
+          winners.push_back({prop, value, important, best, rule.order, seq});
         } else if (!(w->important > important ||
                      (w->important == important &&
                       (w->specificity > best || (w->specificity == best && w->order > rule.order))))) {
@@ -1714,17 +1726,50 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
           w->important = important;
           w->specificity = best;
           w->order = rule.order;
+          w->seq = seq;
         }
       }
     }
 
     int written = 0;
-    std::string inserted, overriding;
+    std::string inserted, leading, overriding;
+    auto escaped = [](const std::string& value) {
+      return value.find_first_of("&<\"'") == std::string::npos ? value : escape_value(value);
+    };
+    auto declared_inline = [&](std::string_view name) {
+      return std::any_of(inline_props.begin(), inline_props.end(), [&](const auto& x) { return x.first == name; });
+    };
+    // The font shorthand goes into the style, where it stands above the
+    // attributes of the properties it sets. Those of them that the cascade
+    // ranks above it (declared after it in its rule, or in a rule that wins)
+    // follow it there.
+    const auto fontAt = std::find_if(winners.begin(), winners.end(), [](const Winner& x) { return x.prop == "font"; });
+    const Winner* font = fontAt != winners.end() && !declared_inline("font") ? &*fontAt : nullptr;
+    auto ranks_above_font = [&](const Winner& w) {
+      return std::tie(w.important, w.specificity, w.order, w.seq) >
+             std::tie(font->important, font->specificity, font->order, font->seq);
+    };
+    auto follows_font = [&](const Winner& w) {
+      return font && &w != font && font_shorthand_part(w.prop) && !declared_inline(w.prop) && ranks_above_font(w);
+    };
     for (const Winner& w : winners) {
-      std::string esc = w.value.find_first_of("&<\"'") == std::string::npos ? w.value
-                                                                            : escape_value(w.value);
+      std::string esc = escaped(w.value);
       auto in_style = std::find_if(inline_props.begin(), inline_props.end(),
                                    [&name = w.prop](const auto& x) { return x.first == name; });
+      if (follows_font(w)) continue;
+      if (&w == font) {
+        // Before what the style declares itself, which beats the sheet; an
+        // important one after it.
+        std::string& into = font->important ? overriding : leading;
+        into += ";font:" + esc;
+        for (const Winner& part : winners)
+          if (follows_font(part)) {
+            into += ';' + part.prop + ':' + escaped(part.value);
+            ++written;
+          }
+        ++written;
+        continue;
+      }
       // Properties with no attribute of their own go into the style.
       if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning") &&
           in_style == inline_props.end()) {
@@ -1757,12 +1802,14 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
       ++written;
     }
     if (!inserted.empty()) edits.push_back({el.insert, el.insert, std::move(inserted)});
-    if (!overriding.empty()) {
+    if (!leading.empty() || !overriding.empty()) {
       const TagAttribute* st = find_last("style");
-      if (!st)
-        edits.push_back({el.insert, el.insert, " style=\"" + overriding.substr(1) + '"'});
-      else if (st->quoted)
-        edits.push_back({st->valueEnd, st->valueEnd, std::move(overriding)});
+      if (!st) {
+        edits.push_back({el.insert, el.insert, " style=\"" + (leading + overriding).substr(1) + '"'});
+      } else if (st->quoted) {
+        if (!leading.empty()) edits.push_back({st->valueBegin, st->valueBegin, leading.substr(1) + ';'});
+        if (!overriding.empty()) edits.push_back({st->valueEnd, st->valueEnd, std::move(overriding)});
+      }
     }
     r.attributesWritten += written;
     if (written > 0) ++r.elementsStyled;
@@ -1921,6 +1968,49 @@ bool text_declaration_invalid(std::string_view property, std::string_view word) 
   return it != kWords.end() && std::find(it->second.begin(), it->second.end(), word) == it->second.end();
 }
 
+// Whether a colour or paint value (lower case, trimmed) is plainly no value
+// by its functions: a number or length where a colour or paint stands, a
+// parenthesis left open or closed twice, an rgb() or hsl() run into what
+// follows it ("rgb(0 0 0)x") or without three channels (and an optional
+// alpha). The arguments themselves are left to the readers; a url() may run
+// into its fallback colour ("url(#g)red"), as CSS tokens may.
+bool colour_functions_invalid(std::string_view v) {
+  if (v.empty()) return false;
+  if ((v[0] >= '0' && v[0] <= '9') || v[0] == '.' || v[0] == '+' || v[0] == '-') return true;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  int depth = 0;
+  size_t open = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c == '(') {
+      if (depth++ == 0) open = i;
+    } else if (c == ')') {
+      if (depth == 0) return true;
+      if (--depth > 0) continue;
+      // The function's name: the letters before its parenthesis.
+      size_t b = open;
+      while (b > 0 && ((v[b - 1] >= 'a' && v[b - 1] <= 'z') || v[b - 1] == '-')) --b;
+      const std::string_view name = v.substr(b, open - b);
+      if (name != "rgb" && name != "rgba" && name != "hsl" && name != "hsla") continue;
+      if (i + 1 < v.size() && !blank(v[i + 1])) return true;
+      const std::string_view args = v.substr(open + 1, i - open - 1);
+      size_t items = 0, commas = 0, slashes = 0;
+      bool inItem = false;
+      for (char a : args) {
+        const bool sep = blank(a) || a == ',' || a == '/';
+        if (a == ',') ++commas;
+        if (a == '/') ++slashes;
+        if (!sep && !inItem) ++items;
+        inItem = !sep;
+      }
+      if (items < 3 || items > 4 || (commas > 0 && commas != items - 1) || slashes > 1 ||
+          (commas == 0 && items == 4 && slashes != 1))
+        return true;
+    }
+  }
+  return depth != 0;
+}
+
 }  // namespace
 
 bool css_declaration_invalid(std::string_view property, std::string_view value) {
@@ -1973,6 +2063,9 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
           std::string_view(v).substr(secondAt).rfind("icc-color(", 0) != 0)
         return true;
     }
+    if (colour_functions_invalid(v)) return true;
+    // A url() names a paint server, which only fill and stroke take.
+    if (!paint && v.find("url(") != std::string::npos) return true;
     if (!one_word()) return false;
     if (v == "currentcolor" || find_css_named_color(v)) return false;
     return !(paint && in({"none", "context-fill", "context-stroke"}));
@@ -2076,8 +2169,28 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
   const auto& props = supported_properties();
   size_t i = 0;
   while (i <= text.size()) {
-    size_t semi = text.find(';', i);
-    if (semi == std::string_view::npos) semi = text.size();
+    // A declaration ends at a semicolon that is not escaped, quoted or inside
+    // a function's parentheses.
+    size_t semi = text.size();
+    int depth = 0;
+    char quote = 0;
+    for (size_t k = i; k < text.size(); ++k) {
+      const char c = text[k];
+      if (c == '\\') {
+        ++k;
+      } else if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && depth > 0) {
+        --depth;
+      } else if (c == ';' && depth == 0) {
+        semi = k;
+        break;
+      }
+    }
     std::string_view piece = text.substr(i, semi - i);
     i = semi + 1;
     size_t colon = piece.find(':');

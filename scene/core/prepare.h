@@ -88,9 +88,11 @@ bool prepare_keeps_text(std::string_view text, const PrepareOptions& options = {
 std::string_view prepared_text(std::string_view text, std::string& storage, const PrepareOptions& options = {});
 
 // True when a declared value is plainly none the property takes (a colour
-// property's hash that is no colour or word that is no colour or keyword of
-// it, a keyword property's unknown word); the property name is in lower
-// case. Such a declaration is dropped, leaving an earlier one in force.
+// property's hash that is no colour, word that is no colour or keyword of
+// it, number or length, or colour function with parentheses out of balance
+// or without three channels; a keyword property's unknown word); the
+// property name is in lower case. Such a declaration is dropped, leaving an
+// earlier one in force.
 bool css_declaration_invalid(std::string_view property, std::string_view value);
 
 // The CSS transform property's value in the transform attribute's form:

@@ -200,7 +200,9 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     }
     ctx.drawnAcc->box.add_rect(transform_rect(lb, world));
   }
-  if (!style.visible) return;
+  // A hidden shape paints nothing, but a filter on it still draws what it
+  // makes of the shape's box and an empty source (a flood, an image).
+  if (!style.visible && (ctx.wireframe || effect_property(el, "filter").empty())) return;
   // The cached path keeps the winding rule; a copy takes the even-odd one.
   gfx::Path owned;
   if (!cachedPath) {
@@ -361,11 +363,12 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
       draw_markers(ctx, el, style, marker_geometry(el, geom));
     }
   };
-  for (uint8_t part : style.paintOrder) {
-    if (part == 0) paint_fill();
-    else if (part == 1) paint_stroke();
-    else paint_markers();
-  }
+  if (style.visible)
+    for (uint8_t part : style.paintOrder) {
+      if (part == 0) paint_fill();
+      else if (part == 1) paint_stroke();
+      else paint_markers();
+    }
   if (filterPushed) cv.restore();
   end_mask(ctx, maskLayers);
   if (opacityLayer) cv.restore();

@@ -246,13 +246,35 @@ StyleDecls parse_style_declarations(std::string_view input) {
   std::vector<std::string> important;
   size_t pos = 0;
   while (pos <= text.size()) {
-    size_t semi = text.find(';', pos);
+    // A declaration ends at a semicolon that is not escaped, quoted or inside
+    // a function's parentheses; the end of the text closes what is open.
+    size_t semi = std::string_view::npos;
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = pos; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\\') {
+        ++i;
+      } else if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && depth > 0) {
+        --depth;
+      } else if (c == ';' && depth == 0) {
+        semi = i;
+        break;
+      }
+    }
     std::string_view piece = text.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos);
     size_t colon = piece.find(':');
     if (colon != std::string_view::npos) {
       std::string name = lower_ascii(trim(piece.substr(0, colon)));
       if (name.find('\\') != std::string::npos) name = lower_ascii(unescape_css_name(name));
       std::string value = trim(piece.substr(colon + 1));
+      if (semi == std::string_view::npos && !quote) value.append(size_t(depth), ')');
       bool isImportant = false;
       if (const size_t bang = value.rfind('!');
           bang != std::string::npos && lower_ascii(trim(std::string_view(value).substr(bang + 1))) == "important") {
@@ -268,6 +290,10 @@ StyleDecls parse_style_declarations(std::string_view input) {
         if (name == "font" &&
             (lower_ascii(value) == "inherit" || apply_font_shorthand(value, probe.fontSize, 400, probe)))
           for (std::string_view part : kFontShorthandParts)
+            if (std::find(important.begin(), important.end(), part) == important.end()) out.erase(std::string(part));
+        // So does the marker shorthand for the three marker properties.
+        if (name == "marker")
+          for (std::string_view part : {"marker-start", "marker-mid", "marker-end"})
             if (std::find(important.begin(), important.end(), part) == important.end()) out.erase(std::string(part));
         out[name] = std::move(value);
         if (isImportant && !held) important.push_back(name);

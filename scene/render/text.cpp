@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gfx/canvas.h"
+#include "scene/core/small_stack.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/gfx_bridge.h"
 #include "scene/geometry/path_measure.h"
@@ -77,6 +78,21 @@ Rect laid_text_box(Ctx& ctx, TextEngine& engine, const Node& el, const Style& s,
   return lines_box(engine, probe, stretched);
 }
 
+// Whether an element inside the text declares itself visible.
+bool declares_visible_inside(const Node& text) {
+  detail::SmallStack<const Node*, 16> todo;
+  todo.push(&text);
+  while (!todo.empty()) {
+    const Node* n = todo.pop();
+    for (const Node& c : n->children) {
+      if (!c.is_element()) continue;
+      if (auto v = style_property(c, "visibility"); v && lower_ascii(trim(*v)) == "visible") return true;
+      todo.push(&c);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Rect text_element_box(Ctx& ctx, const Node& el, const Style& parent) {
@@ -91,7 +107,9 @@ Rect text_element_box(Ctx& ctx, const Node& el, const Style& parent) {
 
 void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world) {
   Style s = resolve_style(parent, el, length_basis(ctx));
-  if (!s.visible) return;
+  // A hidden text with a span made visible again is laid out all the same:
+  // that span is drawn in its place, the hidden runs paint nothing.
+  if (!s.visible && (ctx.wireframe || !declares_visible_inside(el))) return;
   // Baseline shifts move spans against the text's baseline; the text
   // element's own moves nothing.
   s.baselineShiftKind = 0;

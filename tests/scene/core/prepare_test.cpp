@@ -461,11 +461,16 @@ TEST(Prepare, StructuralAndSiblingSelectors) {
       {"font-kerning, a property only, is written into the style attribute too",
        "<svg><style>text{font-kerning:none}</style><text/><text style=\"font-kerning:normal\"/></svg>",
        "<svg><text style=\"font-kerning:none\"/><text style=\"font-kerning:normal\"/></svg>"},
-      {"the font shorthand, a property only, is written into the style attribute, which keeps its own",
+      {"the font shorthand, a property only, is written into the style attribute before its own declarations, "
+       "which beat it; the style keeps its own shorthand",
        "<svg><style>text{font:bold 30px serif} #a{font:10px serif}</style>"
        "<text/><text style=\"fill:red\"/><text id=\"a\" style=\"font:20px sans\"/></svg>",
-       "<svg><text style=\"font:bold 30px serif\"/><text style=\"fill:red;font:bold 30px serif\"/>"
+       "<svg><text style=\"font:bold 30px serif\"/><text style=\"font:bold 30px serif;fill:red\"/>"
        "<text id=\"a\" style=\"font:20px sans\"/></svg>"},
+      {"font properties the cascade ranks above the sheet's shorthand follow it in the style attribute",
+       "<svg><style>text{font:10px serif;font-weight:bold} #a{font-size:30px} text{font-style:italic;font:9px sans}"
+       "</style><text id=\"a\"/></svg>",
+       "<svg><text id=\"a\" style=\"font:9px sans;font-size:30px\" font-weight=\"bold\" font-style=\"italic\"/></svg>"},
   };
   for (const Case& c : cases) EXPECT_EQ(prepare_svg(c.in).text, c.out) << c.name;
   // A selector that joins many siblings is matched within a bounded effort.

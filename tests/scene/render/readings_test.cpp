@@ -1238,3 +1238,105 @@ TEST(Markers, TheMarkersOwnOpacityClipPathAndMaskHoldForItsContent) {
     EXPECT_NEAR(double(right & 0xFF), double(c.right & 0xFF), 2);
   }
 }
+
+TEST(CssDeclarations, AColourOfNoFormLeavesThePresentationAttributeInForce) {
+  // A declaration whose value the property cannot take is dropped, in a
+  // style attribute and in a sheet alike: the attribute's fill counts, not
+  // the initial black. The end of a style attribute closes what it left open.
+  struct Case {
+    const char* body;
+    uint32_t at5;
+  } cases[] = {
+      {R"svg(<rect width="10" height="10" fill="blue" style="fill: rgb(255, 0)"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" style="fill: 12px"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" style="fill: rgb(255 0 0)x"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" style="fill: hsl(0, 100%)"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" style="fill: rgb(255, 0, 0))"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="blue" style="fill: red\; stroke: red"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="red" style="fill: rgb(0, 0, 255"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="red" style="fill: rgb(0 0 255 / 100%)"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>rect { fill: rgb(255, 0) }</style><rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>rect { fill: 12px }</style><rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>rect { fill: url(#g }</style><linearGradient id="g"><stop stop-color="red"/></linearGradient>
+             <rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>rect { fill: rgb(0, 0, 255) }</style><rect width="10" height="10" fill="red"/>)svg", 0xFF0000FFu},
+      // A semicolon quoted or inside parentheses ends no declaration.
+      {R"svg(<style>rect { fill: url("#a;b") blue; stroke: none }</style><rect width="10" height="10" fill="red"/>)svg",
+       0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="red" style="fill: url('#a;b') blue"/>)svg", 0xFF0000FFu},
+      // A url() may run into its fallback colour, as CSS tokens may.
+      {R"svg(<rect width="10" height="10" fill="red" style="fill: url(#none)blue"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>rect { fill: url(#none)blue }</style><rect width="10" height="10" fill="red"/>)svg", 0xFF0000FFu},
+      // A url() is no colour of a property that takes no paint.
+      {R"svg(<filter id="f" x="0" y="0" width="1" height="1"><feFlood flood-color="blue" style="flood-color: url(#none)red"/></filter>
+             <rect width="10" height="10" filter="url(#f)"/>)svg", 0xFF0000FFu},
+      {R"svg(<style>feFlood { flood-color: url(#none)red }</style><filter id="f" x="0" y="0" width="1" height="1"><feFlood flood-color="blue"/></filter>
+             <rect width="10" height="10" filter="url(#f)"/>)svg", 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = rtest::render_svg(prepare_svg(doc(c.body)).text, 20, 20);
+    EXPECT_EQ(r.at(5, 5), c.at5);
+  }
+}
+
+TEST(CssDeclarations, ALonghandRankedAboveItsShorthandOverridesIt) {
+  // A 1em square shows the font size the cascade left: 40 reaches (30, 30),
+  // 10 does not.
+  struct Case {
+    const char* body;
+    bool large;
+  } cases[] = {
+      {R"svg(<style>.x { font: 10px serif; font-size: 40px }</style><rect class="x" width="1em" height="1em" fill="blue"/>)svg", true},
+      {R"svg(<style>.x { font-size: 40px; font: 10px serif }</style><rect class="x" width="1em" height="1em" fill="blue"/>)svg", false},
+      {R"svg(<style>.x { font: 10px serif } rect.x { font-size: 40px }</style><rect class="x" width="1em" height="1em" fill="blue"/>)svg", true},
+      {R"svg(<style>rect.x { font: 10px serif } .x { font-size: 40px }</style><rect class="x" width="1em" height="1em" fill="blue"/>)svg", false},
+      {R"svg(<style>.x { font: 10px serif !important; font-size: 40px }</style><rect class="x" width="1em" height="1em" fill="blue"/>)svg", false},
+      // The style attribute beats the sheet's shorthand.
+      {R"svg(<style>.x { font: 10px serif }</style><rect class="x" style="font-size: 40px" width="1em" height="1em" fill="blue"/>)svg", true},
+      {R"svg(<style>.x { font: 10px serif }</style><rect class="x" style="fill: blue; font-size: 40px" width="1em" height="1em"/>)svg", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = rtest::render_svg(prepare_svg(doc(c.body)).text, 50, 50);
+    EXPECT_EQ(r.at(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(r.at(30, 30), c.large ? 0xFF0000FFu : 0u);
+  }
+  // The marker shorthand in a style attribute replaces the longhands before it.
+  const char* markers = R"svg(<marker id="m" markerUnits="userSpaceOnUse" markerWidth="10" markerHeight="10" refX="5" refY="5">
+      <rect width="10" height="10" fill="blue"/></marker>
+      <path d="M10 10 H40" fill="none" style="marker-end: none; marker: url(#m)"/>
+      <path d="M10 30 H40" fill="none" style="marker: url(#m); marker-end: none"/>)svg";
+  auto r = rtest::render_svg(prepare_svg(doc(markers)).text, 50, 50);
+  EXPECT_EQ(r.at(10, 10), 0xFF0000FFu);
+  EXPECT_EQ(r.at(40, 10), 0xFF0000FFu);
+  EXPECT_EQ(r.at(10, 30), 0xFF0000FFu);
+  EXPECT_EQ(r.at(40, 30), 0u);
+}
+
+TEST(Visibility, AHiddenShapesFilterStillDraws) {
+  // Hiding a shape hides its paint, not the filter on it: a flood fills the
+  // filter's region over the shape's box; what the filter makes of the
+  // shape itself is empty.
+  const char* defs = R"svg(<filter id="flood" x="0" y="0" width="1" height="1"><feFlood flood-color="blue"/></filter>
+      <filter id="shift"><feOffset dx="20"/></filter>)svg";
+  struct Case {
+    const char* shape;
+    uint32_t inside, outside;
+  } cases[] = {
+      {R"svg(<rect x="10" y="10" width="20" height="20" fill="red" visibility="hidden" filter="url(#flood)"/>)svg",
+       0xFF0000FFu, 0u},
+      {R"svg(<rect x="10" y="10" width="20" height="20" fill="red" visibility="hidden" filter="url(#shift)"/>)svg", 0u,
+       0u},
+      {R"svg(<rect x="10" y="10" width="20" height="20" fill="red" visibility="hidden"/>)svg", 0u, 0u},
+      {R"svg(<g visibility="hidden"><rect x="10" y="10" width="20" height="20" fill="red" filter="url(#flood)"/></g>)svg",
+       0xFF0000FFu, 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    auto r = rtest::render_svg(doc(std::string(defs) + c.shape), 60, 40);
+    EXPECT_EQ(r.at(20, 20), c.inside);
+    EXPECT_EQ(r.at(40, 20), c.outside);
+    EXPECT_EQ(r.at(5, 5), 0u);
+  }
+}

@@ -994,6 +994,24 @@ TEST(TextShaping, SpansOfOneFontShapeAsOneText) {
   EXPECT_LT(red.second, black.first);
 }
 
+// Visibility is inherited, and a span may set it back: a span made visible
+// inside a hidden text is drawn where it stands, after the hidden letters'
+// place; a text hidden throughout draws nothing.
+TEST(TextVisibility, AVisibleSpanOfAHiddenTextIsDrawnInItsPlace) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  auto shown = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="30">HHH<tspan
+    fill="red">HH</tspan></text></svg>)svg", 160, 50);
+  auto hidden = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="30" visibility="hidden">HHH<tspan
+    fill="red" visibility="visible">HH</tspan></text></svg>)svg", 160, 50);
+  const auto red = ink_columns(shown, 160, 50, is_red);
+  ASSERT_GE(red.first, 40);
+  EXPECT_EQ(ink_columns(hidden, 160, 50, is_red), red);
+  EXPECT_EQ(ink_columns(hidden, 160, 50, is_dark).first, -1);
+  auto none = render_svg(R"svg(<svg><text x="5" y="40" font-family="Noto Sans" font-size="30" visibility="hidden">HHH<tspan
+    fill="red" visibility="inherit">HH</tspan></text></svg>)svg", 160, 50);
+  EXPECT_EQ(ink_columns(none, 160, 50, is_red).first, -1);
+}
+
 // A text whose character data stands in two neighbouring text nodes draws
 // as the same text in one node, pixel for pixel: the strokes and the glyph
 // coverage of letters on either side of the split meet as in one run.
