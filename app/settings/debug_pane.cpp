@@ -192,7 +192,8 @@ void VXMDebugPane::refreshAvailability() {
 }
 
 void VXMDebugPane::sendLogsNow() {
-  if (sending_ || feedbackEndpoint(defaults_).empty()) return;
+  const std::string endpoint = feedbackEndpoint(defaults_);
+  if (sending_ || endpoint.empty()) return;
   sending_ = true;
   send_->setEnabled(false);
   progress_->show();
@@ -207,20 +208,30 @@ void VXMDebugPane::sendLogsNow() {
     const QString decoded = QString::fromUtf8(bytes);
     if (decoded.toUtf8() == bytes) text = bytes.toStdString();
   }
-  VXMDiagnosticLogPost post =
-      vxmDiagnosticLogPost(text, feedbackEndpoint(defaults_), feedbackIngestKey(defaults_, feedbackKeyStore()));
+  // The refusals do not depend on the key: they need no key-store read.
+  VXMDiagnosticLogPost post = vxmDiagnosticLogPost(text, endpoint, {});
   if (!post.request) {
     // Still answered on a later turn, as after a send.
     QTimer::singleShot(0, this, [this, status = post.status] { finish(status); });
     return;
   }
+  // The ingest key comes from the key store, which may wait on a locked or
+  // stalled keyring: it is read on the worker that sends, never here.
+  status_->setText(QString::fromUtf8(kVXMDebugPaneReadingKey));
+  status_->show();
   QPointer<VXMDebugPane> self(this);
+  platform::UserDefaults* defaults = &defaults_;
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([self, request = std::move(*post.request)] {
-        const std::string outcome = vxmDiagnosticLogOutcome(vxmPerformHTTP(request));
-        if (!self) return;
+      .async([self, defaults, request = std::move(*post.request)]() mutable {
+        const std::string key = feedbackIngestKey(*defaults, feedbackKeyStore());
+        for (auto& [name, value] : request.headers)
+          if (name == "X-Api-Key") value = key;
+        // Answered through the application object, which outlives any pane.
         QMetaObject::invokeMethod(
-            self.data(), [self, outcome] { if (self) self->finish(outcome); }, Qt::QueuedConnection);
+            qApp, [self] { if (self) self->status_->hide(); }, Qt::QueuedConnection);
+        const std::string outcome = vxmDiagnosticLogOutcome(vxmPerformHTTP(request));
+        QMetaObject::invokeMethod(
+            qApp, [self, outcome] { if (self) self->finish(outcome); }, Qt::QueuedConnection);
       });
 }
 

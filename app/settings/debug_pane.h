@@ -42,6 +42,8 @@ class VXMRenderCompareSwitch {
 bool vxmRenderCompareToolsAtLaunch();
 // The text beside the switch and the button while no service is set up.
 inline constexpr const char* kVXMDebugPaneNoService = "Not available: no feedback service is set up.";
+// The status while a send waits for the ingest key from the key store.
+inline constexpr const char* kVXMDebugPaneReadingKey = "Reading the feedback key from the key store\u2026";
 // Hands the switch's value to the editor engine of every open document.
 void vxmApplyDiagnosticsToOpenDocuments();
 // Starts a fresh instance of the application, then quits this one the
@@ -72,7 +74,9 @@ class VXMDebugPane : public QWidget {
   explicit VXMDebugPane(platform::UserDefaults* defaults = nullptr, std::string logPath = {},
                         QWidget* parent = nullptr);
 
-  // Reads the log and posts its tail off the main thread; the status follows.
+  // Reads the log, then reads the ingest key and posts the log's tail off the
+  // main thread (the status says so while the key store is asked); the
+  // status follows. The defaults store must outlive the send.
   void sendLogsNow();
   // Reads the backend address again: with none the switch shows off and both
   // controls are disabled with kVXMDebugPaneNoService.

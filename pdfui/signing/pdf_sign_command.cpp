@@ -1,5 +1,7 @@
 #include "pdfui/signing/pdf_sign_command.h"
 
+#include <QPointer>
+#include <QProgressDialog>
 #include <QUuid>
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +25,8 @@
 #include "pdfui/commands/command_ui.h"
 #include "pdfui/signing/pdf_sign_view.h"
 #include "platform/core/folders.h"
+#include "platform/core/global_queue.h"
+#include "platform/core/main_queue.h"
 #include "platform/tolvendi/error.h"
 #include "platform/tolvendi/logger.h"
 
@@ -137,23 +141,13 @@ void reportSignedCopy(VXMDocManager& doc, const fs::path& file, const nlohmann::
   if (runCommandAlert(alert) == 1) doc.revealInFinder(file.string());
 }
 
-void x_sign_document(VXMDocManager& doc) {
-  const std::shared_ptr<VXMDocManager> keep = doc.shared_from_this();
-  if (doc.refuseSaveWithoutPdfModel("Digitally Sign")) return;
-  if (!doc.pdf_model || doc.pdf_model->pageCount() < 1)
-    return reportSignFailure("This PDF document is not open, so there is nothing to sign.");
-  const char* const prepareFailed = "This document could not be prepared for signing, so nothing was signed. ";
-  std::exception_ptr error;
-  const std::optional<pdfm::SavedBytes> bytes = doc.pdf_model->assembleSaveData(&error);
-  if (!bytes) return reportSignFailure(prepareFailed + tolvendi::describe(error));
-  SignScratch scratch;
-  if (const std::error_code ec = scratch.write(*bytes)) return reportSignFailure(prepareFailed + ec.message());
+namespace {
 
-  pdfsig::IdStore& store = signingIdStore()();
+// The dialog, the save panel and the signing, once the IDs are listed.
+void signWithIdentities(VXMDocManager& doc, const SignScratch& scratch, pdfsig::IdStore& store,
+                        nlohmann::json identities) {
   VXMPdfSignInfo info;
-  std::exception_ptr unreadable;
-  info.identities = VXMPdfSigning::availableIdentitiesWithError(&unreadable, store);
-  if (!info.identities.is_array()) info.identities = nlohmann::json::array();
+  info.identities = identities.is_array() ? std::move(identities) : nlohmann::json::array();
   info.fields = VXMPdfSigning::emptySignatureFieldsInFileAtURL(scratch.file());
   info.signatures = VXMSignatureStore::shared().items();
   if (const auto& folder = VXMSignatureStore::shared().folder()) info.libraryFolder = folder->string();
@@ -178,6 +172,55 @@ void x_sign_document(VXMDocManager& doc) {
     return reportSignFailure("The document was NOT signed, and \u201C" + destination.filename().string() +
                              "\u201D was not changed. " + tolvendi::describe(failure));
   reportSignedCopy(doc, destination, VXMPdfSigning::verifySignaturesInFileAtURL(destination));
+}
+
+}  // namespace
+
+void x_sign_document(VXMDocManager& doc) {
+  if (doc.refuseSaveWithoutPdfModel("Digitally Sign")) return;
+  if (!doc.pdf_model || doc.pdf_model->pageCount() < 1)
+    return reportSignFailure("This PDF document is not open, so there is nothing to sign.");
+  const char* const prepareFailed = "This document could not be prepared for signing, so nothing was signed. ";
+  std::exception_ptr error;
+  const std::optional<pdfm::SavedBytes> bytes = doc.pdf_model->assembleSaveData(&error);
+  if (!bytes) return reportSignFailure(prepareFailed + tolvendi::describe(error));
+  auto scratch = std::make_shared<SignScratch>();
+  if (const std::error_code ec = scratch->write(*bytes)) return reportSignFailure(prepareFailed + ec.message());
+
+  // The IDs live in the key store, which may hold a call for as long as a
+  // locked keyring's prompt is open (or stall): they are listed on a worker
+  // while a sheet on the document's window says so. The answer is dropped
+  // when the sheet was dismissed or went with its window, or the document
+  // closed, meanwhile; the assembled copy goes with the last holder.
+  auto* wait = new QProgressDialog(QString::fromUtf8(kSignReadingIds), QString(), 0, 0, documentWindow(doc));
+  wait->setObjectName(QStringLiteral("signwait"));
+  wait->setWindowTitle(QStringLiteral("Digitally Sign"));
+  wait->setWindowModality(Qt::WindowModal);
+  wait->setAutoReset(false);
+  wait->setAutoClose(false);
+  wait->setAttribute(Qt::WA_DeleteOnClose);
+  auto dismissed = std::make_shared<bool>(false);
+  QObject::connect(wait, &QDialog::finished, wait, [dismissed] { *dismissed = true; });
+  wait->show();
+  QPointer<QProgressDialog> sheet(wait);
+  std::weak_ptr<VXMDocManager> alive = doc.weak_from_this();
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([sheet, dismissed, alive, scratch, opener = signingIdStore()] {
+        pdfsig::IdStore& store = opener();
+        std::exception_ptr unreadable;
+        nlohmann::json identities = VXMPdfSigning::availableIdentitiesWithError(&unreadable, store);
+        platform::MainQueue::shared().post(
+            [sheet, dismissed, alive, scratch, store = &store, identities = std::move(identities)]() mutable {
+              const bool waited = sheet && !*dismissed && sheet->isVisible();
+              if (sheet) {
+                QObject::disconnect(sheet.data(), &QDialog::finished, nullptr, nullptr);
+                sheet->close();
+              }
+              const std::shared_ptr<VXMDocManager> doc = alive.lock();
+              if (!waited || !doc) return;
+              signWithIdentities(*doc, *scratch, *store, std::move(identities));
+            });
+      });
 }
 
 void registerSignCommands() { VXMDocManager::registerMenuAction("x_sign_document", x_sign_document); }

@@ -2,8 +2,10 @@
 // signed into a new file the user chooses; the open document keeps its
 // bytes, its history and its edited state. The assembled copy lives in a
 // private folder (made for the run, mode 0700, the copy 0600) that every way
-// out removes. The written file is read back and its verdict reported.
-// Main thread only.
+// out removes. The digital IDs are listed from the key store on a worker
+// while a sheet on the window says so ("signwait"); the dialog opens on a
+// later turn with them. The written file is read back and its verdict
+// reported. Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +19,9 @@
 class VXMDocManager;
 
 namespace vxm::pdfui {
+
+// The words of the sheet shown while the IDs are read.
+inline constexpr const char* kSignReadingIds = "Reading the digital IDs from the key store\u2026";
 
 void x_sign_document(VXMDocManager& doc);
 

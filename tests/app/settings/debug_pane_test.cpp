@@ -1,6 +1,6 @@
 // The Debug pane through its widgets: the diagnostic-log sending against a
 // loopback backend, its refusals without a request, the pane without a
-// feedback service, the switch over the error reports, and the rendering
+// feedback service, a stalled key store, the switch over the error reports, and the rendering
 // comparison switch's alert and notice; the relaunch.
 #include "app/settings/debug_pane.h"
 
@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,6 +26,7 @@
 #include "platform/qt/user_defaults.h"
 #include "tests/app/settings/isolated_folders.h"
 #include "tests/app/settings/loopback_server.h"
+#include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -108,6 +110,51 @@ TEST_F(DebugPaneTest, SendsTheLogTailToTheBackend) {
   server.status = 204;
   EXPECT_EQ(send(), QString::fromUtf8("Logs sent \u2014 thank you!"));
   EXPECT_EQ(server.requests().size(), 3u);
+}
+
+// The ingest key is read off the main thread: while the keyring stalls the
+// window keeps turning and says what it waits for; the key it then gives is
+// the one sent. A pane closed meanwhile is not touched.
+TEST_F(DebugPaneTest, AStalledKeyStoreHoldsNoMainThread) {
+  LoopbackServer server;
+  defaults->set_string("VXMFeedbackEndpoint", server.base());
+  keys->set(kFeedbackKeyService, kFeedbackKeyAccount, "k", "ingest-kept");
+  vxmtest::StalledKeyStore stalled(*keys);
+  vxmSetFeedbackKeyStore(&stalled);
+  int turnsWhileWaiting = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (stalled.waiting() > 0) ++turnsWhileWaiting;
+  });
+  ticker.start();
+  VXMDebugPane& p = open("log line");
+  p.show();
+  QTest::mouseClick(p.sendButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_TRUE(p.sending());
+  EXPECT_FALSE(p.sendButton()->isEnabled());
+  EXPECT_TRUE(p.progress()->isVisible());
+  EXPECT_TRUE(p.status()->isVisible());
+  EXPECT_EQ(p.status()->text(), kVXMDebugPaneReadingKey);
+  stalled.open();
+  QTRY_VERIFY_WITH_TIMEOUT(!p.sending(), 10000);
+  EXPECT_EQ(p.status()->text(), QString::fromUtf8("Logs sent \u2014 thank you!"));
+  EXPECT_TRUE(p.sendButton()->isEnabled());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].headers.find("X-Api-Key")->second, "ingest-kept");
+
+  // Closed while the key store is asked: the send still goes, to no pane.
+  stalled.close();
+  turnsWhileWaiting = 0;
+  QTest::mouseClick(p.sendButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  pane.reset();
+  stalled.open();
+  QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), size_t(2), 10000);
+  QTest::qWait(50);  // the answer reaches the main queue with no pane left
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmSetFeedbackKeyStore(keys.get());
 }
 
 TEST_F(DebugPaneTest, RefusesWithoutARequest) {

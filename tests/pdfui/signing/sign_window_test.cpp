@@ -6,13 +6,16 @@
 // and the date gets an appearance the peers draw. On the private keyring bus
 // (tests/platform/keystore/private_keyring.sh) the IDs live in the real key
 // store; elsewhere in memory.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -30,6 +33,7 @@
 #include "pdfui/signing/pdf_sign_view.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
+#include "tests/support/held_key_store.h"
 
 namespace {
 
@@ -137,6 +141,24 @@ void sign_create_id(VXMPdfSignDialog& dialog) {
   EXPECT_TRUE(dialog.control<QWidget>("idnote")->isVisible()) << "the self-signed note";
 }
 
+// Chooses Digitally Sign… and turns the events and the main queue until the
+// sheet of the IDs' reading is gone (the dialog, the panel and the signing
+// run on the turn it goes; a minute at most).
+void sign_choose(PdfWindow& w) {
+  w.choose({"File", "Digitally Sign\u2026"});
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto waiting = [] {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (widget->objectName() == "signwait" && widget->isVisible()) return true;
+    return false;
+  };
+  while (waiting() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    platform::MainQueue::shared().drain();
+  }
+  EXPECT_FALSE(waiting()) << "the digital IDs were never listed";
+}
+
 TEST(SignWindow, ASelfSignedCopyIsWrittenAndTheDocumentStaysAsItWas) {
   if (!havePeer("pdfsig")) GTEST_SKIP() << "no pdfsig";
   SignScope scope;
@@ -168,7 +190,7 @@ TEST(SignWindow, ASelfSignedCopyIsWrittenAndTheDocumentStaysAsItWas) {
     dialog.control<QPushButton>("ok")->click();
     return dialog.result() == QDialog::Accepted;
   });
-  w.choose({"File", "Digitally Sign\u2026"});
+  sign_choose(w);
   ASSERT_EQ(dialogs.runs, 1);
   ASSERT_EQ(panels.seen.size(), 1u);
   EXPECT_EQ(panels.seen[0].proposedName, "Report (signed).pdf");
@@ -215,7 +237,7 @@ TEST(SignWindow, CancelLeavesNoFile) {
       return dialog.result() == QDialog::Accepted;
     });
     const size_t mark = ctltest::logMark();
-    w.choose({"File", "Digitally Sign\u2026"});
+    sign_choose(w);
     EXPECT_EQ(dialogs.runs, 1);
     EXPECT_EQ(ctltest::logLinesWith("Digital signature", mark), 0);
   }
@@ -224,12 +246,97 @@ TEST(SignWindow, CancelLeavesNoFile) {
     // Cancel in the save panel.
     panels.choice.reset();
     Dialogs dialogs([](QDialog& d) { return sign_shown(d).model.canSign(); });
-    w.choose({"File", "Digitally Sign\u2026"});
+    sign_choose(w);
     EXPECT_EQ(panels.seen.size(), 1u);
   }
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_TRUE(alerts.seen.empty());
   EXPECT_TRUE(scope.scratch().empty());
+}
+
+// The IDs are listed off the main thread: while the keyring stalls the window
+// keeps turning under a sheet that says what it waits for, and the dialog
+// then offers the ID kept. Dismissed, or with its window closed, before the
+// keyring answers, no dialog opens and the assembled copy goes.
+TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
+  SignScope scope;
+  const std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  vxmtest::StalledKeyStore stalled(*keys);
+  const std::unique_ptr<pdfsig::IdStore> ids = vxmMakeKeyStoreIdStore(stalled);
+  {
+    const std::unique_ptr<pdfsig::IdStore> direct = vxmMakeKeyStoreIdStore(*keys);
+    std::exception_ptr error;
+    ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object());
+  }
+  vxm::pdfui::signingIdStore() = [&]() -> pdfsig::IdStore& { return *ids; };
+  int turnsWhileWaiting = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (stalled.waiting() > 0) ++turnsWhileWaiting;
+  });
+  ticker.start();
+  auto sheet = [] {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
+    return static_cast<QProgressDialog*>(nullptr);
+  };
+  // Events and main-queue turns until the answer was taken (the assembled
+  // copy goes with it), ten seconds at most.
+  auto answered = [&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!scope.scratch().empty() && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      platform::MainQueue::shared().drain();
+    }
+    docwin::settle();
+  };
+  PdfWindow w("Draft.pdf", textPages(1, "Page"));
+  ASSERT_TRUE(w.doc);
+  Alerts alerts;
+  SavePanels panels(std::nullopt);
+  std::vector<bool> offered;
+  Dialogs dialogs([&](QDialog& d) {
+    offered.push_back(!sign_shown(d).model.showsCreateForm());
+    return false;
+  });
+
+  w.choose({"File", "Digitally Sign\u2026"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_EQ(dialogs.runs, 0);
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(sheet()->labelText(), vxm::pdfui::kSignReadingIds);
+  EXPECT_TRUE(sheet()->isModal());
+  stalled.open();
+  answered();
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(offered, std::vector<bool>{true}) << "the ID kept is offered";
+  EXPECT_TRUE(alerts.seen.empty());
+
+  for (const bool closeWindow : {false, true}) {
+    SCOPED_TRACE(closeWindow ? "window closed" : "sheet dismissed");
+    stalled.close();
+    turnsWhileWaiting = 0;
+    w.choose({"File", "Digitally Sign\u2026"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    ASSERT_TRUE(sheet());
+    if (closeWindow) {
+      w.doc->close();
+      w.doc.reset();
+      // The window goes as the event loop would take it (processEvents leaves deferred deletes).
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+      QTest::keyClick(sheet(), Qt::Key_Escape);
+    }
+    docwin::settle();
+    EXPECT_FALSE(sheet());
+    stalled.open();
+    answered();
+    EXPECT_EQ(dialogs.runs, 1) << "no dialog after the wait was left";
+    EXPECT_TRUE(scope.scratch().empty()) << "the assembled copy is gone";
+  }
+  EXPECT_TRUE(alerts.seen.empty());
+  EXPECT_EQ(stalled.askedOnMain(), 0);
 }
 
 TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
@@ -282,7 +389,7 @@ TEST(SignWindow, AFieldGetsThePictureTheNameAndTheDate) {
     dialog.control<QPushButton>("ok")->click();
     return dialog.result() == QDialog::Accepted;
   });
-  w.choose({"File", "Digitally Sign\u2026"});
+  sign_choose(w);
   ASSERT_TRUE(fs::exists(destination));
   EXPECT_EQ(sign_count(sign_peer_report(destination)), 1);
   const pdftest::Raster before = pdftest::draw(pdftest::Renderer::pdftoppm, original, 1, 72);
@@ -444,7 +551,7 @@ TEST(SignNewKeyring, TheFirstDigitalIdWaitsForTheKeyringsPasswordAndSigns) {
     dialog.control<QPushButton>("ok")->click();
     return dialog.result() == QDialog::Accepted;
   });
-  w.choose({"File", "Digitally Sign\u2026"});
+  sign_choose(w);
   ASSERT_EQ(dialogs.runs, 1);
   ASSERT_TRUE(fs::exists(destination));
   const std::string report = sign_peer_report(destination);
