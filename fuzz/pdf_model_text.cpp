@@ -58,6 +58,13 @@ ModelShown model_shown(VXMPdfModel& model) {
   return s;
 }
 
+std::string without_spaces(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\n' && c != '\t' && c != '\r') out += c;
+  return out;
+}
+
 // A text edit's answer: 1 one step whose text shows on the page, 2 refused
 // with a reason and no step, 0 no step.
 void check_text_step(VXMPdfModel& model, int page, int32_t before, int64_t answer, const std::string& reason,
@@ -67,8 +74,12 @@ void check_text_step(VXMPdfModel& model, int page, int32_t before, int64_t answe
   FUZZ_CHECK_MSG(answer >= 0 && answer <= 2, where + ": answered " + std::to_string(answer));
   if (answer == 1) {
     FUZZ_CHECK_MSG(after == before + 1, where + ": done without one step");
+    // The page text puts a space where glyphs stand apart: typed into a run
+    // whose character spacing sets its glyphs apart, the text shows with
+    // spaces between its letters, as the run's own text does.
     const std::string text = page_text(model, page);
-    FUZZ_CHECK_MSG(text.find(typed) != std::string::npos, where + ": done, but the page text is\n" + text);
+    FUZZ_CHECK_MSG(without_spaces(text).find(without_spaces(typed)) != std::string::npos,
+                   where + ": done, but the page text is\n" + text);
   } else {
     FUZZ_CHECK_MSG(after == before, where + ": not done, yet the history moved");
     FUZZ_CHECK_MSG((answer == 2) == !reason.empty(), where + ": refused without a reason, or a reason given");

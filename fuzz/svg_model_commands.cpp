@@ -17,6 +17,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "models/vector/geometry_commands.h"
 #include "models/vector/model_commands_list.h"
 #include "models/vector/skia_model.h"
+#include "scene/core/prepare.h"
 #include "scene/core/scene.h"
 #include "scene/core/xml_check.h"
 #include "scene/core/writer.h"
@@ -82,8 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Only well-formed XML reads back as written: a damaged drawing opens with
   // a warning and its save is asked about first (an attribute name holding a
   // quote, say, passes the tree's own test but reads back otherwise).
+  // The XML check claims nothing of an encoding it does not read itself
+  // (windows-1251, say): such a drawing is judged by its copy read into
+  // UTF-8 as well, which is what a save after an edit writes.
+  std::string storage;
+  const std::string_view as_read = svgscene::prepared_text(input, storage);
   const bool sound = document_is_svg(m.masterScene()->root()) && reads_as_written(m.masterScene()->root()) &&
-                     !svgscene::first_xml_error(input);
+                     !svgscene::first_xml_error(input) && !svgscene::first_xml_error(as_read);
   m.masterSeedUnmarkedNids();
   VXMStrings all;
   svgscene::walk_preorder(m.masterScene()->root(), [&](const svgscene::Node& n) {
@@ -99,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const std::string live = tree();
   // A drawing of namespaced XML stays so after every command.
-  const bool namespaced = sound && !svgscene::first_namespace_error(input);
+  const bool namespaced = sound && !svgscene::first_namespace_error(input) && !svgscene::first_namespace_error(as_read);
 
   // The saved bytes after each command, by the history position it left.
   std::map<int64_t, std::string> left;

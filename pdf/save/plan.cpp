@@ -488,6 +488,27 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
             if (row.rotate_edits != 0) ++plan.report.pages_rotated;
         }
         if (added && row.import_ref >= 0) ++plan.report.pages_imported;
+        // A stored page written at a number of its own (it was the catalog
+        // itself, which stays as stored): its annotations that name it by /P
+        // name the page's new object, not the catalog.
+        if (added && !row.added_in_session && row.obj_num > 0) {
+            QPDFObjectHandle stored = base.getKey("/Annots");
+            if (stored.isArray()) {
+                for (QPDFObjectHandle a : stored.getArrayAsVector()) {
+                    if (!a.isIndirect()) continue;
+                    QPDFObjectHandle annot = effective(a);
+                    if (!annot.isDictionary()) continue;
+                    QPDFObjectHandle p = annot.getKey("/P");
+                    if (!p.isIndirect() || p.getObjGen() != row.objgen()) continue;
+                    DictText t = DictText::from(annot);
+                    t.set("/P", ref_text(plan.page_refs[r]));
+                    PlannedObject named;
+                    named.og = a.getObjGen();
+                    named.text = t.str();
+                    plan.put(std::move(named));
+                }
+            }
+        }
         PlannedObject o;
         o.og = plan.page_refs[r];
         o.text = d.str();

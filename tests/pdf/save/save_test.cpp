@@ -331,6 +331,41 @@ TEST(SaveTier2, PageOperationsFlattenTheTree) {
     EXPECT_EQ(out.pages[2].getKey("/MediaBox").unparse(), "[ 0 0 200 100 ]");
 }
 
+// The catalog is itself a page the tree lists: each save writes the page as
+// an object of its own and leaves the catalog as stored, and the page's
+// annotations name the page's object by /P, not the catalog's (the saves
+// left them naming the catalog).
+TEST(SaveTiers, APageThatIsTheCatalogIsNamedByItsAnnotations) {
+    const std::string src = pdftest::raw_pdf({
+        "<< /Type /Page /Pages 2 0 R /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [3 0 R 4 0 R] >>",
+        "<< /Type /Pages /Kids [1 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P 1 0 R /Contents (note) >>",
+        "<< /Type /Annot /Subtype /Square /Rect [40 40 80 80] /P 1 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R] >>",
+        "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P 5 0 R >>",
+    });
+    for (int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        auto doc = open_doc(src);
+        ASSERT_EQ(doc->page_order.size(), 2u);
+        ASSERT_TRUE(pdfm::page_rotate(*doc, {1}, 90).ok);
+        const SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 2u);
+        size_t annots = 0;
+        for (QPDFObjectHandle page : out.pages) {
+            QPDFObjectHandle list = page.getKey("/Annots");
+            ASSERT_TRUE(list.isArray());
+            for (QPDFObjectHandle a : list.getArrayAsVector()) {
+                ++annots;
+                EXPECT_EQ(a.getKey("/P").getObjGen(), page.getObjGen()) << a.unparseResolved();
+            }
+        }
+        EXPECT_EQ(annots, 3u);
+    }
+}
+
 // A root node with a crop box and a rotation lends neither to the pages a
 // flattened tree puts under it that did not inherit them: an added page, a page
 // whose /Parent names another object, a page whose crop was taken off. Each
