@@ -1272,35 +1272,165 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
                    });
 }
 
+namespace {
+
+// The element of that nid and its ancestors, nearest first, up to the
+// outermost element (empty when it is not found): through the scene's parent
+// index for nodes near the top, else one walk of the tree.
+std::vector<const Node*> ancestry(const Node& root, const Transaction& tx, uint64_t nid) {
+  std::vector<const Node*> out;
+  if (const Scene* s = scene_of(root, tx)) {
+    constexpr size_t kMaxClimb = 64;
+    for (uint64_t cur = nid; out.size() < kMaxClimb;) {
+      const Node* n = s->find(cur);
+      if (!n) return {};
+      if (n->is_element()) out.push_back(n);
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!s->find_parent_and_index(cur, parent, index) || parent == root.nid) return out;
+      cur = parent;
+    }
+    out.clear();
+  }
+  struct Frame {
+    const Node* node;
+    size_t depth;
+  };
+  std::vector<const Node*> path;
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    path.resize(f.depth);
+    path.push_back(f.node);
+    if (f.node->nid == nid && f.node->is_element()) {
+      for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if ((*it)->is_element()) out.push_back(*it);
+      return out;
+    }
+    for (size_t i = f.node->children.size(); i-- > 0;)
+      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
+        stack.push_back({&f.node->children[i], f.depth + 1});
+  }
+  return out;
+}
+
+// An inherited property's value for the first element of the chain: the
+// declaration of the nearest element that declares it ("inherit" passing
+// it on), with that element's place in the chain; nothing when none does.
+struct Computed {
+  size_t depth = 0;
+  std::string value;
+};
+std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain, std::string_view name) {
+  for (size_t i = 0; i < chain.size(); ++i) {
+    std::optional<DeclaredProperty> d = declared_property(*chain[i], name);
+    if (!d || trim_lower(d->value) == "inherit") continue;
+    return Computed{i, std::move(d->value)};
+  }
+  return std::nullopt;
+}
+
+// Whether an element declares its font size (or fonts through its style).
+bool declares_font(const Node& el) {
+  if (el.find_attr("font-size")) return true;
+  const Attr* style = el.find_attr("style");
+  return style && style->value.find("font") != std::string::npos;
+}
+
+// A length list (one length, or the items of a dash array) with each length
+// multiplied by the factor, its unit kept and the separators as written;
+// false when an item reads as no length. Font-relative items of a value the
+// element inherits are taken at the declaring element's font size when that
+// differs from the element's own: as user units where both are known
+// (`font_from`, the declarer's size, > 0), else the value is refused.
+bool scaled_length_list(std::string_view v, double factor, bool fonts_differ, double font_from, std::string& out) {
+  out.clear();
+  size_t i = 0;
+  bool any = false;
+  while (i < v.size()) {
+    if (is_geom_space(v[i]) || v[i] == ',') {
+      out += v[i++];
+      continue;
+    }
+    size_t e = i;
+    while (e < v.size() && !is_geom_space(v[e]) && v[e] != ',') ++e;
+    const std::string_view item = v.substr(i, e - i);
+    size_t n = 0;
+    double x = 0;
+    LengthBasis basis;
+    double ignored = 0;
+    if (!scan_number(item, n, x) || !std::isfinite(x) || !read_length(item, LengthAxis::Diagonal, basis, ignored))
+      return false;
+    const std::string_view unit = item.substr(n);
+    if (fonts_differ && (length_relativity(item) & kLengthOfFont)) {
+      if (font_from <= 0) return false;
+      basis.fontSize = font_from;
+      double px = 0;
+      if (!read_length(item, LengthAxis::Diagonal, basis, px)) return false;
+      out += fmt_num(factor * px);
+    } else {
+      out += fmt_num(factor * x);
+      out += unit;
+    }
+    any = true;
+    i = e;
+  }
+  return any;
+}
+
+}  // namespace
+
 void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, double factor) {
   if (!std::isfinite(factor) || std::fabs(factor - 1) < 1e-6) return;
   for (uint64_t nid : nids) {
     const Node* el = lookup(root, tx, nid);
     if (!el || !el->is_element()) continue;
-    if (el->attr("vector-effect") == "non-scaling-stroke") continue;
-    const std::string& stroke = el->attr("stroke");
-    const bool has_stroke = !stroke.empty() && stroke != "none";
-    if (!has_stroke && !el->has_attr("stroke-width")) continue;
-    // A width in a unit or a percentage keeps it: each scales as its number does.
-    const Attr* a = el->find_attr("stroke-width");
-    std::string_view unit;
-    if (a && !a->value.empty()) {
-      const std::string_view v = a->value;
-      size_t i = 0;
-      double x = 0;
-      if (!scan_number(v, i, x)) continue;
-      size_t e = v.size();
-      while (e > i && is_geom_space(v[e - 1])) --e;
-      unit = v.substr(i, e - i);
-      LengthBasis none;
-      double ignored = 0;
-      if (!unit.empty() && !read_length(v, LengthAxis::Diagonal, none, ignored)) continue;
+    if (std::optional<DeclaredProperty> effect = declared_property(*el, "vector-effect");
+        effect && trim_lower(effect->value) == "non-scaling-stroke")
+      continue;
+    // The stroke as the element draws it: its own declarations (in its
+    // style, which wins, or its attributes), else its ancestors'.
+    std::vector<const Node*> chain = ancestry(root, tx, nid);
+    if (chain.empty() || chain.front() != el) chain = {el};
+    const std::optional<DeclaredProperty> own = declared_property(*el, "stroke-width");
+    const std::optional<Computed> paint = computed_inherited(chain, "stroke");
+    const bool stroked = paint && trim_lower(paint->value) != "none";
+    if (!stroked && !own) continue;
+    if (!own && el->tag == kTagImage) continue;  // an image draws no stroke
+    // The width with the dash pattern, which is laid along the stroke and
+    // scales with it: each rewritten where the element declares it, else
+    // declared on the element (so an inherited one stays as it is for the
+    // others that inherit it).
+    for (std::string_view name : {"stroke-width", "stroke-dasharray", "stroke-dashoffset"}) {
+      const std::optional<Computed> c = computed_inherited(chain, name);
+      if (!c && name != "stroke-width") continue;
+      const std::string value = c ? c->value : "1";
+      if (trim_lower(value) == "none") continue;
+      // An inherited length in ems is the declaring element's: the same
+      // here unless an element between declares another font size.
+      bool fonts_differ = false;
+      double font_from = 0;
+      if (c && c->depth > 0) {
+        for (size_t i = 0; i < c->depth; ++i) fonts_differ = fonts_differ || declares_font(*chain[i]);
+        if (fonts_differ) {
+          double size = 0;
+          for (size_t i = chain.size(); i-- > c->depth;) size = own_font_size(*chain[i], size);
+          font_from = size;
+        }
+      }
+      std::string text;
+      if (!scaled_length_list(value, factor, fonts_differ, font_from, text)) continue;
+      if (std::optional<DeclaredProperty> mine = declared_property(*el, name); mine && mine->in_style) {
+        std::string style = el->attr("style");
+        if (set_style_declarations(style, name, text)) tx.set_attr(nid, "style", std::move(style));
+      } else {
+        tx.set_attr(nid, name, std::move(text));
+      }
+      el = lookup(root, tx, nid);
+      if (!el) break;
+      chain.front() = el;
     }
-    const double w = a && !a->value.empty() ? el->attr_num("stroke-width", 1) : 1;
-    if (!std::isfinite(w)) continue;
-    std::string text = fmt_num(factor * w);
-    text += unit;
-    tx.set_attr(nid, "stroke-width", std::move(text));
   }
 }
 

@@ -151,3 +151,62 @@ TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {
   EXPECT_EQ(by_id(*m, "b")->attr("stroke-width"), "2");
   m->masterSetScaleStrokes(saved);
 }
+
+// A scale baked into the geometry scales the stroke as it is drawn: its
+// width and dash pattern wherever they are declared (the element's style,
+// which wins over its attributes, an ancestor, a style sheet), each
+// rewritten where the element declares it and else declared on it in the
+// unit it was given (an inherited width in ems at the size it had where it
+// was declared). Scaled strokes off, none of them changes.
+TEST(ModelTransform, ScaledStrokesFollowWhereverTheyAreDeclared) {
+  struct Case {
+    const char* body;  // "e" is scaled by 200 % about its top left corner
+    std::vector<std::pair<const char*, const char*>> attrs;  // of "e" after, "" for none
+  };
+  const Case cases[] = {
+      {R"x(<g stroke="red" stroke-width="4"><rect id="e" width="10" height="10"/></g>)x",
+       {{"width", "20"}, {"stroke-width", "8"}}},
+      {R"x(<g stroke-width="3"><rect id="e" width="10" height="10" stroke="red"/></g>)x", {{"stroke-width", "6"}}},
+      {R"x(<rect id="e" width="10" height="10" stroke-width="9" style="stroke:red;stroke-width:2"/>)x",
+       {{"stroke-width", "9"}, {"style", "stroke:red;stroke-width:4"}}},
+      {R"x(<rect id="e" width="10" height="10" style="stroke:red;stroke-width:2;stroke-width:3 !important;stroke-width:5"/>)x",
+       {{"stroke-width", ""}, {"style", "stroke:red;stroke-width:6;stroke-width:6 !important;stroke-width:6"}}},
+      {R"x(<g stroke="red" stroke-width="5%"><rect id="e" width="10" height="10" stroke-width="inherit"/></g>)x",
+       {{"stroke-width", "10%"}}},
+      {R"x(<g stroke="red" stroke-width="0.5em"><rect id="e" width="10" height="10"/></g>)x", {{"stroke-width", "1em"}}},
+      // Ems of the group's font size, not the element's own.
+      {R"x(<g stroke="red" stroke-width="0.5em" font-size="10"><rect id="e" width="10" height="10" font-size="20"/></g>)x",
+       {{"stroke-width", "10"}}},
+      {R"x(<g stroke="red" stroke-dasharray="4, 2" style="stroke-dashoffset:1px"><path id="e" d="M0 0H10V10"/></g>)x",
+       {{"stroke-width", "2"}, {"stroke-dasharray", "8, 4"}, {"stroke-dashoffset", "2px"}}},
+      {R"x(<style>.s { stroke: red; stroke-width: 3 }</style><g class="s"><rect id="e" width="10" height="10"/></g>)x",
+       {{"stroke-width", "6"}}},
+      // Nothing stroked, or a stroke that does not scale.
+      {R"x(<g stroke-width="3"><rect id="e" width="10" height="10"/></g>)x", {{"width", "20"}, {"stroke-width", ""}}},
+      {R"x(<g stroke="red" stroke-width="3"><rect id="e" width="10" height="10" style="vector-effect:non-scaling-stroke"/></g>)x",
+       {{"width", "20"}, {"stroke-width", ""}}},
+  };
+  for (bool scaled : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.body) + (scaled ? " (strokes scaled)" : " (strokes kept)"));
+      const std::string drawing = std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg">)x") + c.body + "</svg>";
+      auto m = loaded(drawing);
+      const svgscene::Node before = *by_id(*m, "e");
+      const bool saved_option = m->masterGetScaleStrokes();
+      m->masterSetScaleStrokes(scaled);
+      const bool committed = !m->masterTransformCommit({nid_of(*m, "e")}, "scale", 200, 200, 0, std::nullopt, 0,
+                                                       false, std::nullopt).empty();
+      m->masterSetScaleStrokes(saved_option);
+      ASSERT_TRUE(committed);
+      const svgscene::Node* e = by_id(*m, "e");
+      EXPECT_EQ(e->attr("transform"), "");  // baked, not wrapped
+      if (scaled) {
+        for (const auto& [name, value] : c.attrs) EXPECT_EQ(e->attr(name), value) << name;
+      } else {
+        for (const char* name : {"stroke-width", "stroke-dasharray", "stroke-dashoffset", "style"})
+          EXPECT_EQ(e->attr(name), before.attr(name)) << name;
+      }
+      expect_undo_all_restores(*m, drawing);
+    }
+  }
+}
