@@ -488,11 +488,19 @@ bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
       // A filter's region and its primitives (noise, lights, images) lie in
       // user space as clip paths and masks do: rewriting the geometry would
       // leave the effect where it was.
-      static constexpr std::string_view kNames[] = {"clip-path", "mask", "data-idml-self", "data-pdf-oid", "filter"};
-      const Attr* found[5];
+      static constexpr std::string_view kNames[] = {"clip-path", "mask",  "data-idml-self",
+                                                    "data-pdf-oid", "filter", "style"};
+      const Attr* found[6];
       find_attrs(*n, kNames, found);
-      for (const Attr* a : {found[0], found[1], found[4]})
-        if (a && clip_or_mask_target_exists(root, a->value)) return true;
+      for (size_t i : {0, 1, 4}) {
+        // One its style declares wins over the attribute.
+        if (found[5] && found[5]->value.find(kNames[i]) != std::string::npos) {
+          const std::optional<DeclaredProperty> d = declared_property(*n, kNames[i]);
+          if (d && clip_or_mask_target_exists(root, d->value)) return true;
+        } else if (found[i] && clip_or_mask_target_exists(root, found[i]->value)) {
+          return true;
+        }
+      }
       if (marked && (found[2] || found[3])) *marked = true;
     }
     for (const Node& c : n->children) stack.push_back(&c);
@@ -1648,10 +1656,32 @@ namespace svgscene {
 
 namespace {
 
-// The id a "url(#id)" filter value names, or "".
+// The id of the "url(#id)" filter the element draws with (its style's
+// declaration before its attribute), or "".
 std::string filter_ref_id(const Node& el) {
-  const Attr* a = el.find_attr("filter");
-  return a ? url_ref_id(a->value) : std::string();
+  const std::optional<DeclaredProperty> d = declared_property(el, "filter");
+  return d ? url_ref_id(d->value) : std::string();
+}
+
+// Whether the element may name a filter: a filter attribute, or a style
+// that mentions one.
+bool may_name_filter(const Node& el) {
+  if (el.find_attr("filter")) return true;
+  const Attr* style = el.find_attr("style");
+  return style && style->value.find("filter") != std::string::npos;
+}
+
+// Names another filter for the element, where it names its own: in its
+// style when that declares the filter, else in its attribute.
+void set_filter_ref(const Node& root, Transaction& tx, uint64_t nid, const std::string& value) {
+  const Node* el = lookup(root, tx, nid);
+  if (!el) return;
+  if (std::optional<DeclaredProperty> d = declared_property(*el, "filter"); d && d->in_style) {
+    std::string style = el->attr("style");
+    if (set_style_declarations(style, "filter", value)) tx.set_attr(nid, "style", std::move(style));
+    return;
+  }
+  tx.set_attr(nid, "filter", value);
 }
 
 // The element's name prefix ("svg:" of "svg:filter"), for elements made beside it.
@@ -1667,7 +1697,7 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
   std::vector<const Node*> filtered;
   const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
   const TreeIndex index = index_tree(root, [&](const Node* n) {
-    if (n->is_element() && n->find_attr("filter")) filtered.push_back(n);
+    if (n->is_element() && may_name_filter(*n)) filtered.push_back(n);
   });
   if (filtered.empty()) return out;
   const auto& ids = index.ids;
@@ -1783,7 +1813,7 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
       }
       if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
       ++index;
-      for (uint64_t user : links.moved_users.at(filter_nid)) tx.set_attr(user, "filter", "url(#" + fresh + ")");
+      for (uint64_t user : links.moved_users.at(filter_nid)) set_filter_ref(root, tx, user, "url(#" + fresh + ")");
     } else {
       for (const auto& [link, use_id] : list) {
         const Node* image = lookup(root, tx, link->image);

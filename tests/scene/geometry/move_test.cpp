@@ -314,6 +314,29 @@ TEST(MoveElements, ShiftAttrAndTransformOnly) {
   EXPECT_FALSE(is_transform_only_nid(doc.scene.root(), 999999));
 }
 
+// An element clipped, masked or filtered moves by its transform, so that the
+// effect (laid out in user space) moves with it: the reference its style
+// declares counts, and wins over the attribute.
+TEST(MoveElements, EffectsNamedByTheStyleMoveByTheTransform) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"x(style="clip-path:url(#c)")x", true},
+      {R"x(style="fill:red; mask: url('#c') !important")x", true},
+      {R"x(style="filter:url(#c)")x", true},
+      {R"x(clip-path="url(#c)" style="clip-path:none")x", false},
+      {R"x(style="filter:url(#missing)")x", false},
+      {R"x(style="fill:blue")x", false},
+  };
+  for (const auto& [attrs, transform_only] : cases) {
+    SCOPED_TRACE(attrs);
+    SceneDoc doc(std::string(R"SVG(<svg><clipPath id="c"><rect width="5" height="5"/></clipPath>)SVG") +
+                 R"SVG(<rect id="e" x="1" y="2" width="9" height="9" )SVG" + attrs + "/></svg>");
+    EXPECT_EQ(is_transform_only_nid(doc.scene.root(), doc.nid("e")), transform_only);
+    const MoveResult r = move(doc, "e", 10, 0);
+    EXPECT_EQ(r.fallback.size(), transform_only ? 1u : 0u);
+    EXPECT_EQ(doc.attr("e", "x"), transform_only ? "1" : "11");
+  }
+}
+
 TEST(PaintServers, UrlReferences) {
   EXPECT_EQ(url_ref_id("url(#g1)"), "g1");
   EXPECT_EQ(url_ref_id("url('#g1')"), "g1");
