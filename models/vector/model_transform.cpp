@@ -225,8 +225,9 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
       }
       if (!rewritten.empty() && svgscene::scale_strokes())
         svgscene::scale_stroke_widths(std::as_const(*_master).root(), tx, rewritten, std::sqrt(std::fabs(a * b)));
-      if (!rewritten.empty() && svgscene::transform_pattern_tiles())
-        svgscene::transform_fill_patterns(std::as_const(*_master).root(), tx, rewritten, m);
+      if (!rewritten.empty())
+        svgscene::scale_paint_servers(std::as_const(*_master).root(), tx, rewritten, m,
+                                      svgscene::transform_pattern_tiles());
     } else {
       const std::string text = vxm_transform_matrix_text(*kind, axis_text, sx, sy, angle, pivot.x, pivot.y);
       if (text.empty() && !copy) {

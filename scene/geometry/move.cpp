@@ -1,6 +1,7 @@
 #include "scene/geometry/move.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -69,6 +70,74 @@ Mat3 world_of(const Node& root, const Transaction& tx, uint64_t nid) {
     }
   }
   return world_transform(root, nid);
+}
+
+// The element of that nid and its ancestors, nearest first, up to the
+// outermost element (empty when it is not found): through the scene's parent
+// index for nodes near the top, else one walk of the tree.
+std::vector<const Node*> ancestry(const Node& root, const Transaction& tx, uint64_t nid) {
+  std::vector<const Node*> out;
+  if (const Scene* s = scene_of(root, tx)) {
+    constexpr size_t kMaxClimb = 64;
+    for (uint64_t cur = nid; out.size() < kMaxClimb;) {
+      const Node* n = s->find(cur);
+      if (!n) return {};
+      if (n->is_element()) out.push_back(n);
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!s->find_parent_and_index(cur, parent, index) || parent == root.nid) return out;
+      cur = parent;
+    }
+    out.clear();
+  }
+  struct Frame {
+    const Node* node;
+    size_t depth;
+  };
+  std::vector<const Node*> path;
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    path.resize(f.depth);
+    path.push_back(f.node);
+    if (f.node->nid == nid && f.node->is_element()) {
+      for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if ((*it)->is_element()) out.push_back(*it);
+      return out;
+    }
+    for (size_t i = f.node->children.size(); i-- > 0;)
+      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
+        stack.push_back({&f.node->children[i], f.depth + 1});
+  }
+  return out;
+}
+
+// Sets a paint property of an element where it declares it: in its style
+// when that declares the property, else in its attribute.
+void set_declared(const Node& root, Transaction& tx, uint64_t nid, std::string_view name, const std::string& value) {
+  const Node* el = lookup(root, tx, nid);
+  if (!el) return;
+  if (std::optional<DeclaredProperty> d = declared_property(*el, name); d && d->in_style) {
+    std::string style = el->attr("style");
+    if (set_style_declarations(style, name, value)) tx.set_attr(nid, "style", std::move(style));
+    return;
+  }
+  tx.set_attr(nid, name, value);
+}
+
+// The element's own declaration of the paint property, when it has one other
+// than "inherit": read from its style only when the style mentions the name.
+std::optional<std::string> own_paint(const Node& el, std::string_view name) {
+  const Attr* style = el.find_attr("style");
+  std::optional<std::string> v;
+  if (style && style->value.find(name) != std::string::npos) {
+    if (std::optional<DeclaredProperty> d = declared_property(el, name)) v = std::move(d->value);
+  } else if (const Attr* a = el.find_attr(name); a && a->hasValue && !a->value.empty()) {
+    v = a->value;
+  }
+  if (v && trim_lower(*v) == "inherit") v.reset();
+  return v;
 }
 
 // The world delta through the inverse of the linear part of w.
@@ -1049,7 +1118,7 @@ void collect_paint_users(const Node& root, std::string_view id, std::vector<uint
     stack.pop_back();
     if (n->is_element())
       for (const char* property : {"fill", "stroke"})
-        if (const Attr* a = n->find_attr(property); a && url_ref_id(a->value) == id) {
+        if (std::optional<std::string> own = own_paint(*n, property); own && url_ref_id(*own) == id) {
           out.push_back(n->nid);
           break;
         }
@@ -1098,41 +1167,96 @@ void retarget_self_references(Node& n, std::string_view id, const std::string& f
 
 }  // namespace
 
-void translate_paint_servers(const Node& root, Transaction& tx,
-                             const std::vector<std::pair<uint64_t, std::string>>& filled,
-                             const std::vector<uint64_t>& stroked, double dx, double dy) {
-  if ((filled.empty() && stroked.empty()) || (dx == 0 && dy == 0)) return;
-  // Each moved element's paint that names a server: its fill, its stroke.
+namespace {
+
+// The servers elements fill and stroke with as they draw: the ids their own
+// declarations name, else their ancestors' (each ancestor read once).
+class PaintRefs {
+ public:
+  PaintRefs(const Node& root, const Transaction& tx) : root_(root), tx_(tx) {}
+  // The id the element's fill (0) or stroke (1) names, or "".
+  const std::string& id(uint64_t nid, int property) {
+    static const std::string kNone;
+    const std::vector<const Node*> chain = ancestry(root_, tx_, nid);
+    if (chain.empty()) return kNone;
+    size_t i = 0;
+    while (i < chain.size() && !memo_.count(chain[i])) ++i;
+    for (size_t k = i; k-- > 0;) {
+      std::array<std::string, 2> refs;
+      if (k + 1 < chain.size()) refs = memo_.at(chain[k + 1]);
+      for (int p = 0; p < 2; ++p)
+        if (std::optional<std::string> own = own_paint(*chain[k], p == 0 ? "fill" : "stroke")) refs[p] = url_ref_id(*own);
+      memo_.emplace(chain[k], std::move(refs));
+    }
+    return memo_.at(chain.front())[property];
+  }
+
+ private:
+  const Node& root_;
+  const Transaction& tx_;
+  std::unordered_map<const Node*, std::array<std::string, 2>> memo_;
+};
+
+// Whether every element that paints through the declarer's value of the
+// property is listed: the declarer itself, or each shape below it that
+// does not declare its own (one listed taking what lies below it along).
+bool declaration_covered(const Node& declarer, std::string_view property, const std::unordered_set<uint64_t>& listed) {
+  if (listed.count(declarer.nid)) return true;
+  bool any = false;
+  std::vector<const Node*> stack;
+  for (const Node& c : declarer.children)
+    if (c.is_element()) stack.push_back(&c);
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (listed.count(n->nid)) {
+      any = true;
+      continue;
+    }
+    if (own_paint(*n, property)) continue;
+    if (n->tag >= kTagPath && n->tag <= kTagUse && n->tag != kTagTspan) return false;
+    for (const Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+  }
+  return any;
+}
+
+// The paint servers in user space (gradients always, patterns when
+// `patterns` says) that the listed elements fill or stroke with, each given
+// the transform `next` makes of its own (through its href chain too), with
+// the first user's nid and whether the server's tile lies by the user's
+// bounding box; none from `next` leaves it. A server other elements paint
+// with too is copied for the listed ones first.
+template <typename Next>
+void retransform_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, bool patterns,
+                               Next&& next) {
   struct Use {
     uint64_t nid;
     std::string id;
     const char* property;
   };
   std::vector<Use> uses;
-  uses.reserve(filled.size());
-  // A use paints nothing itself: its content takes its fill and stroke and
-  // draws in a space the move already moves, so its servers stay.
-  auto paints_itself = [&](uint64_t nid) {
+  uses.reserve(nids.size());
+  PaintRefs refs(root, tx);
+  std::unordered_set<uint64_t> seen;
+  for (uint64_t nid : nids) {
+    // A use paints nothing itself: its content takes its fill and stroke and
+    // draws in a space the edit already reaches, so its servers stay.
     const Node* el = lookup(root, tx, nid);
-    return el && el->is_element() && el->tag != kTagUse;
-  };
-  for (const auto& [nid, id] : filled)
-    if (paints_itself(nid)) uses.push_back({nid, id, "fill"});
-  for (uint64_t nid : stroked) {
-    if (!paints_itself(nid)) continue;
-    const Node* el = lookup(root, tx, nid);
-    if (std::string id = url_ref_id(el->attr("stroke")); !id.empty()) uses.push_back({nid, std::move(id), "stroke"});
+    if (!el || !el->is_element() || el->tag == kTagUse || !seen.insert(nid).second) continue;
+    for (int p = 0; p < 2; ++p)
+      if (const std::string& id = refs.id(nid, p); !id.empty()) uses.push_back({nid, id, p == 0 ? "fill" : "stroke"});
   }
   struct Server {
     uint64_t nid;
     std::string id;
     bool gradient;
     bool tile_moves;                // a pattern whose tile the element's bounding box places
-    std::vector<const Use*> users;  // the moved elements' paints with it
-    Mat3 transform;                 // its transform before the move, through its href chain too
+    std::vector<const Use*> users;  // the listed elements' paints with it
+    Mat3 transform;                 // its transform before the edit, through its href chain too
   };
   std::vector<Server> servers;
-  // Many moved elements paint with the same few servers: each id is looked up once.
+  // Many elements paint with the same few servers: each id is looked up once.
   std::unordered_map<std::string, const Node*> targets;
   for (const Use& use : uses) {
     const auto [known, fresh] = targets.try_emplace(use.id, nullptr);
@@ -1144,7 +1268,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     if (is_gradient(*target)) {
       if (chained_server_attr(root, target, "gradientUnits") != "userSpaceOnUse") continue;
       gradient = true;
-    } else if (target->tag == kTagPattern) {
+    } else if (target->tag == kTagPattern && patterns) {
       tile_moves = chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse";
     } else {
       continue;
@@ -1156,32 +1280,35 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     }
     const Mat3 transform =
         parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform" : "patternTransform"));
-    // A tile placed by the element's bounding box moves with it, but in the
-    // space of the pattern's transform (user space, about a fixed origin):
-    // under anything but a translation it would move otherwise.
-    if (tile_moves && transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1) continue;
     servers.push_back({target->nid, use.id, gradient, tile_moves, {&use}, transform});
   }
   if (servers.empty()) return;
-  std::unordered_set<uint64_t> moved_set;
-  for (const Use& use : uses) moved_set.insert(use.nid);
+  const std::unordered_set<uint64_t> listed(seen.begin(), seen.end());
   IdAllocator ids(root);
   for (const Server& s : servers) {
-    double lx, ly;
-    local_delta(world_of(root, tx, s.users.front()->nid), dx, dy, lx, ly);
-    if (lx == 0 && ly == 0) continue;
+    const std::optional<Mat3> moved = next(s.transform, s.users.front()->nid, s.tile_moves);
+    if (!moved) continue;
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
-    // Its transform taken around the move where the tile moves by itself.
-    const Mat3 moved = s.tile_moves ? Mat3::translate(lx, ly) * s.transform * Mat3::translate(-lx, -ly)
-                                    : Mat3::translate(lx, ly) * s.transform;
-    const std::string value = matrix_to_attr(moved);
-    std::vector<uint64_t> all_users;
-    collect_paint_users(root, s.id, all_users);
-    const bool all_moved =
-        std::all_of(all_users.begin(), all_users.end(), [&](uint64_t u) { return moved_set.count(u) != 0; });
-    if (all_moved) {
+    const std::string value = matrix_to_attr(*moved);
+    // Every element that declares this server for its fill or stroke.
+    std::vector<std::pair<uint64_t, const char*>> declarers;
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (n->is_element())
+        for (const char* property : {"fill", "stroke"})
+          if (std::optional<std::string> own = own_paint(*n, property); own && url_ref_id(*own) == s.id)
+            declarers.emplace_back(n->nid, property);
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+    }
+    const bool all_listed = std::all_of(declarers.begin(), declarers.end(), [&](const auto& d) {
+      const Node* n = lookup(root, tx, d.first);
+      return n && declaration_covered(*n, d.second, listed);
+    });
+    if (all_listed) {
       tx.set_attr(s.nid, attr, value);
       continue;
     }
@@ -1195,8 +1322,34 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     put_attr(copy, "id", fresh);
     put_attr(copy, attr, value);
     if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
-    for (const Use* u : s.users) tx.set_attr(u->nid, u->property, "url(#" + fresh + ")");
+    for (const Use* u : s.users) set_declared(root, tx, u->nid, u->property, "url(#" + fresh + ")");
   }
+}
+
+}  // namespace
+
+void translate_paint_servers(const Node& root, Transaction& tx,
+                             const std::vector<std::pair<uint64_t, std::string>>& filled,
+                             const std::vector<uint64_t>& stroked, double dx, double dy) {
+  if ((filled.empty() && stroked.empty()) || (dx == 0 && dy == 0)) return;
+  std::vector<uint64_t> nids;
+  nids.reserve(filled.size() + stroked.size());
+  for (const auto& f : filled) nids.push_back(f.first);
+  nids.insert(nids.end(), stroked.begin(), stroked.end());
+  retransform_paint_servers(root, tx, nids, true,
+                            [&](const Mat3& t, uint64_t user, bool tile_moves) -> std::optional<Mat3> {
+                              double lx, ly;
+                              local_delta(world_of(root, tx, user), dx, dy, lx, ly);
+                              if (lx == 0 && ly == 0) return std::nullopt;
+                              // A tile placed by the element's bounding box moves
+                              // with it, but in the space of the pattern's
+                              // transform (user space, about a fixed origin): under
+                              // anything but a translation it moves otherwise, and
+                              // the transform is taken around the move.
+                              if (!tile_moves) return Mat3::translate(lx, ly) * t;
+                              if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) return std::nullopt;
+                              return Mat3::translate(lx, ly) * t * Mat3::translate(-lx, -ly);
+                            });
 }
 
 namespace {
@@ -1238,7 +1391,9 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
     }
     case kTagCircle: {
       if (!plain_numbers(*el, {"cx", "cy", "r"})) return false;
-      const double rr = std::fabs(std::min(num("r") * sx, num("r") * sy));
+      // Scaled unevenly it is an ellipse: its transform takes the scale.
+      if (std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-12 * std::max(std::fabs(sx), std::fabs(sy))) return false;
+      const double rr = std::fabs(num("r") * sx);
       set_num(tx, nid, "cx", sx * num("cx") + ex);
       set_num(tx, nid, "cy", sy * num("cy") + ey);
       if (rr != 0) set_num(tx, nid, "r", rr);
@@ -1281,47 +1436,6 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
 }
 
 namespace {
-
-// The element of that nid and its ancestors, nearest first, up to the
-// outermost element (empty when it is not found): through the scene's parent
-// index for nodes near the top, else one walk of the tree.
-std::vector<const Node*> ancestry(const Node& root, const Transaction& tx, uint64_t nid) {
-  std::vector<const Node*> out;
-  if (const Scene* s = scene_of(root, tx)) {
-    constexpr size_t kMaxClimb = 64;
-    for (uint64_t cur = nid; out.size() < kMaxClimb;) {
-      const Node* n = s->find(cur);
-      if (!n) return {};
-      if (n->is_element()) out.push_back(n);
-      uint64_t parent = 0;
-      size_t index = 0;
-      if (!s->find_parent_and_index(cur, parent, index) || parent == root.nid) return out;
-      cur = parent;
-    }
-    out.clear();
-  }
-  struct Frame {
-    const Node* node;
-    size_t depth;
-  };
-  std::vector<const Node*> path;
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    const Frame f = stack.back();
-    stack.pop_back();
-    path.resize(f.depth);
-    path.push_back(f.node);
-    if (f.node->nid == nid && f.node->is_element()) {
-      for (auto it = path.rbegin(); it != path.rend(); ++it)
-        if ((*it)->is_element()) out.push_back(*it);
-      return out;
-    }
-    for (size_t i = f.node->children.size(); i-- > 0;)
-      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
-        stack.push_back({&f.node->children[i], f.depth + 1});
-  }
-  return out;
-}
 
 // An inherited property's value for the first element of the chain: the
 // declaration of the nearest element that declares it ("inherit" passing
@@ -1440,6 +1554,18 @@ void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<ui
       chain.front() = el;
     }
   }
+}
+
+void scale_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m,
+                         bool patterns) {
+  if (m.is_identity() || nids.empty()) return;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!std::isfinite(v)) return;
+  // A tile placed by the element's bounding box follows the box.
+  retransform_paint_servers(root, tx, nids, patterns, [&](const Mat3& t, uint64_t, bool tile_moves) -> std::optional<Mat3> {
+    if (tile_moves) return std::nullopt;
+    return m * t;
+  });
 }
 
 void transform_fill_patterns(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m) {
@@ -1671,19 +1797,6 @@ bool may_name_filter(const Node& el) {
   return style && style->value.find("filter") != std::string::npos;
 }
 
-// Names another filter for the element, where it names its own: in its
-// style when that declares the filter, else in its attribute.
-void set_filter_ref(const Node& root, Transaction& tx, uint64_t nid, const std::string& value) {
-  const Node* el = lookup(root, tx, nid);
-  if (!el) return;
-  if (std::optional<DeclaredProperty> d = declared_property(*el, "filter"); d && d->in_style) {
-    std::string style = el->attr("style");
-    if (set_style_declarations(style, "filter", value)) tx.set_attr(nid, "style", std::move(style));
-    return;
-  }
-  tx.set_attr(nid, "filter", value);
-}
-
 // The element's name prefix ("svg:" of "svg:filter"), for elements made beside it.
 std::string_view name_prefix(const Node& el) {
   const size_t colon = el.name.find(':');
@@ -1813,7 +1926,7 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
       }
       if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
       ++index;
-      for (uint64_t user : links.moved_users.at(filter_nid)) set_filter_ref(root, tx, user, "url(#" + fresh + ")");
+      for (uint64_t user : links.moved_users.at(filter_nid)) set_declared(root, tx, user, "filter", "url(#" + fresh + ")");
     } else {
       for (const auto& [link, use_id] : list) {
         const Node* image = lookup(root, tx, link->image);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model_test_util.h"
+#include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
 
 using namespace vxmtest;
@@ -209,4 +210,28 @@ TEST(ModelTransform, ScaledStrokesFollowWhereverTheyAreDeclared) {
       expect_undo_all_restores(*m, drawing);
     }
   }
+}
+
+// The Scale command takes the user-space gradient an element inherits along
+// with its baked geometry, and draws a circle it scales unevenly as the
+// ellipse it becomes (through its transform, which takes the gradient along
+// for it).
+TEST(ModelTransform, ScaleTakesInheritedGradientsAlongAndCirclesBecomeEllipses) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><linearGradient id="lg" gradientUnits="userSpaceOnUse" x2="10"/>)x"
+      R"x(<g id="layer"><title>L</title><g id="grp" fill="url(#lg)"><rect id="r" width="10" height="10"/>)x"
+      R"x(<circle id="c" cx="5" cy="20" r="5"/></g></g></svg>)x";
+  auto m = loaded(drawing);
+  ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "grp")}, "scale", 200, 100, 0, std::nullopt, 9, 0, 0, true, false,
+                                        std::nullopt).empty());
+  EXPECT_EQ(by_id(*m, "r")->attr("width"), "20");
+  // The circle's transform scales the gradient for it: the rect paints with a copy.
+  EXPECT_EQ(by_id(*m, "lg")->attr("gradientTransform"), "");
+  const std::string copy = svgscene::url_ref_id(by_id(*m, "r")->attr("fill"));
+  ASSERT_NE(copy, "lg");
+  ASSERT_NE(by_id(*m, copy), nullptr);
+  EXPECT_EQ(by_id(*m, copy)->attr("gradientTransform"), "matrix(2,0,0,1,0,0)");
+  EXPECT_EQ(by_id(*m, "c")->attr("r"), "5");
+  EXPECT_EQ(svgscene::parse_transform(by_id(*m, "c")->attr("transform")).a, 2);
+  expect_undo_all_restores(*m, drawing);
 }
