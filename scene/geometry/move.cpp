@@ -1170,31 +1170,61 @@ void retarget_self_references(Node& n, std::string_view id, const std::string& f
 namespace {
 
 // The servers elements fill and stroke with as they draw: the ids their own
-// declarations name, else their ancestors' (each ancestor read once).
+// declarations name, else their ancestors' (each ancestor read once, and
+// an element's climb stopping at the first one read already).
 class PaintRefs {
  public:
-  PaintRefs(const Node& root, const Transaction& tx) : root_(root), tx_(tx) {}
-  // The id the element's fill (0) or stroke (1) names, or "".
-  const std::string& id(uint64_t nid, int property) {
-    static const std::string kNone;
-    const std::vector<const Node*> chain = ancestry(root_, tx_, nid);
-    if (chain.empty()) return kNone;
-    size_t i = 0;
-    while (i < chain.size() && !memo_.count(chain[i])) ++i;
-    for (size_t k = i; k-- > 0;) {
-      std::array<std::string, 2> refs;
-      if (k + 1 < chain.size()) refs = memo_.at(chain[k + 1]);
-      for (int p = 0; p < 2; ++p)
-        if (std::optional<std::string> own = own_paint(*chain[k], p == 0 ? "fill" : "stroke")) refs[p] = url_ref_id(*own);
-      memo_.emplace(chain[k], std::move(refs));
+  using Refs = std::array<std::string, 2>;  // fill, stroke; "" for none
+  PaintRefs(const Node& root, const Transaction& tx) : root_(root), tx_(tx), scene_(scene_of(root, tx)) {}
+  const Refs& of(uint64_t nid) {
+    static const Refs kNone;
+    // The element and its ancestors not read yet, nearest first.
+    std::vector<const Node*> fresh;
+    const Refs* known = nullptr;
+    bool climbed = false;
+    if (scene_) {
+      constexpr size_t kMaxClimb = 64;
+      for (uint64_t cur = nid; fresh.size() < kMaxClimb;) {
+        const Node* n = scene_->find(cur);
+        if (!n) return kNone;
+        if (auto it = memo_.find(n); it != memo_.end()) {
+          known = &it->second;
+          climbed = true;
+          break;
+        }
+        if (n->is_element()) fresh.push_back(n);
+        uint64_t parent = 0;
+        size_t index = 0;
+        if (!scene_->find_parent_and_index(cur, parent, index) || parent == root_.nid) {
+          climbed = true;
+          break;
+        }
+        cur = parent;
+      }
     }
-    return memo_.at(chain.front())[property];
+    if (!climbed) {
+      fresh = ancestry(root_, tx_, nid);
+      known = nullptr;
+      size_t i = 0;
+      while (i < fresh.size() && !memo_.count(fresh[i])) ++i;
+      if (i < fresh.size()) known = &memo_.at(fresh[i]);
+      fresh.resize(i);
+    }
+    if (fresh.empty()) return known ? *known : kNone;
+    for (size_t k = fresh.size(); k-- > 0;) {
+      Refs refs = k + 1 < fresh.size() ? memo_.at(fresh[k + 1]) : known ? *known : Refs{};
+      for (int p = 0; p < 2; ++p)
+        if (std::optional<std::string> own = own_paint(*fresh[k], p == 0 ? "fill" : "stroke")) refs[p] = url_ref_id(*own);
+      memo_.emplace(fresh[k], std::move(refs));
+    }
+    return memo_.at(fresh.front());
   }
 
  private:
   const Node& root_;
   const Transaction& tx_;
-  std::unordered_map<const Node*, std::array<std::string, 2>> memo_;
+  const Scene* scene_;
+  std::unordered_map<const Node*, Refs> memo_;
 };
 
 // Whether every element that paints through the declarer's value of the
@@ -1244,8 +1274,9 @@ void retransform_paint_servers(const Node& root, Transaction& tx, const std::vec
     // draws in a space the edit already reaches, so its servers stay.
     const Node* el = lookup(root, tx, nid);
     if (!el || !el->is_element() || el->tag == kTagUse || !seen.insert(nid).second) continue;
+    const PaintRefs::Refs& paints = refs.of(nid);
     for (int p = 0; p < 2; ++p)
-      if (const std::string& id = refs.id(nid, p); !id.empty()) uses.push_back({nid, id, p == 0 ? "fill" : "stroke"});
+      if (!paints[p].empty()) uses.push_back({nid, paints[p], p == 0 ? "fill" : "stroke"});
   }
   struct Server {
     uint64_t nid;
@@ -1517,7 +1548,11 @@ void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<ui
     if (chain.empty() || chain.front() != el) chain = {el};
     const std::optional<DeclaredProperty> own = declared_property(*el, "stroke-width");
     const std::optional<Computed> paint = computed_inherited(chain, "stroke");
-    const bool stroked = paint && trim_lower(paint->value) != "none";
+    bool stroked = paint && trim_lower(paint->value) != "none";
+    // Markers drawn in stroke widths scale with the width, stroked or not.
+    for (const char* marker : {"marker-start", "marker-mid", "marker-end"})
+      if (const std::optional<Computed> m = computed_inherited(chain, marker); m && !url_ref_id(m->value).empty())
+        stroked = true;
     if (!stroked && !own) continue;
     if (!own && el->tag == kTagImage) continue;  // an image draws no stroke
     // The width with the dash pattern, which is laid along the stroke and

@@ -182,6 +182,9 @@ TEST(ModelTransform, ScaledStrokesFollowWhereverTheyAreDeclared) {
        {{"stroke-width", "2"}, {"stroke-dasharray", "8, 4"}, {"stroke-dashoffset", "2px"}}},
       {R"x(<style>.s { stroke: red; stroke-width: 3 }</style><g class="s"><rect id="e" width="10" height="10"/></g>)x",
        {{"stroke-width", "6"}}},
+      // Markers drawn in stroke widths scale with the width, stroked or not.
+      {R"x(<marker id="m"/><g marker-end="url(#m)"><path id="e" d="M0 0H10V10" stroke="none"/></g>)x",
+       {{"stroke-width", "2"}}},
       // Nothing stroked, or a stroke that does not scale.
       {R"x(<g stroke-width="3"><rect id="e" width="10" height="10"/></g>)x", {{"width", "20"}, {"stroke-width", ""}}},
       {R"x(<g stroke="red" stroke-width="3"><rect id="e" width="10" height="10" style="vector-effect:non-scaling-stroke"/></g>)x",
