@@ -218,9 +218,17 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
   return about.is_identity() ? std::string() : svgscene::matrix_string(about);
 }
 
+bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids) {
+  const Node* el = scene.find(nid);
+  if (!el || el->tag != svgscene::kTagText) return false;
+  const Node* path = svgscene::text_path_target(scene.root(), *el);
+  return path && path != el && std::find(nids.begin(), nids.end(), path->nid) != nids.end();
+}
+
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
-  for (uint64_t nid : nids) prepend_text(scene, tx, nid, text);
+  for (uint64_t nid : nids)
+    if (!vxm_follows_listed_path(std::as_const(scene), nid, nids)) prepend_text(scene, tx, nid, text);
 }
 
 std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,

@@ -220,6 +220,8 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
       const Mat3 m = Mat3::translate(pivot.x, pivot.y) * Mat3::scale(a, b) * Mat3::translate(-pivot.x, -pivot.y);
       std::vector<uint64_t> rewritten;
       for (uint64_t t : targets) {
+        // A text on a path that is scaled too follows it.
+        if (vxm_follows_listed_path(std::as_const(*_master), t, targets)) continue;
         std::vector<uint64_t> r = vxm_scale_element(*_master, tx, t, a, b, pivot.x, pivot.y, m);
         rewritten.insert(rewritten.end(), r.begin(), r.end());
       }

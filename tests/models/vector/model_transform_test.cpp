@@ -238,3 +238,25 @@ TEST(ModelTransform, ScaleTakesInheritedGradientsAlongAndCirclesBecomeEllipses) 
   EXPECT_EQ(svgscene::parse_transform(by_id(*m, "c")->attr("transform")).a, 2);
   expect_undo_all_restores(*m, drawing);
 }
+
+// A text lays its glyphs on its path under the path's own transform, in the
+// text's space: transformed with its path, it follows the path's transform
+// (given to the text too, it would reach the text twice); alone, it takes it.
+TEST(ModelTransform, TextOnAPathFollowsItsPath) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
+      R"x(<path id="p" d="M10 50H90"/><text id="t"><textPath xlink:href="#p">on a path</textPath></text></g></svg>)x";
+  for (const char* kind : {"rotate", "reflect", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    const VXMStrings both{nid_of(*m, "p"), nid_of(*m, "t")};
+    ASSERT_FALSE(m->masterTransformCommit(both, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true, false,
+                                          std::nullopt).empty());
+    EXPECT_FALSE(by_id(*m, "t")->has_attr("transform"));
+    EXPECT_NE(m->serializeMasterForSave().value_or(""), drawing);  // the path took it
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "t")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
+                                          false, std::nullopt).empty());
+    EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
+    expect_undo_all_restores(*m, drawing);
+  }
+}
