@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model_test_util.h"
+#include "models/vector/model_moves.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
 
@@ -257,6 +258,34 @@ TEST(ModelTransform, TextOnAPathFollowsItsPath) {
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "t")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
                                           false, std::nullopt).empty());
     EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+// A use draws its target under the target's own transform: transformed with
+// its target, its copy stands where the transform alone puts it (not taken
+// twice), for the transforms prepended and for a baked scale alike.
+TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
+      R"x(<rect id="r" x="10" y="10" width="20" height="10"/><use id="u" xlink:href="#r" y="40"/></g></svg>)x";
+  for (const char* kind : {"rotate", "reflect", "shear", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    const double sx = 150, sy = 50, angle = 30, px = 50, py = 50;
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "r"), nid_of(*m, "u")}, kind, sx, sy, angle, std::nullopt, 9,
+                                          px, py, true, false, std::nullopt).empty());
+    const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", sx, sy, angle, px, py));
+    // The copy of the rect's corner, as the save draws it and as the transform puts it.
+    const svgscene::Node* r = by_id(*m, "r");
+    const svgscene::Node* u = by_id(*m, "u");
+    const svgscene::Point corner{r->attr_num("x", 0), r->attr_num("y", 0)};
+    const svgscene::Point drawn = (svgscene::parse_transform(u->attr("transform")) * svgscene::Mat3::translate(0, 40) *
+                                   svgscene::parse_transform(r->attr("transform")))
+                                      .apply(corner.x, corner.y);
+    const svgscene::Point wanted = (t * svgscene::Mat3::translate(0, 40)).apply(10, 10);
+    EXPECT_NEAR(drawn.x, wanted.x, 1e-9);
+    EXPECT_NEAR(drawn.y, wanted.y, 1e-9);
     expect_undo_all_restores(*m, drawing);
   }
 }
