@@ -13,9 +13,11 @@
 #include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/numfmt.h"
+#include "scene/geometry/transform.h"
 #include "scene/structure/groups.h"
 
 using svgscene::Mat3;
@@ -218,9 +220,41 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
   return about.is_identity() ? std::string() : svgscene::matrix_string(about);
 }
 
+bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids) {
+  const Node* el = scene.find(nid);
+  if (!el || el->tag != svgscene::kTagText) return false;
+  const Node* path = svgscene::text_path_target(scene.root(), *el);
+  return path && path != el && std::find(nids.begin(), nids.end(), path->nid) != nids.end();
+}
+
+std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint64_t nid,
+                                             const std::vector<uint64_t>& nids, const Mat3& m) {
+  const Node* use = scene.find(nid);
+  if (!use || use->tag != svgscene::kTagUse) return std::nullopt;
+  const std::string& ref = use->href();
+  if (ref.size() < 2 || ref.front() != '#') return std::nullopt;
+  const Node* target = svgscene::find_by_id(scene.root(), std::string_view(ref).substr(1));
+  if (!target || target == use || std::find(nids.begin(), nids.end(), target->nid) == nids.end())
+    return std::nullopt;
+  // The copy stands at A (the use's transform, then its x and y) from the
+  // target's own transform, which takes m: the use takes m · A · m⁻¹ · A⁻¹.
+  const Mat3 a = svgscene::node_transform(*use) * Mat3::translate(use->attr_num("x", 0), use->attr_num("y", 0));
+  Mat3 m_inv, a_inv;
+  if (!m.invert(m_inv) || !a.invert(a_inv)) return std::nullopt;
+  return m * a * m_inv * a_inv;
+}
+
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
-  for (uint64_t nid : nids) prepend_text(scene, tx, nid, text);
+  const Mat3 m = svgscene::parse_transform(text);
+  for (uint64_t nid : nids) {
+    if (vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
+    if (std::optional<Mat3> linked = vxm_linked_use_transform(std::as_const(scene), nid, nids, m)) {
+      if (!linked->is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(*linked));
+      continue;
+    }
+    prepend_text(scene, tx, nid, text);
+  }
 }
 
 std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,

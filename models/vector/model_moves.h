@@ -55,7 +55,20 @@ std::optional<svgscene::Mat3> vxm_kind_matrix(std::string_view kind, std::string
 // unknown kind or the identity.
 std::string vxm_transform_matrix_text(std::string_view kind, std::string_view axis, double sx, double sy,
                                       double angle, double px, double py);
-// Puts the text (and a blank) before each element's transform.
+// Whether the element is a text on a path whose path is listed too: a text
+// lays its glyphs on its path under the path's own transform, in its own
+// space, so the transform given to the path takes the text along, and given
+// to the text as well it would reach the text twice.
+bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids);
+// For a use whose target is listed too: a use draws its target under the
+// target's own transform, so once the target has taken the transform m the
+// use takes, before its own, what keeps its copy where m alone puts it.
+// None for any other element (or a transform that cannot be undone).
+std::optional<svgscene::Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint64_t nid,
+                                                       const std::vector<uint64_t>& nids, const svgscene::Mat3& m);
+// Puts the text (and a blank) before each element's transform, but a text
+// on a path that is listed too (vxm_follows_listed_path), which follows it,
+// and a use of a listed target, which takes vxm_linked_use_transform.
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text);
 

@@ -220,13 +220,21 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
       const Mat3 m = Mat3::translate(pivot.x, pivot.y) * Mat3::scale(a, b) * Mat3::translate(-pivot.x, -pivot.y);
       std::vector<uint64_t> rewritten;
       for (uint64_t t : targets) {
+        // A text on a path that is scaled too follows it.
+        if (vxm_follows_listed_path(std::as_const(*_master), t, targets)) continue;
+        // A use of a target that is scaled too: its copy takes the scale from the target.
+        if (std::optional<Mat3> linked = vxm_linked_use_transform(std::as_const(*_master), t, targets, m)) {
+          if (!linked->is_identity()) vxm_prepend_transform(*_master, tx, {t}, svgscene::matrix_string(*linked));
+          continue;
+        }
         std::vector<uint64_t> r = vxm_scale_element(*_master, tx, t, a, b, pivot.x, pivot.y, m);
         rewritten.insert(rewritten.end(), r.begin(), r.end());
       }
       if (!rewritten.empty() && svgscene::scale_strokes())
         svgscene::scale_stroke_widths(std::as_const(*_master).root(), tx, rewritten, std::sqrt(std::fabs(a * b)));
-      if (!rewritten.empty() && svgscene::transform_pattern_tiles())
-        svgscene::transform_fill_patterns(std::as_const(*_master).root(), tx, rewritten, m);
+      if (!rewritten.empty())
+        svgscene::scale_paint_servers(std::as_const(*_master).root(), tx, rewritten, m,
+                                      svgscene::transform_pattern_tiles());
     } else {
       const std::string text = vxm_transform_matrix_text(*kind, axis_text, sx, sy, angle, pivot.x, pivot.y);
       if (text.empty() && !copy) {

@@ -1,6 +1,7 @@
 #include "scene/geometry/move.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -69,6 +70,74 @@ Mat3 world_of(const Node& root, const Transaction& tx, uint64_t nid) {
     }
   }
   return world_transform(root, nid);
+}
+
+// The element of that nid and its ancestors, nearest first, up to the
+// outermost element (empty when it is not found): through the scene's parent
+// index for nodes near the top, else one walk of the tree.
+std::vector<const Node*> ancestry(const Node& root, const Transaction& tx, uint64_t nid) {
+  std::vector<const Node*> out;
+  if (const Scene* s = scene_of(root, tx)) {
+    constexpr size_t kMaxClimb = 64;
+    for (uint64_t cur = nid; out.size() < kMaxClimb;) {
+      const Node* n = s->find(cur);
+      if (!n) return {};
+      if (n->is_element()) out.push_back(n);
+      uint64_t parent = 0;
+      size_t index = 0;
+      if (!s->find_parent_and_index(cur, parent, index) || parent == root.nid) return out;
+      cur = parent;
+    }
+    out.clear();
+  }
+  struct Frame {
+    const Node* node;
+    size_t depth;
+  };
+  std::vector<const Node*> path;
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    path.resize(f.depth);
+    path.push_back(f.node);
+    if (f.node->nid == nid && f.node->is_element()) {
+      for (auto it = path.rbegin(); it != path.rend(); ++it)
+        if ((*it)->is_element()) out.push_back(*it);
+      return out;
+    }
+    for (size_t i = f.node->children.size(); i-- > 0;)
+      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
+        stack.push_back({&f.node->children[i], f.depth + 1});
+  }
+  return out;
+}
+
+// Sets a paint property of an element where it declares it: in its style
+// when that declares the property, else in its attribute.
+void set_declared(const Node& root, Transaction& tx, uint64_t nid, std::string_view name, const std::string& value) {
+  const Node* el = lookup(root, tx, nid);
+  if (!el) return;
+  if (std::optional<DeclaredProperty> d = declared_property(*el, name); d && d->in_style) {
+    std::string style = el->attr("style");
+    if (set_style_declarations(style, name, value)) tx.set_attr(nid, "style", std::move(style));
+    return;
+  }
+  tx.set_attr(nid, name, value);
+}
+
+// The element's own declaration of the paint property, when it has one other
+// than "inherit": read from its style only when the style mentions the name.
+std::optional<std::string> own_paint(const Node& el, std::string_view name) {
+  const Attr* style = el.find_attr("style");
+  std::optional<std::string> v;
+  if (style && style->value.find(name) != std::string::npos) {
+    if (std::optional<DeclaredProperty> d = declared_property(el, name)) v = std::move(d->value);
+  } else if (const Attr* a = el.find_attr(name); a && a->hasValue && !a->value.empty()) {
+    v = a->value;
+  }
+  if (v && trim_lower(*v) == "inherit") v.reset();
+  return v;
 }
 
 // The world delta through the inverse of the linear part of w.
@@ -488,11 +557,19 @@ bool transform_only_scan(const Node& root, const Node& el, bool* marked) {
       // A filter's region and its primitives (noise, lights, images) lie in
       // user space as clip paths and masks do: rewriting the geometry would
       // leave the effect where it was.
-      static constexpr std::string_view kNames[] = {"clip-path", "mask", "data-idml-self", "data-pdf-oid", "filter"};
-      const Attr* found[5];
+      static constexpr std::string_view kNames[] = {"clip-path", "mask",  "data-idml-self",
+                                                    "data-pdf-oid", "filter", "style"};
+      const Attr* found[6];
       find_attrs(*n, kNames, found);
-      for (const Attr* a : {found[0], found[1], found[4]})
-        if (a && clip_or_mask_target_exists(root, a->value)) return true;
+      for (size_t i : {0, 1, 4}) {
+        // One its style declares wins over the attribute.
+        if (found[5] && found[5]->value.find(kNames[i]) != std::string::npos) {
+          const std::optional<DeclaredProperty> d = declared_property(*n, kNames[i]);
+          if (d && clip_or_mask_target_exists(root, d->value)) return true;
+        } else if (found[i] && clip_or_mask_target_exists(root, found[i]->value)) {
+          return true;
+        }
+      }
       if (marked && (found[2] || found[3])) *marked = true;
     }
     for (const Node& c : n->children) stack.push_back(&c);
@@ -1041,7 +1118,7 @@ void collect_paint_users(const Node& root, std::string_view id, std::vector<uint
     stack.pop_back();
     if (n->is_element())
       for (const char* property : {"fill", "stroke"})
-        if (const Attr* a = n->find_attr(property); a && url_ref_id(a->value) == id) {
+        if (std::optional<std::string> own = own_paint(*n, property); own && url_ref_id(*own) == id) {
           out.push_back(n->nid);
           break;
         }
@@ -1090,41 +1167,127 @@ void retarget_self_references(Node& n, std::string_view id, const std::string& f
 
 }  // namespace
 
-void translate_paint_servers(const Node& root, Transaction& tx,
-                             const std::vector<std::pair<uint64_t, std::string>>& filled,
-                             const std::vector<uint64_t>& stroked, double dx, double dy) {
-  if ((filled.empty() && stroked.empty()) || (dx == 0 && dy == 0)) return;
-  // Each moved element's paint that names a server: its fill, its stroke.
+namespace {
+
+// The servers elements fill and stroke with as they draw: the ids their own
+// declarations name, else their ancestors' (each ancestor read once, and
+// an element's climb stopping at the first one read already).
+class PaintRefs {
+ public:
+  using Refs = std::array<std::string, 2>;  // fill, stroke; "" for none
+  PaintRefs(const Node& root, const Transaction& tx) : root_(root), tx_(tx), scene_(scene_of(root, tx)) {}
+  const Refs& of(uint64_t nid) {
+    static const Refs kNone;
+    // The element and its ancestors not read yet, nearest first.
+    std::vector<const Node*> fresh;
+    const Refs* known = nullptr;
+    bool climbed = false;
+    if (scene_) {
+      constexpr size_t kMaxClimb = 64;
+      for (uint64_t cur = nid; fresh.size() < kMaxClimb;) {
+        const Node* n = scene_->find(cur);
+        if (!n) return kNone;
+        if (auto it = memo_.find(n); it != memo_.end()) {
+          known = &it->second;
+          climbed = true;
+          break;
+        }
+        if (n->is_element()) fresh.push_back(n);
+        uint64_t parent = 0;
+        size_t index = 0;
+        if (!scene_->find_parent_and_index(cur, parent, index) || parent == root_.nid) {
+          climbed = true;
+          break;
+        }
+        cur = parent;
+      }
+    }
+    if (!climbed) {
+      fresh = ancestry(root_, tx_, nid);
+      known = nullptr;
+      size_t i = 0;
+      while (i < fresh.size() && !memo_.count(fresh[i])) ++i;
+      if (i < fresh.size()) known = &memo_.at(fresh[i]);
+      fresh.resize(i);
+    }
+    if (fresh.empty()) return known ? *known : kNone;
+    for (size_t k = fresh.size(); k-- > 0;) {
+      Refs refs = k + 1 < fresh.size() ? memo_.at(fresh[k + 1]) : known ? *known : Refs{};
+      for (int p = 0; p < 2; ++p)
+        if (std::optional<std::string> own = own_paint(*fresh[k], p == 0 ? "fill" : "stroke")) refs[p] = url_ref_id(*own);
+      memo_.emplace(fresh[k], std::move(refs));
+    }
+    return memo_.at(fresh.front());
+  }
+
+ private:
+  const Node& root_;
+  const Transaction& tx_;
+  const Scene* scene_;
+  std::unordered_map<const Node*, Refs> memo_;
+};
+
+// Whether every element that paints through the declarer's value of the
+// property is listed: the declarer itself, or each shape below it that
+// does not declare its own (one listed taking what lies below it along).
+bool declaration_covered(const Node& declarer, std::string_view property, const std::unordered_set<uint64_t>& listed) {
+  if (listed.count(declarer.nid)) return true;
+  bool any = false;
+  std::vector<const Node*> stack;
+  for (const Node& c : declarer.children)
+    if (c.is_element()) stack.push_back(&c);
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (listed.count(n->nid)) {
+      any = true;
+      continue;
+    }
+    if (own_paint(*n, property)) continue;
+    if (n->tag >= kTagPath && n->tag <= kTagUse && n->tag != kTagTspan) return false;
+    for (const Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+  }
+  return any;
+}
+
+// The paint servers in user space (gradients always, patterns when
+// `patterns` says) that the listed elements fill or stroke with, each given
+// the transform `next` makes of its own (through its href chain too), with
+// the first user's nid and whether the server's tile lies by the user's
+// bounding box; none from `next` leaves it. A server other elements paint
+// with too is copied for the listed ones first.
+template <typename Next>
+void retransform_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, bool patterns,
+                               Next&& next) {
   struct Use {
     uint64_t nid;
     std::string id;
     const char* property;
   };
   std::vector<Use> uses;
-  uses.reserve(filled.size());
-  // A use paints nothing itself: its content takes its fill and stroke and
-  // draws in a space the move already moves, so its servers stay.
-  auto paints_itself = [&](uint64_t nid) {
+  uses.reserve(nids.size());
+  PaintRefs refs(root, tx);
+  std::unordered_set<uint64_t> seen;
+  for (uint64_t nid : nids) {
+    // A use paints nothing itself: its content takes its fill and stroke and
+    // draws in a space the edit already reaches, so its servers stay.
     const Node* el = lookup(root, tx, nid);
-    return el && el->is_element() && el->tag != kTagUse;
-  };
-  for (const auto& [nid, id] : filled)
-    if (paints_itself(nid)) uses.push_back({nid, id, "fill"});
-  for (uint64_t nid : stroked) {
-    if (!paints_itself(nid)) continue;
-    const Node* el = lookup(root, tx, nid);
-    if (std::string id = url_ref_id(el->attr("stroke")); !id.empty()) uses.push_back({nid, std::move(id), "stroke"});
+    if (!el || !el->is_element() || el->tag == kTagUse || !seen.insert(nid).second) continue;
+    const PaintRefs::Refs& paints = refs.of(nid);
+    for (int p = 0; p < 2; ++p)
+      if (!paints[p].empty()) uses.push_back({nid, paints[p], p == 0 ? "fill" : "stroke"});
   }
   struct Server {
     uint64_t nid;
     std::string id;
     bool gradient;
     bool tile_moves;                // a pattern whose tile the element's bounding box places
-    std::vector<const Use*> users;  // the moved elements' paints with it
-    Mat3 transform;                 // its transform before the move, through its href chain too
+    std::vector<const Use*> users;  // the listed elements' paints with it
+    Mat3 transform;                 // its transform before the edit, through its href chain too
   };
   std::vector<Server> servers;
-  // Many moved elements paint with the same few servers: each id is looked up once.
+  // Many elements paint with the same few servers: each id is looked up once.
   std::unordered_map<std::string, const Node*> targets;
   for (const Use& use : uses) {
     const auto [known, fresh] = targets.try_emplace(use.id, nullptr);
@@ -1136,7 +1299,7 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     if (is_gradient(*target)) {
       if (chained_server_attr(root, target, "gradientUnits") != "userSpaceOnUse") continue;
       gradient = true;
-    } else if (target->tag == kTagPattern) {
+    } else if (target->tag == kTagPattern && patterns) {
       tile_moves = chained_server_attr(root, target, "patternUnits") != "userSpaceOnUse";
     } else {
       continue;
@@ -1148,32 +1311,35 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     }
     const Mat3 transform =
         parse_transform(chained_server_attr(root, target, gradient ? "gradientTransform" : "patternTransform"));
-    // A tile placed by the element's bounding box moves with it, but in the
-    // space of the pattern's transform (user space, about a fixed origin):
-    // under anything but a translation it would move otherwise.
-    if (tile_moves && transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1) continue;
     servers.push_back({target->nid, use.id, gradient, tile_moves, {&use}, transform});
   }
   if (servers.empty()) return;
-  std::unordered_set<uint64_t> moved_set;
-  for (const Use& use : uses) moved_set.insert(use.nid);
+  const std::unordered_set<uint64_t> listed(seen.begin(), seen.end());
   IdAllocator ids(root);
   for (const Server& s : servers) {
-    double lx, ly;
-    local_delta(world_of(root, tx, s.users.front()->nid), dx, dy, lx, ly);
-    if (lx == 0 && ly == 0) continue;
+    const std::optional<Mat3> moved = next(s.transform, s.users.front()->nid, s.tile_moves);
+    if (!moved) continue;
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
-    // Its transform taken around the move where the tile moves by itself.
-    const Mat3 moved = s.tile_moves ? Mat3::translate(lx, ly) * s.transform * Mat3::translate(-lx, -ly)
-                                    : Mat3::translate(lx, ly) * s.transform;
-    const std::string value = matrix_to_attr(moved);
-    std::vector<uint64_t> all_users;
-    collect_paint_users(root, s.id, all_users);
-    const bool all_moved =
-        std::all_of(all_users.begin(), all_users.end(), [&](uint64_t u) { return moved_set.count(u) != 0; });
-    if (all_moved) {
+    const std::string value = matrix_to_attr(*moved);
+    // Every element that declares this server for its fill or stroke.
+    std::vector<std::pair<uint64_t, const char*>> declarers;
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      if (n->is_element())
+        for (const char* property : {"fill", "stroke"})
+          if (std::optional<std::string> own = own_paint(*n, property); own && url_ref_id(*own) == s.id)
+            declarers.emplace_back(n->nid, property);
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(&*it);
+    }
+    const bool all_listed = std::all_of(declarers.begin(), declarers.end(), [&](const auto& d) {
+      const Node* n = lookup(root, tx, d.first);
+      return n && declaration_covered(*n, d.second, listed);
+    });
+    if (all_listed) {
       tx.set_attr(s.nid, attr, value);
       continue;
     }
@@ -1187,8 +1353,34 @@ void translate_paint_servers(const Node& root, Transaction& tx,
     put_attr(copy, "id", fresh);
     put_attr(copy, attr, value);
     if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
-    for (const Use* u : s.users) tx.set_attr(u->nid, u->property, "url(#" + fresh + ")");
+    for (const Use* u : s.users) set_declared(root, tx, u->nid, u->property, "url(#" + fresh + ")");
   }
+}
+
+}  // namespace
+
+void translate_paint_servers(const Node& root, Transaction& tx,
+                             const std::vector<std::pair<uint64_t, std::string>>& filled,
+                             const std::vector<uint64_t>& stroked, double dx, double dy) {
+  if ((filled.empty() && stroked.empty()) || (dx == 0 && dy == 0)) return;
+  std::vector<uint64_t> nids;
+  nids.reserve(filled.size() + stroked.size());
+  for (const auto& f : filled) nids.push_back(f.first);
+  nids.insert(nids.end(), stroked.begin(), stroked.end());
+  retransform_paint_servers(root, tx, nids, true,
+                            [&](const Mat3& t, uint64_t user, bool tile_moves) -> std::optional<Mat3> {
+                              double lx, ly;
+                              local_delta(world_of(root, tx, user), dx, dy, lx, ly);
+                              if (lx == 0 && ly == 0) return std::nullopt;
+                              // A tile placed by the element's bounding box moves
+                              // with it, but in the space of the pattern's
+                              // transform (user space, about a fixed origin): under
+                              // anything but a translation it moves otherwise, and
+                              // the transform is taken around the move.
+                              if (!tile_moves) return Mat3::translate(lx, ly) * t;
+                              if (t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) return std::nullopt;
+                              return Mat3::translate(lx, ly) * t * Mat3::translate(-lx, -ly);
+                            });
 }
 
 namespace {
@@ -1230,7 +1422,9 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
     }
     case kTagCircle: {
       if (!plain_numbers(*el, {"cx", "cy", "r"})) return false;
-      const double rr = std::fabs(std::min(num("r") * sx, num("r") * sy));
+      // Scaled unevenly it is an ellipse: its transform takes the scale.
+      if (std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-12 * std::max(std::fabs(sx), std::fabs(sy))) return false;
+      const double rr = std::fabs(num("r") * sx);
       set_num(tx, nid, "cx", sx * num("cx") + ex);
       set_num(tx, nid, "cy", sy * num("cy") + ey);
       if (rr != 0) set_num(tx, nid, "r", rr);
@@ -1272,36 +1466,141 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
                    });
 }
 
+namespace {
+
+// An inherited property's value for the first element of the chain: the
+// declaration of the nearest element that declares it ("inherit" passing
+// it on), with that element's place in the chain; nothing when none does.
+struct Computed {
+  size_t depth = 0;
+  std::string value;
+};
+std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain, std::string_view name) {
+  for (size_t i = 0; i < chain.size(); ++i) {
+    std::optional<DeclaredProperty> d = declared_property(*chain[i], name);
+    if (!d || trim_lower(d->value) == "inherit") continue;
+    return Computed{i, std::move(d->value)};
+  }
+  return std::nullopt;
+}
+
+// Whether an element declares its font size (or fonts through its style).
+bool declares_font(const Node& el) {
+  if (el.find_attr("font-size")) return true;
+  const Attr* style = el.find_attr("style");
+  return style && style->value.find("font") != std::string::npos;
+}
+
+// A length list (one length, or the items of a dash array) with each length
+// multiplied by the factor, its unit kept and the separators as written;
+// false when an item reads as no length. Font-relative items of a value the
+// element inherits are taken at the declaring element's font size when that
+// differs from the element's own: as user units where both are known
+// (`font_from`, the declarer's size, > 0), else the value is refused.
+bool scaled_length_list(std::string_view v, double factor, bool fonts_differ, double font_from, std::string& out) {
+  out.clear();
+  size_t i = 0;
+  bool any = false;
+  while (i < v.size()) {
+    if (is_geom_space(v[i]) || v[i] == ',') {
+      out += v[i++];
+      continue;
+    }
+    size_t e = i;
+    while (e < v.size() && !is_geom_space(v[e]) && v[e] != ',') ++e;
+    const std::string_view item = v.substr(i, e - i);
+    size_t n = 0;
+    double x = 0;
+    LengthBasis basis;
+    double ignored = 0;
+    if (!scan_number(item, n, x) || !std::isfinite(x) || !read_length(item, LengthAxis::Diagonal, basis, ignored))
+      return false;
+    const std::string_view unit = item.substr(n);
+    if (fonts_differ && (length_relativity(item) & kLengthOfFont)) {
+      if (font_from <= 0) return false;
+      basis.fontSize = font_from;
+      double px = 0;
+      if (!read_length(item, LengthAxis::Diagonal, basis, px)) return false;
+      out += fmt_num(factor * px);
+    } else {
+      out += fmt_num(factor * x);
+      out += unit;
+    }
+    any = true;
+    i = e;
+  }
+  return any;
+}
+
+}  // namespace
+
 void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, double factor) {
   if (!std::isfinite(factor) || std::fabs(factor - 1) < 1e-6) return;
   for (uint64_t nid : nids) {
     const Node* el = lookup(root, tx, nid);
     if (!el || !el->is_element()) continue;
-    if (el->attr("vector-effect") == "non-scaling-stroke") continue;
-    const std::string& stroke = el->attr("stroke");
-    const bool has_stroke = !stroke.empty() && stroke != "none";
-    if (!has_stroke && !el->has_attr("stroke-width")) continue;
-    // A width in a unit or a percentage keeps it: each scales as its number does.
-    const Attr* a = el->find_attr("stroke-width");
-    std::string_view unit;
-    if (a && !a->value.empty()) {
-      const std::string_view v = a->value;
-      size_t i = 0;
-      double x = 0;
-      if (!scan_number(v, i, x)) continue;
-      size_t e = v.size();
-      while (e > i && is_geom_space(v[e - 1])) --e;
-      unit = v.substr(i, e - i);
-      LengthBasis none;
-      double ignored = 0;
-      if (!unit.empty() && !read_length(v, LengthAxis::Diagonal, none, ignored)) continue;
+    if (std::optional<DeclaredProperty> effect = declared_property(*el, "vector-effect");
+        effect && trim_lower(effect->value) == "non-scaling-stroke")
+      continue;
+    // The stroke as the element draws it: its own declarations (in its
+    // style, which wins, or its attributes), else its ancestors'.
+    std::vector<const Node*> chain = ancestry(root, tx, nid);
+    if (chain.empty() || chain.front() != el) chain = {el};
+    const std::optional<DeclaredProperty> own = declared_property(*el, "stroke-width");
+    const std::optional<Computed> paint = computed_inherited(chain, "stroke");
+    bool stroked = paint && trim_lower(paint->value) != "none";
+    // Markers drawn in stroke widths scale with the width, stroked or not.
+    for (const char* marker : {"marker-start", "marker-mid", "marker-end"})
+      if (const std::optional<Computed> m = computed_inherited(chain, marker); m && !url_ref_id(m->value).empty())
+        stroked = true;
+    if (!stroked && !own) continue;
+    if (!own && el->tag == kTagImage) continue;  // an image draws no stroke
+    // The width with the dash pattern, which is laid along the stroke and
+    // scales with it: each rewritten where the element declares it, else
+    // declared on the element (so an inherited one stays as it is for the
+    // others that inherit it).
+    for (std::string_view name : {"stroke-width", "stroke-dasharray", "stroke-dashoffset"}) {
+      const std::optional<Computed> c = computed_inherited(chain, name);
+      if (!c && name != "stroke-width") continue;
+      const std::string value = c ? c->value : "1";
+      if (trim_lower(value) == "none") continue;
+      // An inherited length in ems is the declaring element's: the same
+      // here unless an element between declares another font size.
+      bool fonts_differ = false;
+      double font_from = 0;
+      if (c && c->depth > 0) {
+        for (size_t i = 0; i < c->depth; ++i) fonts_differ = fonts_differ || declares_font(*chain[i]);
+        if (fonts_differ) {
+          double size = 0;
+          for (size_t i = chain.size(); i-- > c->depth;) size = own_font_size(*chain[i], size);
+          font_from = size;
+        }
+      }
+      std::string text;
+      if (!scaled_length_list(value, factor, fonts_differ, font_from, text)) continue;
+      if (std::optional<DeclaredProperty> mine = declared_property(*el, name); mine && mine->in_style) {
+        std::string style = el->attr("style");
+        if (set_style_declarations(style, name, text)) tx.set_attr(nid, "style", std::move(style));
+      } else {
+        tx.set_attr(nid, name, std::move(text));
+      }
+      el = lookup(root, tx, nid);
+      if (!el) break;
+      chain.front() = el;
     }
-    const double w = a && !a->value.empty() ? el->attr_num("stroke-width", 1) : 1;
-    if (!std::isfinite(w)) continue;
-    std::string text = fmt_num(factor * w);
-    text += unit;
-    tx.set_attr(nid, "stroke-width", std::move(text));
   }
+}
+
+void scale_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m,
+                         bool patterns) {
+  if (m.is_identity() || nids.empty()) return;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!std::isfinite(v)) return;
+  // A tile placed by the element's bounding box follows the box.
+  retransform_paint_servers(root, tx, nids, patterns, [&](const Mat3& t, uint64_t, bool tile_moves) -> std::optional<Mat3> {
+    if (tile_moves) return std::nullopt;
+    return m * t;
+  });
 }
 
 void transform_fill_patterns(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m) {
@@ -1518,10 +1817,19 @@ namespace svgscene {
 
 namespace {
 
-// The id a "url(#id)" filter value names, or "".
+// The id of the "url(#id)" filter the element draws with (its style's
+// declaration before its attribute), or "".
 std::string filter_ref_id(const Node& el) {
-  const Attr* a = el.find_attr("filter");
-  return a ? url_ref_id(a->value) : std::string();
+  const std::optional<DeclaredProperty> d = declared_property(el, "filter");
+  return d ? url_ref_id(d->value) : std::string();
+}
+
+// Whether the element may name a filter: a filter attribute, or a style
+// that mentions one.
+bool may_name_filter(const Node& el) {
+  if (el.find_attr("filter")) return true;
+  const Attr* style = el.find_attr("style");
+  return style && style->value.find("filter") != std::string::npos;
 }
 
 // The element's name prefix ("svg:" of "svg:filter"), for elements made beside it.
@@ -1537,7 +1845,7 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
   std::vector<const Node*> filtered;
   const std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
   const TreeIndex index = index_tree(root, [&](const Node* n) {
-    if (n->is_element() && n->find_attr("filter")) filtered.push_back(n);
+    if (n->is_element() && may_name_filter(*n)) filtered.push_back(n);
   });
   if (filtered.empty()) return out;
   const auto& ids = index.ids;
@@ -1653,7 +1961,7 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
       }
       if (tx.insert_node(parent_nid, index + 1, std::move(copy)) == 0) continue;
       ++index;
-      for (uint64_t user : links.moved_users.at(filter_nid)) tx.set_attr(user, "filter", "url(#" + fresh + ")");
+      for (uint64_t user : links.moved_users.at(filter_nid)) set_declared(root, tx, user, "filter", "url(#" + fresh + ")");
     } else {
       for (const auto& [link, use_id] : list) {
         const Node* image = lookup(root, tx, link->image);

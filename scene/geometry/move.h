@@ -119,7 +119,8 @@ void translate_by_transform(const Node& root, AttrBatch& batch, uint64_t nid, do
 // The id of a "url(#id)" paint, or "".
 std::string url_ref_id(std::string_view paint);
 
-// Appends, depth-first, every element whose fill or stroke refers to the id.
+// Appends, depth-first, every element whose fill or stroke (its style's
+// declaration, else its attribute) refers to the id.
 void collect_paint_users(const Node& root, std::string_view id, std::vector<uint64_t>& out);
 
 // The uses at or below the elements of a move whose targets move whole with
@@ -188,7 +189,8 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
 void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy);
 
 // Shifts the user-space gradients and patterns that the moved elements fill
-// or stroke with by the same local delta; a server shared with elements that
+// or stroke with as they draw (named by their style, their attributes or an
+// ancestor's) by the same local delta; a server shared with elements that
 // stay is copied first.
 void translate_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& moved, double dx,
                              double dy);
@@ -211,6 +213,14 @@ bool transform_pattern_tiles();
 
 // Multiplies the stroke widths of the elements by the factor.
 void scale_stroke_widths(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, double factor);
+
+// Applies m (the scale baked into the elements, in their user space) after
+// the transform of the user-space gradients, and with `patterns` the
+// user-space patterns, that the elements fill or stroke with as they draw
+// (named by their style, their attributes or an ancestor's); a server that
+// other elements paint with too is copied for them first.
+void scale_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m,
+                         bool patterns);
 
 // Applies m after the patternTransform of the user-space patterns the
 // elements fill with (each pattern once).

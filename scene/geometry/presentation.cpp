@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "scene/core/prepare.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/numfmt.h"
@@ -120,6 +121,65 @@ std::string inline_style_property(const Node& node, std::string_view name) {
     at = semi + 1;
   }
   return {};
+}
+
+namespace {
+
+// The value without a trailing "!important" (the word in any case, blanks
+// around it), and whether it had one.
+std::string_view without_priority(std::string_view v, bool& important) {
+  important = false;
+  const size_t bang = v.rfind('!');
+  if (bang == std::string_view::npos || trim_lower(v.substr(bang + 1)) != "important") return trim_css_blanks(v);
+  important = true;
+  return trim_css_blanks(v.substr(0, bang));
+}
+
+}  // namespace
+
+std::optional<DeclaredProperty> declared_property(const Node& node, std::string_view name) {
+  if (const Attr* style = node.find_attr("style"); style && style->value.find(':') != std::string::npos) {
+    std::optional<DeclaredProperty> found;
+    bool held = false;
+    for (const auto& [prop, value] : parse_declaration_block(style->value)) {
+      if (prop != name) continue;
+      bool important = false;
+      const std::string_view bare = without_priority(value, important);
+      if (bare.empty() || (held && !important)) continue;
+      found = DeclaredProperty{std::string(bare), true};
+      held = held || important;
+    }
+    if (found) return found;
+  }
+  const Attr* a = node.find_attr(name);
+  if (!a || !a->hasValue) return std::nullopt;
+  bool important = false;
+  const std::string_view bare = without_priority(a->value, important);
+  if (important || bare.empty()) return std::nullopt;
+  return DeclaredProperty{std::string(bare), false};
+}
+
+bool set_style_declarations(std::string& style, std::string_view name, std::string_view value) {
+  bool any = false;
+  size_t at = 0;
+  while (at <= style.size()) {
+    const size_t colon = style.find(':', at);
+    if (colon == std::string::npos) break;
+    size_t semi = style.find(';', colon + 1);
+    if (trim_lower(std::string_view(style).substr(at, colon - at)) == name) {
+      const size_t end = semi == std::string::npos ? style.size() : semi;
+      bool important = false;
+      without_priority(std::string_view(style).substr(colon + 1, end - colon - 1), important);
+      std::string text(value);
+      if (important) text += " !important";
+      style.replace(colon + 1, end - colon - 1, text);
+      if (semi != std::string::npos) semi = colon + 1 + text.size();
+      any = true;
+    }
+    if (semi == std::string::npos) break;
+    at = semi + 1;
+  }
+  return any;
 }
 
 bool set_style_declaration(std::string& style, std::string_view name, std::string_view value) {

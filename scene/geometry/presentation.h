@@ -33,6 +33,23 @@ std::string inline_style_property(const Node& node, std::string_view name);
 // the text declares no such property.
 bool set_style_declaration(std::string& style, std::string_view name, std::string_view value);
 
+// A property as the element declares it, taken as readers take it: from its
+// "style" attribute (the last declaration of it that reads, one marked
+// "!important" before any that is not) before its presentation attribute
+// (one whose value is marked "!important" counting as not given). The
+// value is trimmed and without the marker; in_style tells where it was
+// found. Nothing when the element declares no such property.
+struct DeclaredProperty {
+  std::string value;
+  bool in_style = false;
+};
+std::optional<DeclaredProperty> declared_property(const Node& node, std::string_view name);
+
+// Gives every declaration of the property in a "style" text the value, each
+// keeping its "!important" marker, so that whichever one readers take has
+// it; false when the text declares no such property.
+bool set_style_declarations(std::string& style, std::string_view name, std::string_view value);
+
 // inline_style_property, or when that is empty the attribute as stored.
 std::string style_then_attr(const Node& node, std::string_view name);
 

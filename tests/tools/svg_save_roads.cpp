@@ -1,5 +1,5 @@
 // Takes one SVG drawing down the editing roads that must not change its look
-// (and two that move it by a known amount), each from the drawing as
+// (and two that move it by a known amount, and five that transform it), each from the drawing as
 // opened, and writes what the window's Save would write after each, for the
 // outside readers (tests/tools/svg_save_roads.py reads them). Some roads end
 // in another drawing: everything copied from this one and pasted into a new
@@ -8,15 +8,19 @@
 //
 //   svg_save_roads [--roads a,b,...] FILE OUTDIR
 //
+// Without --roads every road but the five transforms, which run only when
+// named there.
 // Writes OUTDIR/<road>.svg for each road that saved, and one line per road
-// on standard output: "<road>\tsaved\t<dx>\t<dy>\t<undo>" (the shift the
-// road gives the picture in user units; <undo> is "undo-same" when undoing
-// every step of the road gives back the bytes the drawing saved before it,
-// else "undo-differs"), "<road>\trefused\t<reason>" (the road has nothing to
+// on standard output: "<road>\tsaved\t<dx>\t<dy>\t<undo>\t<matrix>" (the
+// shift the road gives the picture in user units; <undo> is "undo-same" when
+// undoing every step of the road gives back the bytes the drawing saved
+// before it, else "undo-differs"; <matrix> the transform a road gave every
+// object, about the middle of the drawing, or empty), "<road>\trefused\t<reason>" (the road has nothing to
 // work on: no gradient, no object) or "<road>\tfailed\t<reason>" (the
 // drawing has no text to save). Exits 0 when the file opened, 2 when the
 // model does not read it.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -24,8 +28,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "models/vector/model_moves.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/node.h"
 #include "scene/core/scene.h"
@@ -63,6 +69,10 @@ VXMStrings all_objects(VXMSkiaModel& m) {
 
 struct Shift {
   double dx = 0, dy = 0;
+  // For a road that transforms the objects: the transform it gave them, in
+  // the root's user space, which wrapped around the source's content draws
+  // what the road should (the same edit made by hand).
+  std::string matrix;
 };
 
 // One road's drawings: the source as opened and, for the roads that paste
@@ -143,6 +153,53 @@ VXMStrings paste(VXMSkiaModel& target, const VXMOptString& svg) {
 
 using Road = std::function<Shift(Run&)>;
 
+// The middle of the drawing in the root's user space: of its viewBox, else
+// of its width and height in user units, else the origin.
+std::pair<double, double> drawing_centre(VXMSkiaModel& m) {
+  const svgscene::Node* root = m.masterScene() ? std::as_const(*m.masterScene()).svg_root() : nullptr;
+  if (!root) return {0, 0};
+  double box[4] = {0, 0, 0, 0};
+  if (std::sscanf(root->attr("viewBox").c_str(), "%lf%*[ ,]%lf%*[ ,]%lf%*[ ,]%lf", &box[0], &box[1], &box[2],
+                  &box[3]) == 4 &&
+      box[2] > 0 && box[3] > 0)
+    return {box[0] + box[2] / 2, box[1] + box[3] / 2};
+  char* end = nullptr;
+  const std::string w = root->attr("width"), h = root->attr("height");
+  const double wv = std::strtod(w.c_str(), &end);
+  const bool w_plain = end && end != w.c_str() && (*end == 0 || std::string(end) == "px");
+  const double hv = std::strtod(h.c_str(), &end);
+  const bool h_plain = end && end != h.c_str() && (*end == 0 || std::string(end) == "px");
+  return {w_plain ? wv / 2 : 0, h_plain ? hv / 2 : 0};
+}
+
+// A road that transforms every object about the middle of the drawing as
+// the transform handles and palette commit it.
+Road transform_road(const char* kind, double sx, double sy, double angle, const char* axis) {
+  return [=](Run& r) {
+    VXMSkiaModel& m = r.source;
+    const auto [px, py] = drawing_centre(m);
+    const VXMOptString axis_text = axis ? VXMOptString(axis) : std::nullopt;
+    // The hand-made edit transforms pattern tiles too: so does the scale
+    // with its option on (off, tiles stay where they lie, by design).
+    const bool tiles = m.masterGetTransformPatternTiles();
+    m.masterSetTransformPatternTiles(true);
+    const bool done =
+        !m.masterTransformCommit(all_objects(m), kind, sx, sy, angle, axis_text, 9, px, py, true, false, "Transform")
+             .empty();
+    m.masterSetTransformPatternTiles(tiles);
+    need(done, "the objects cannot be transformed");
+    Shift s;
+    s.matrix = vxm_transform_matrix_text(kind, axis ? axis : "", sx, sy, angle, px, py);
+    return s;
+  };
+}
+
+// The roads that transform the objects (run only when named).
+const std::set<std::string>& transform_roads() {
+  static const std::set<std::string> names = {"scale", "scale-uneven", "rotate", "skew", "flip"};
+  return names;
+}
+
 const std::vector<std::pair<std::string, Road>>& roads() {
   static const std::vector<std::pair<std::string, Road>> list = {
       {"open-save", [](Run&) { return Shift{}; }},
@@ -168,7 +225,7 @@ const std::vector<std::pair<std::string, Road>>& roads() {
        [](Run& r) {
          VXMSkiaModel& m = r.source;
          need(!m.masterMoveSelection(all_objects(m), 10, 10, false, "Move").empty(), "the objects cannot be moved");
-         return Shift{10, 10};
+         return Shift{10, 10, {}};
        }},
       {"nudge",
        [](Run& r) {
@@ -176,7 +233,7 @@ const std::vector<std::pair<std::string, Road>>& roads() {
          VXMSkiaModel& m = r.source;
          const VXMStrings all = all_objects(m);
          for (int32_t i = 0; i < 10; ++i) need(m.masterNudgeSelection(all, 1, 1), "the objects cannot be nudged");
-         return Shift{10, 10};
+         return Shift{10, 10, {}};
        }},
       {"rotate-and-back",
        [](Run& r) {
@@ -201,6 +258,13 @@ const std::vector<std::pair<std::string, Road>>& roads() {
                 "the objects cannot be scaled");
          return Shift{};
        }},
+      // Transforms that change the look, each read against the source with
+      // its content wrapped in the same transform.
+      {"scale", transform_road("scale", 150, 150, 0, nullptr)},
+      {"scale-uneven", transform_road("scale", 140, 70, 0, nullptr)},
+      {"rotate", transform_road("rotate", 100, 100, 30, nullptr)},
+      {"skew", transform_road("shear", 100, 100, 20, nullptr)},
+      {"flip", transform_road("reflect", 100, 100, 0, nullptr)},
       {"delete-undo",
        [](Run& r) {
          VXMSkiaModel& m = r.source;
@@ -350,7 +414,9 @@ int main(int argc, char** argv) {
     }
   }
   for (const auto& [name, road] : roads()) {
-    if (!wanted.empty() && !wanted.count(name)) continue;
+    // The transform roads run only when named: they find what is still
+    // open, and are read by hand.
+    if (wanted.empty() ? transform_roads().count(name) != 0 : !wanted.count(name)) continue;
     VXMSkiaModel m;
     m.loadMasterSVG(text);
     Run run{m, nullptr, text};
@@ -373,7 +439,8 @@ int main(int argc, char** argv) {
       if (!saved_from.undo()) break;
     const VXMOptString undone = saved_from.serializeMasterForSave();
     const bool same = undone && *undone == run.target_text;
-    std::printf("%s\tsaved\t%g\t%g\t%s\n", name.c_str(), shift.dx, shift.dy, same ? "undo-same" : "undo-differs");
+    std::printf("%s\tsaved\t%g\t%g\t%s\t%s\n", name.c_str(), shift.dx, shift.dy, same ? "undo-same" : "undo-differs",
+                shift.matrix.c_str());
     if (!same && undone)
       std::ofstream(positional[1] + "/" + name + ".undone.svg", std::ios::binary) << *undone;
   }

@@ -10,9 +10,12 @@ gradient stops given themselves again, duplicate then delete the originals,
 everything copied and pasted into a new drawing, or pasted twice into one
 whose definitions hold every id of the source and the first paste deleted,
 a quarter turn and back, twice the size and back, delete then undo, every
-object converted to a path) and two that move it by 10 user units each way
-(at once, and by ten nudges of one), and writes what the
-window's Save writes after each. Each save and its source are read by
+object converted to a path), two that move it by 10 user units each way
+(at once, and by ten nudges of one) and five that transform every object
+about the middle of the drawing (scaled evenly and unevenly, rotated,
+skewed, flipped; only when --roads names them), and writes what the window's Save writes after each.
+A transform's save is read against the source with everything inside its
+root wrapped in a group of the same transform: the edit made by hand. Each save and its source are read by
 xmllint (--noout --nonet), rsvg-convert and headless Chromium (file:// only,
 every network switch off), each drawing at the source's size. A save fails a
 reader when the reader fails on it where it read the source, says anything
@@ -26,13 +29,17 @@ The suite runs a sample (shared resvg files chosen for what they hold, and
 the fixtures in tests/fixtures/svg/roads/, which stand in for the corpus when
 it is absent); --all runs every drawing of the shared corpus, --files only
 those of the corpus its patterns name (shell patterns of paths inside it,
-comma-separated: "paint-servers/pattern/*href*"). A reader that
+comma-separated: "paint-servers/pattern/*href*"); --roads only the roads it
+names (comma-separated), the only way to run the five transform roads,
+which the suite leaves out (they are read by hand: text on a path, uses,
+filter images, transform-origin and uneven scales of strokes still differ
+there). A reader that
 is not installed is skipped and named; with none the run skips (77). --table
 prints the roads x readers table. A save is written where the files its
 source names by a relative path are found from it (linked there).
 
 Usage: svg_save_roads.py --program P [--shared DIR] [--fixtures DIR]
-       [--jobs N] [--all | --files P,...] [--table] [--keep DIR]"""
+       [--jobs N] [--all | --files P,...] [--roads R,...] [--table] [--keep DIR]"""
 import argparse
 import base64
 import concurrent.futures
@@ -537,7 +544,7 @@ def take_file(path, args, avail):
     scratch = tempfile.mkdtemp(prefix="vxm_svg_roads_")
     try:
         out_dir = saves_folder(path, os.path.join(args.keep, name.replace("/", "__")) if args.keep else scratch)
-        rc, out = run([args.program, path, out_dir])
+        rc, out = run([args.program] + (["--roads", args.roads] if args.roads else []) + [path, out_dir])
         if rc != 0:
             return [(name, "(open)", "refused: " + out.strip()[:200], {})]
         saves = []
@@ -546,7 +553,8 @@ def take_file(path, args, avail):
             if len(parts) < 3:
                 continue
             if parts[1] == "saved":
-                saves.append((parts[0], float(parts[2]), float(parts[3]), parts[4] == "undo-same"))
+                saves.append((parts[0], float(parts[2]), float(parts[3]), parts[4] == "undo-same",
+                              parts[5] if len(parts) > 5 else ""))
             else:
                 rows.append((name, parts[0], parts[1] + ": " + parts[2][:200], {}))
         # The drawing's size as rsvg-convert reads it sets every reader's.
@@ -561,7 +569,10 @@ def take_file(path, args, avail):
         with open(path, "rb") as f:
             source_bytes = f.read()
         readings, by_road = {}, {}
-        for road, dx, dy, undone in saves:
+        # The source with its content wrapped in each transform a road
+        # made, read once for each.
+        references = {}
+        for road, dx, dy, undone, matrix in saves:
             f = os.path.join(out_dir, road + ".svg")
             with open(f, "rb") as s:
                 saved_bytes = s.read()
@@ -588,6 +599,15 @@ def take_file(path, args, avail):
                     reading = readings[saved_bytes] = read_all(f, avail, scratch, size, road)
             by_road[road] = reading
             against = by_road.get(REFERENCE.get(road), source)
+            if matrix:
+                if matrix not in references:
+                    wrapped = os.path.join(out_dir, road + ".reference.svg")
+                    references[matrix] = (read_all(wrapped, avail, scratch, size, road + ".reference")
+                                          if wrap_content(source_bytes, matrix, wrapped) else None)
+                against = references[matrix]
+                if against is None:
+                    rows.append((name, road, "refused: the source's content cannot be wrapped", {}))
+                    continue
             verdicts = {}
             for reader, (ok, msgs, pic) in reading.items():
                 shift = shifts[reader]
@@ -608,6 +628,64 @@ def take_file(path, args, avail):
         return rows
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def wrap_content(data, matrix, out):
+    """Writes the drawing with everything inside its root element wrapped in
+    a group of that transform (the root's own prefix on it); False when the
+    root element is not found or is empty."""
+    text = data.decode("utf-8", "replace") if isinstance(data, bytes) else data
+    i = 0
+    # Past the prolog: declarations, instructions, comments, the document type.
+    while True:
+        i = text.find("<", i)
+        if i < 0:
+            return False
+        if text.startswith("<?", i):
+            i = text.find("?>", i)
+        elif text.startswith("<!--", i):
+            i = text.find("-->", i)
+        elif text.startswith("<!", i):
+            depth, j = 0, i
+            while j < len(text):
+                if text[j] == "[":
+                    depth += 1
+                elif text[j] == "]":
+                    depth -= 1
+                elif text[j] == ">" and depth <= 0:
+                    break
+                j += 1
+            i = j
+        else:
+            break
+        if i < 0:
+            return False
+        i += 1
+    m = re.match(r"<([^\s/>]+)", text[i:])
+    if not m:
+        return False
+    name = m.group(1)
+    j, quote = i + len(m.group(0)), None
+    while j < len(text):
+        c = text[j]
+        if quote:
+            quote = None if c == quote else quote
+        elif c in "\"'":
+            quote = c
+        elif c == ">":
+            break
+        j += 1
+    if j >= len(text) or text[j - 1] == "/":
+        return False
+    close = text.rfind("</" + name)
+    if close <= j:
+        return False
+    prefix = name.split(":")[0] + ":" if ":" in name else ""
+    wrapped = (text[:j + 1] + f'<{prefix}g transform="{matrix}">' + text[j + 1:close] + f"</{prefix}g>" +
+               text[close:])
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(wrapped)
+    return True
 
 
 def reader_differs(reader, road, name):
@@ -652,6 +730,7 @@ def main():
     ap.add_argument("--files")
     ap.add_argument("--table", action="store_true")
     ap.add_argument("--keep")
+    ap.add_argument("--roads")
     args = ap.parse_args()
 
     avail, missing = {}, {}

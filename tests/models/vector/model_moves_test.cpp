@@ -272,6 +272,24 @@ TEST(ModelMoves, AFilterImageOfAnElementThatMovesMovesOnce) {
         R"x(<defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x",
         R"x(<rect id="r" width="90" height="90" filter="url(#svg_2)" transform=)x",
         R"x(<rect id="s" width="9" height="9" filter="url(#f)"/>)x"}},
+      // The filter named by the style (which wins over the attribute), or by a sheet.
+      {R"x(<filter id="f"><feImage xlink:href="#d"/></filter><filter id="g"/>)x"
+       R"x(<rect id="r" width="90" height="90" filter="url(#g)" style="filter:url(#f)"/><circle id="d" cx="20" cy="20" r="9"/>)x",
+       {}, 1,
+       {R"x(<feImage xlink:href="#svg_1"/></filter><defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x",
+        R"x(<circle id="d" cx="30" cy="30" r="9"/>)x"}},
+      {R"x(<style>#r { filter: url(#f) }</style><filter id="f"><feImage xlink:href="#d"/></filter>)x"
+       R"x(<rect id="r" width="90" height="90"/><circle id="d" cx="20" cy="20" r="9"/>)x",
+       {}, 1,
+       {R"x(<feImage xlink:href="#svg_1"/></filter><defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x"}},
+      // Shared, named by the style: the copy is named there too.
+      {R"x(<filter id="f"><feImage xlink:href="#d"/></filter>)x"
+       R"x(<rect id="r" width="90" height="90" style="filter:url(#f)"/><rect id="s" width="9" height="9" filter="url(#f)"/>)x"
+       R"x(<circle id="d" cx="20" cy="20" r="9"/>)x",
+       {"r", "d"}, 1,
+       {R"x(<filter id="f"><feImage xlink:href="#d"/></filter><filter id="svg_2"><feImage xlink:href="#svg_1"/></filter>)x",
+        R"x(<rect id="r" width="90" height="90" style="filter:url(#svg_2)" transform=)x",
+        R"x(<rect id="s" width="9" height="9" filter="url(#f)"/>)x"}},
       // What it names stays: nothing to take back.
       {R"x(<filter id="f"><feImage xlink:href="#d"/></filter><defs><circle id="d" cx="20" cy="20" r="9"/></defs>)x"
        R"x(<rect id="r" width="90" height="90" filter="url(#f)"/>)x",

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "model_test_util.h"
+#include "models/vector/model_moves.h"
+#include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
 
 using namespace vxmtest;
@@ -150,4 +152,140 @@ TEST(ModelTransform, ScaleStrokesOptionDecidesWhetherWidthsFollow) {
   EXPECT_EQ(by_id(*m, "b")->attr("width"), "30");
   EXPECT_EQ(by_id(*m, "b")->attr("stroke-width"), "2");
   m->masterSetScaleStrokes(saved);
+}
+
+// A scale baked into the geometry scales the stroke as it is drawn: its
+// width and dash pattern wherever they are declared (the element's style,
+// which wins over its attributes, an ancestor, a style sheet), each
+// rewritten where the element declares it and else declared on it in the
+// unit it was given (an inherited width in ems at the size it had where it
+// was declared). Scaled strokes off, none of them changes.
+TEST(ModelTransform, ScaledStrokesFollowWhereverTheyAreDeclared) {
+  struct Case {
+    const char* body;  // "e" is scaled by 200 % about its top left corner
+    std::vector<std::pair<const char*, const char*>> attrs;  // of "e" after, "" for none
+  };
+  const Case cases[] = {
+      {R"x(<g stroke="red" stroke-width="4"><rect id="e" width="10" height="10"/></g>)x",
+       {{"width", "20"}, {"stroke-width", "8"}}},
+      {R"x(<g stroke-width="3"><rect id="e" width="10" height="10" stroke="red"/></g>)x", {{"stroke-width", "6"}}},
+      {R"x(<rect id="e" width="10" height="10" stroke-width="9" style="stroke:red;stroke-width:2"/>)x",
+       {{"stroke-width", "9"}, {"style", "stroke:red;stroke-width:4"}}},
+      {R"x(<rect id="e" width="10" height="10" style="stroke:red;stroke-width:2;stroke-width:3 !important;stroke-width:5"/>)x",
+       {{"stroke-width", ""}, {"style", "stroke:red;stroke-width:6;stroke-width:6 !important;stroke-width:6"}}},
+      {R"x(<g stroke="red" stroke-width="5%"><rect id="e" width="10" height="10" stroke-width="inherit"/></g>)x",
+       {{"stroke-width", "10%"}}},
+      {R"x(<g stroke="red" stroke-width="0.5em"><rect id="e" width="10" height="10"/></g>)x", {{"stroke-width", "1em"}}},
+      // Ems of the group's font size, not the element's own.
+      {R"x(<g stroke="red" stroke-width="0.5em" font-size="10"><rect id="e" width="10" height="10" font-size="20"/></g>)x",
+       {{"stroke-width", "10"}}},
+      {R"x(<g stroke="red" stroke-dasharray="4, 2" style="stroke-dashoffset:1px"><path id="e" d="M0 0H10V10"/></g>)x",
+       {{"stroke-width", "2"}, {"stroke-dasharray", "8, 4"}, {"stroke-dashoffset", "2px"}}},
+      {R"x(<style>.s { stroke: red; stroke-width: 3 }</style><g class="s"><rect id="e" width="10" height="10"/></g>)x",
+       {{"stroke-width", "6"}}},
+      // Markers drawn in stroke widths scale with the width, stroked or not.
+      {R"x(<marker id="m"/><g marker-end="url(#m)"><path id="e" d="M0 0H10V10" stroke="none"/></g>)x",
+       {{"stroke-width", "2"}}},
+      // Nothing stroked, or a stroke that does not scale.
+      {R"x(<g stroke-width="3"><rect id="e" width="10" height="10"/></g>)x", {{"width", "20"}, {"stroke-width", ""}}},
+      {R"x(<g stroke="red" stroke-width="3"><rect id="e" width="10" height="10" style="vector-effect:non-scaling-stroke"/></g>)x",
+       {{"width", "20"}, {"stroke-width", ""}}},
+  };
+  for (bool scaled : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.body) + (scaled ? " (strokes scaled)" : " (strokes kept)"));
+      const std::string drawing = std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg">)x") + c.body + "</svg>";
+      auto m = loaded(drawing);
+      const svgscene::Node before = *by_id(*m, "e");
+      const bool saved_option = m->masterGetScaleStrokes();
+      m->masterSetScaleStrokes(scaled);
+      const bool committed = !m->masterTransformCommit({nid_of(*m, "e")}, "scale", 200, 200, 0, std::nullopt, 0,
+                                                       false, std::nullopt).empty();
+      m->masterSetScaleStrokes(saved_option);
+      ASSERT_TRUE(committed);
+      const svgscene::Node* e = by_id(*m, "e");
+      EXPECT_EQ(e->attr("transform"), "");  // baked, not wrapped
+      if (scaled) {
+        for (const auto& [name, value] : c.attrs) EXPECT_EQ(e->attr(name), value) << name;
+      } else {
+        for (const char* name : {"stroke-width", "stroke-dasharray", "stroke-dashoffset", "style"})
+          EXPECT_EQ(e->attr(name), before.attr(name)) << name;
+      }
+      expect_undo_all_restores(*m, drawing);
+    }
+  }
+}
+
+// The Scale command takes the user-space gradient an element inherits along
+// with its baked geometry, and draws a circle it scales unevenly as the
+// ellipse it becomes (through its transform, which takes the gradient along
+// for it).
+TEST(ModelTransform, ScaleTakesInheritedGradientsAlongAndCirclesBecomeEllipses) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><linearGradient id="lg" gradientUnits="userSpaceOnUse" x2="10"/>)x"
+      R"x(<g id="layer"><title>L</title><g id="grp" fill="url(#lg)"><rect id="r" width="10" height="10"/>)x"
+      R"x(<circle id="c" cx="5" cy="20" r="5"/></g></g></svg>)x";
+  auto m = loaded(drawing);
+  ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "grp")}, "scale", 200, 100, 0, std::nullopt, 9, 0, 0, true, false,
+                                        std::nullopt).empty());
+  EXPECT_EQ(by_id(*m, "r")->attr("width"), "20");
+  // The circle's transform scales the gradient for it: the rect paints with a copy.
+  EXPECT_EQ(by_id(*m, "lg")->attr("gradientTransform"), "");
+  const std::string copy = svgscene::url_ref_id(by_id(*m, "r")->attr("fill"));
+  ASSERT_NE(copy, "lg");
+  ASSERT_NE(by_id(*m, copy), nullptr);
+  EXPECT_EQ(by_id(*m, copy)->attr("gradientTransform"), "matrix(2,0,0,1,0,0)");
+  EXPECT_EQ(by_id(*m, "c")->attr("r"), "5");
+  EXPECT_EQ(svgscene::parse_transform(by_id(*m, "c")->attr("transform")).a, 2);
+  expect_undo_all_restores(*m, drawing);
+}
+
+// A text lays its glyphs on its path under the path's own transform, in the
+// text's space: transformed with its path, it follows the path's transform
+// (given to the text too, it would reach the text twice); alone, it takes it.
+TEST(ModelTransform, TextOnAPathFollowsItsPath) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
+      R"x(<path id="p" d="M10 50H90"/><text id="t"><textPath xlink:href="#p">on a path</textPath></text></g></svg>)x";
+  for (const char* kind : {"rotate", "reflect", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    const VXMStrings both{nid_of(*m, "p"), nid_of(*m, "t")};
+    ASSERT_FALSE(m->masterTransformCommit(both, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true, false,
+                                          std::nullopt).empty());
+    EXPECT_FALSE(by_id(*m, "t")->has_attr("transform"));
+    EXPECT_NE(m->serializeMasterForSave().value_or(""), drawing);  // the path took it
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "t")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
+                                          false, std::nullopt).empty());
+    EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+// A use draws its target under the target's own transform: transformed with
+// its target, its copy stands where the transform alone puts it (not taken
+// twice), for the transforms prepended and for a baked scale alike.
+TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
+      R"x(<rect id="r" x="10" y="10" width="20" height="10"/><use id="u" xlink:href="#r" y="40"/></g></svg>)x";
+  for (const char* kind : {"rotate", "reflect", "shear", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    const double sx = 150, sy = 50, angle = 30, px = 50, py = 50;
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "r"), nid_of(*m, "u")}, kind, sx, sy, angle, std::nullopt, 9,
+                                          px, py, true, false, std::nullopt).empty());
+    const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", sx, sy, angle, px, py));
+    // The copy of the rect's corner, as the save draws it and as the transform puts it.
+    const svgscene::Node* r = by_id(*m, "r");
+    const svgscene::Node* u = by_id(*m, "u");
+    const svgscene::Point corner{r->attr_num("x", 0), r->attr_num("y", 0)};
+    const svgscene::Point drawn = (svgscene::parse_transform(u->attr("transform")) * svgscene::Mat3::translate(0, 40) *
+                                   svgscene::parse_transform(r->attr("transform")))
+                                      .apply(corner.x, corner.y);
+    const svgscene::Point wanted = (t * svgscene::Mat3::translate(0, 40)).apply(10, 10);
+    EXPECT_NEAR(drawn.x, wanted.x, 1e-9);
+    EXPECT_NEAR(drawn.y, wanted.y, 1e-9);
+    expect_undo_all_restores(*m, drawing);
+  }
 }

@@ -314,6 +314,29 @@ TEST(MoveElements, ShiftAttrAndTransformOnly) {
   EXPECT_FALSE(is_transform_only_nid(doc.scene.root(), 999999));
 }
 
+// An element clipped, masked or filtered moves by its transform, so that the
+// effect (laid out in user space) moves with it: the reference its style
+// declares counts, and wins over the attribute.
+TEST(MoveElements, EffectsNamedByTheStyleMoveByTheTransform) {
+  const std::pair<const char*, bool> cases[] = {
+      {R"x(style="clip-path:url(#c)")x", true},
+      {R"x(style="fill:red; mask: url('#c') !important")x", true},
+      {R"x(style="filter:url(#c)")x", true},
+      {R"x(clip-path="url(#c)" style="clip-path:none")x", false},
+      {R"x(style="filter:url(#missing)")x", false},
+      {R"x(style="fill:blue")x", false},
+  };
+  for (const auto& [attrs, transform_only] : cases) {
+    SCOPED_TRACE(attrs);
+    SceneDoc doc(std::string(R"SVG(<svg><clipPath id="c"><rect width="5" height="5"/></clipPath>)SVG") +
+                 R"SVG(<rect id="e" x="1" y="2" width="9" height="9" )SVG" + attrs + "/></svg>");
+    EXPECT_EQ(is_transform_only_nid(doc.scene.root(), doc.nid("e")), transform_only);
+    const MoveResult r = move(doc, "e", 10, 0);
+    EXPECT_EQ(r.fallback.size(), transform_only ? 1u : 0u);
+    EXPECT_EQ(doc.attr("e", "x"), transform_only ? "1" : "11");
+  }
+}
+
 TEST(PaintServers, UrlReferences) {
   EXPECT_EQ(url_ref_id("url(#g1)"), "g1");
   EXPECT_EQ(url_ref_id("url('#g1')"), "g1");
@@ -358,6 +381,72 @@ TEST(PaintServers, FollowMoves) {
 
 // A stroke's server follows as a fill's does; one that an element left in
 // place paints with (by its fill or its stroke) is copied for the moved one.
+// The servers an element paints with as it draws: named by its style (which
+// wins over its attribute) or by an ancestor. Moved, they shift in place when
+// everything painting through them moved, else the moved ones get a copy,
+// named where each named the original.
+TEST(PaintServers, NamedByTheStyleOrAnAncestorFollowMoves) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> moved;
+    std::vector<std::pair<const char*, const char*>> attrs;  // id, attribute, expected
+    std::vector<const char*> names;
+  };
+  const char* kServers = R"SVG(<linearGradient id="g" gradientUnits="userSpaceOnUse"/>)SVG";
+  const Case cases[] = {
+      {R"SVG(<rect id="a" fill="url(#h)" style="fill:url(#g)"/>)SVG", {"a"}, {{"g", "matrix(1,0,0,1,10,0)"}}, {}},
+      {R"SVG(<g id="grp" style="stroke: url('#g')"><rect id="a"/><g><rect id="b"/></g></g>)SVG", {"grp"},
+       {{"g", "matrix(1,0,0,1,10,0)"}}, {}},
+      // "inherit" passes the group's on; a member that names its own paint is no user.
+      {R"SVG(<g id="grp" fill="url(#g)"><rect id="a" fill="inherit"/><rect id="b"/></g><rect id="c" fill="red"/>)SVG",
+       {"a", "b"}, {{"g", "matrix(1,0,0,1,10,0)"}}, {}},
+      // One member stays: the moved one paints with a copy.
+      {R"SVG(<g id="grp" fill="url(#g)"><rect id="a"/><rect id="b"/></g>)SVG", {"a"}, {{"g", ""}},
+       {R"SVG(<rect id="a" x="10" y="0" fill="url(#svg_1)"/>)SVG",
+        R"SVG(<linearGradient id="svg_1" gradientUnits="userSpaceOnUse" gradientTransform="matrix(1,0,0,1,10,0)"/>)SVG"}},
+      {R"SVG(<rect id="a" style="fill:url(#g)"/><rect id="b" fill="url(#g)"/>)SVG", {"a"}, {{"g", ""}},
+       {R"SVG(<rect id="a" style="fill:url(#svg_1)" x="10" y="0"/>)SVG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    SceneDoc doc(std::string("<svg>") + kServers + c.body + "</svg>");
+    move_with_servers(doc, c.moved, 10, 0);
+    for (const auto& [id, value] : c.attrs) EXPECT_EQ(doc.attr(id, "gradientTransform"), value) << id;
+    for (const char* text : c.names) EXPECT_NE(doc.text().find(text), std::string::npos) << text << "\n" << doc.text();
+  }
+}
+
+// A baked scale takes the user-space gradients (and, asked to, patterns) the
+// elements paint with along: the scale goes after their transform. Those
+// laid out by the bounding box follow it already.
+TEST(PaintServers, FollowBakedScales) {
+  SceneDoc doc(R"SVG(<svg><linearGradient id="g" gradientUnits="userSpaceOnUse" gradientTransform="translate(1)"/>)SVG"
+               R"SVG(<linearGradient id="h" href="#g"/><linearGradient id="bb"/>)SVG"
+               R"SVG(<pattern id="p" patternUnits="userSpaceOnUse"/><pattern id="q" width="1" height="1"/>)SVG"
+               R"SVG(<g stroke="url(#h)"><rect id="a" width="1" height="1" style="fill:url(#p)"/></g>)SVG"
+               R"SVG(<rect id="b" width="1" height="1" fill="url(#bb)" stroke="url(#q)"/></svg>)SVG");
+  const std::string before = doc.text();
+  for (bool patterns : {false, true}) {
+    edit(doc, [&](Transaction& tx) {
+      std::vector<uint64_t> moved;
+      for (const char* id : {"a", "b"}) {
+        MoveResult r = bake_scale(doc.scene.root(), tx, doc.nid(id), 2, 3, 0, 0);
+        moved.insert(moved.end(), r.moved.begin(), r.moved.end());
+      }
+      ASSERT_EQ(moved.size(), 2u);
+      scale_paint_servers(doc.scene.root(), tx, moved, Mat3::scale(2, 3), patterns);
+    });
+    SCOPED_TRACE(patterns);
+    EXPECT_EQ(doc.attr("h", "gradientTransform"), "matrix(2,0,0,3,2,0)");  // through its href
+    EXPECT_EQ(doc.attr("g", "gradientTransform"), "translate(1)");
+    EXPECT_FALSE(doc.has("bb", "gradientTransform"));
+    EXPECT_EQ(doc.attr("p", "patternTransform"), patterns ? "matrix(2,0,0,3,0,0)" : "");
+    EXPECT_FALSE(doc.has("q", "patternTransform"));
+    doc.scene.undo();
+    EXPECT_EQ(doc.text(), before);
+  }
+}
+
 TEST(PaintServers, StrokesFollowToo) {
   const char* svg =
       R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)SVG"
@@ -488,9 +577,9 @@ TEST(ScaleBaking, Shapes) {
        {{"x", "10"}, {"y", "10"}, {"width", "40"}, {"height", "20"}}},
       {R"SVG(<svg><rect id="e" x='10' y='10' width='20' height='10'/></svg>)SVG", -1, 1, 10, 10,
        {{"x", "-10"}, {"y", "10"}, {"width", "20"}, {"height", "10"}}},
-      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", 2, 3, 0, 0, {{"r", "10"}, {"cx", "0"}}},
+      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", 2, 2, 0, 0, {{"r", "10"}, {"cx", "0"}}},
       {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", -1, 1, 0, 0, {{"r", "5"}}},
-      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", -3, 2, 0, 0, {{"r", "15"}}},
+      {R"SVG(<svg><circle id="e" r='5'/></svg>)SVG", -3, 3, 0, 0, {{"r", "15"}}},
       {R"SVG(<svg><ellipse id="e" cx="1" rx="2" ry="3"/></svg>)SVG", -2, 2, 0, 0, {{"cx", "-2"}, {"rx", "4"}, {"ry", "6"}}},
       {R"SVG(<svg><line id="e" x1="1" y1="1" x2="2" y2="3"/></svg>)SVG", 2, 2, 1, 1, {{"x1", "1"}, {"y2", "5"}, {"x2", "3"}}},
       {R"SVG(<svg><polyline id="e" points="0,0 1,1"/></svg>)SVG", 2, 3, 0, 0, {{"points", "0,0 2,3 "}}},
@@ -504,6 +593,14 @@ TEST(ScaleBaking, Shapes) {
     MoveResult r = scale(doc, "e", c.sx, c.sy, c.px, c.py);
     EXPECT_EQ(r.moved.size(), 1u) << c.svg;
     for (const auto& [name, value] : c.attrs) EXPECT_EQ(doc.attr("e", name), value) << c.svg << " " << name;
+  }
+  // A circle scaled unevenly draws as an ellipse: its transform takes the scale.
+  for (const auto& [sx, sy] : {std::pair{2.0, 3.0}, {-3.0, 2.0}}) {
+    SceneDoc circle(R"SVG(<svg><circle id="e" r='5'/></svg>)SVG");
+    const MoveResult r = scale(circle, "e", sx, sy, 0, 0);
+    EXPECT_TRUE(r.moved.empty());
+    EXPECT_EQ(r.fallback, std::vector<uint64_t>{circle.nid("e")});
+    EXPECT_EQ(circle.attr("e", "r"), "5");
   }
   SceneDoc zero(R"SVG(<svg><circle id="e" cx="1"/></svg>)SVG");
   scale(zero, "e", 2, 2, 0, 0);
