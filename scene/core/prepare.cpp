@@ -2164,33 +2164,36 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
   return false;
 }
 
+size_t css_declaration_end(std::string_view text, size_t from, int* open_parentheses, bool* open_quote) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t k = from; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\\') {
+      ++k;
+    } else if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (c == ';' && depth == 0) {
+      return k;
+    }
+  }
+  if (open_parentheses) *open_parentheses = depth;
+  if (open_quote) *open_quote = quote != 0;
+  return text.size();
+}
+
 std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;
   const auto& props = supported_properties();
   size_t i = 0;
   while (i <= text.size()) {
-    // A declaration ends at a semicolon that is not escaped, quoted or inside
-    // a function's parentheses.
-    size_t semi = text.size();
-    int depth = 0;
-    char quote = 0;
-    for (size_t k = i; k < text.size(); ++k) {
-      const char c = text[k];
-      if (c == '\\') {
-        ++k;
-      } else if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && depth > 0) {
-        --depth;
-      } else if (c == ';' && depth == 0) {
-        semi = k;
-        break;
-      }
-    }
+    const size_t semi = css_declaration_end(text, i);
     std::string_view piece = text.substr(i, semi - i);
     i = semi + 1;
     size_t colon = piece.find(':');

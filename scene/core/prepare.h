@@ -101,6 +101,12 @@ bool css_declaration_invalid(std::string_view property, std::string_view value);
 // "none" empty. Nothing for a value of any other form.
 std::optional<std::string> css_transform_as_attribute(std::string_view value);
 
+// Where the declaration that starts at `from` ends: the first semicolon not
+// escaped, quoted or inside a function's parentheses, or text.size(); at
+// the text's end, how many parentheses are open and whether a quote is.
+size_t css_declaration_end(std::string_view text, size_t from, int* open_parentheses = nullptr,
+                           bool* open_quote = nullptr);
+
 // Supported presentation properties found in a declaration block, in order,
 // without those css_declaration_invalid drops.
 std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::string_view text);

@@ -72,6 +72,30 @@ Mat3 world_of(const Node& root, const Transaction& tx, uint64_t nid) {
   return world_transform(root, nid);
 }
 
+// The nodes from the root down to the element of that nid, the root first
+// (empty when it is not found): one walk of the tree.
+std::vector<const Node*> path_to_element(const Node& root, uint64_t nid) {
+  struct Frame {
+    const Node* node;
+    size_t depth;
+  };
+  std::vector<const Node*> path;
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    path.resize(f.depth);
+    path.push_back(f.node);
+    if (f.node->nid == nid && f.node->is_element()) {
+      return path;
+    }
+    for (size_t i = f.node->children.size(); i-- > 0;)
+      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
+        stack.push_back({&f.node->children[i], f.depth + 1});
+  }
+  return {};
+}
+
 // The element of that nid and its ancestors, nearest first, up to the
 // outermost element (empty when it is not found): through the scene's parent
 // index for nodes near the top, else one walk of the tree.
@@ -90,26 +114,9 @@ std::vector<const Node*> ancestry(const Node& root, const Transaction& tx, uint6
     }
     out.clear();
   }
-  struct Frame {
-    const Node* node;
-    size_t depth;
-  };
-  std::vector<const Node*> path;
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    const Frame f = stack.back();
-    stack.pop_back();
-    path.resize(f.depth);
-    path.push_back(f.node);
-    if (f.node->nid == nid && f.node->is_element()) {
-      for (auto it = path.rbegin(); it != path.rend(); ++it)
-        if ((*it)->is_element()) out.push_back(*it);
-      return out;
-    }
-    for (size_t i = f.node->children.size(); i-- > 0;)
-      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
-        stack.push_back({&f.node->children[i], f.depth + 1});
-  }
+  const std::vector<const Node*> path = path_to_element(root, nid);
+  for (auto it = path.rbegin(); it != path.rend(); ++it)
+    if ((*it)->is_element()) out.push_back(*it);
   return out;
 }
 
@@ -400,30 +407,13 @@ bool viewport_of(const Node& svg, double& w, double& h) {
 // The basis of the element of that nid, from the path down to it; false
 // when it is not found.
 bool position_basis(const Node& root, uint64_t nid, PositionBasis& out) {
-  struct Frame {
-    const Node* node;
-    size_t depth;
-  };
-  std::vector<const Node*> path;
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    const Frame f = stack.back();
-    stack.pop_back();
-    path.resize(f.depth);
-    path.push_back(f.node);
-    if (f.node->nid == nid && f.node->is_element()) {
-      for (const Node* n : path) {
-        if (!n->is_element()) continue;
-        if (n->tag == kTagSvg && !viewport_of(*n, out.width, out.height)) out.width = out.height = 0;
-        out.fontSize = own_font_size(*n, out.fontSize);
-      }
-      return true;
-    }
-    for (size_t i = f.node->children.size(); i-- > 0;)
-      if (f.node->children[i].is_element() || f.node->children[i].kind == NodeKind::Document)
-        stack.push_back({&f.node->children[i], f.depth + 1});
+  const std::vector<const Node*> path = path_to_element(root, nid);
+  for (const Node* n : path) {
+    if (!n->is_element()) continue;
+    if (n->tag == kTagSvg && !viewport_of(*n, out.width, out.height)) out.width = out.height = 0;
+    out.fontSize = own_font_size(*n, out.fontSize);
   }
-  return false;
+  return !path.empty();
 }
 
 // A text position list (x or y of a text or tspan) in user units: each item

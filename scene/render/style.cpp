@@ -246,28 +246,11 @@ StyleDecls parse_style_declarations(std::string_view input) {
   std::vector<std::string> important;
   size_t pos = 0;
   while (pos <= text.size()) {
-    // A declaration ends at a semicolon that is not escaped, quoted or inside
-    // a function's parentheses; the end of the text closes what is open.
-    size_t semi = std::string_view::npos;
+    // The end of the text closes whatever the declaration left open.
     int depth = 0;
-    char quote = 0;
-    for (size_t i = pos; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c == '\\') {
-        ++i;
-      } else if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '(') {
-        ++depth;
-      } else if (c == ')' && depth > 0) {
-        --depth;
-      } else if (c == ';' && depth == 0) {
-        semi = i;
-        break;
-      }
-    }
+    bool quote = false;
+    size_t semi = css_declaration_end(text, pos, &depth, &quote);
+    if (semi == text.size()) semi = std::string_view::npos;
     std::string_view piece = text.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos);
     size_t colon = piece.find(':');
     if (colon != std::string_view::npos) {

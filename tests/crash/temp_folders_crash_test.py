@@ -24,6 +24,7 @@ import os
 import random
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -197,6 +198,35 @@ def processes_of(run, name=None):
     return found
 
 
+def office_sockets():
+    """The single-instance sockets an office process of this account makes in
+    /tmp (whatever TMPDIR says); one killed at work leaves its socket."""
+    prefix = f"OSL_PIPE_{os.getuid()}_"
+    try:
+        return {n for n in os.listdir("/tmp") if n.startswith(prefix)}
+    except OSError:
+        return set()
+
+
+def remove_office_sockets_since(before):
+    """Removes the sockets the killed converter left: new since `before`, and
+    nobody listening on them (an office started meanwhile keeps its own)."""
+    for name in office_sockets() - before:
+        path = os.path.join("/tmp", name)
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            probe.connect(path)
+        except ConnectionRefusedError:
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        except OSError:
+            pass
+        finally:
+            probe.close()
+
+
 def office_import_kill(root, failures, real):
     """Kills the window in an office import, with the stand-in converter or
     the installed one (real); 0 when there is nothing to try."""
@@ -218,6 +248,7 @@ def office_import_kill(root, failures, real):
     document = os.path.join(run.docs, "letter.rtf")  # read by the converter
     with open(document, "wb") as f:
         f.write(b"{\\rtf1\\ansi Private words\\par}")
+    sockets_before = office_sockets()
     window = subprocess.Popen([VXM, document], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               env=run.env(PATH=path))
     try:
@@ -243,6 +274,7 @@ def office_import_kill(root, failures, real):
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
+        remove_office_sockets_since(sockets_before)
     # The installed converter, left running, finishes its work: a converted
     # document in the dead window's folder says it ran on.
     converted = [os.path.join(d, "out", n) for d in run.owned_by(window.pid) if "-OfficeConvert-" in d

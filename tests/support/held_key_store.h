@@ -5,6 +5,8 @@
 // the test that waits for it) but noted, for the test to fail on.
 #pragma once
 
+#include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -136,6 +138,25 @@ class StalledKeyStore : public platform::KeyStore {
   std::condition_variable cv_;
   bool open_ = false;
   int waiting_ = 0, asked_ = 0, askedOnMain_ = 0;
+};
+
+// The main queue's turns while the store holds a call: a 10 ms timer, which
+// ticks only while the event loop runs, counted while a call waits.
+class TurnsWhileHeld {
+ public:
+  explicit TurnsWhileHeld(StalledKeyStore& store) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, &store] {
+      if (store.waiting() > 0) ++turns_;
+    });
+    timer_.start();
+  }
+  int count() const { return turns_; }
+  void reset() { turns_ = 0; }
+
+ private:
+  QTimer timer_;
+  int turns_ = 0;
 };
 
 }  // namespace vxmtest

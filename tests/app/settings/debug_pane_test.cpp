@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -121,17 +120,11 @@ TEST_F(DebugPaneTest, AStalledKeyStoreHoldsNoMainThread) {
   keys->set(kFeedbackKeyService, kFeedbackKeyAccount, "k", "ingest-kept");
   vxmtest::StalledKeyStore stalled(*keys);
   vxmSetFeedbackKeyStore(&stalled);
-  int turnsWhileWaiting = 0;
-  QTimer ticker;
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (stalled.waiting() > 0) ++turnsWhileWaiting;
-  });
-  ticker.start();
+  vxmtest::TurnsWhileHeld turns(stalled);
   VXMDebugPane& p = open("log line");
   p.show();
   QTest::mouseClick(p.sendButton(), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
   EXPECT_TRUE(p.sending());
   EXPECT_FALSE(p.sendButton()->isEnabled());
   EXPECT_TRUE(p.progress()->isVisible());
@@ -146,9 +139,9 @@ TEST_F(DebugPaneTest, AStalledKeyStoreHoldsNoMainThread) {
 
   // Closed while the key store is asked: the send still goes, to no pane.
   stalled.close();
-  turnsWhileWaiting = 0;
+  turns.reset();
   QTest::mouseClick(p.sendButton(), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
   pane.reset();
   stalled.open();
   QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), size_t(2), 10000);

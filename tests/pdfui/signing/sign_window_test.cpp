@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QProgressDialog>
 #include <QTest>
-#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -269,13 +268,7 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
     ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object());
   }
   vxm::pdfui::signingIdStore() = [&]() -> pdfsig::IdStore& { return *ids; };
-  int turnsWhileWaiting = 0;
-  QTimer ticker;
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (stalled.waiting() > 0) ++turnsWhileWaiting;
-  });
-  ticker.start();
+  vxmtest::TurnsWhileHeld turns(stalled);
   auto sheet = [] {
     for (QWidget* widget : QApplication::allWidgets())
       if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
@@ -302,7 +295,7 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
   });
 
   w.choose({"File", "Digitally Sign\u2026"});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
   EXPECT_EQ(dialogs.runs, 0);
   ASSERT_TRUE(sheet());
   EXPECT_EQ(sheet()->labelText(), vxm::pdfui::kSignReadingIds);
@@ -316,9 +309,9 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
   for (const bool closeWindow : {false, true}) {
     SCOPED_TRACE(closeWindow ? "window closed" : "sheet dismissed");
     stalled.close();
-    turnsWhileWaiting = 0;
+    turns.reset();
     w.choose({"File", "Digitally Sign\u2026"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
     ASSERT_TRUE(sheet());
     if (closeWindow) {
       w.doc->close();

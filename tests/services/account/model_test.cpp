@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include <QTimer>
 
 #include "tests/services/account/account_rig.h"
 #include "tests/support/held_key_store.h"
@@ -417,15 +416,9 @@ TEST(AccountOperations, ManagePageWaitsForAStalledKeyStoreOffTheMainThread) {
     rig.fake.setManageGone(c.gone);
     vxmtest::StalledKeyStore stalled(rig.keys);
     vxm::account::setAccountKeyStore(&stalled);
-    int turnsWhileWaiting = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      if (stalled.waiting() > 0) ++turnsWhileWaiting;
-    });
-    ticker.start();
+    vxmtest::TurnsWhileHeld turns(stalled);
     Rig::account().openManagePage(std::string("https://fallback.example/p"));
-    EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    EXPECT_TRUE(Rig::waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
     EXPECT_TRUE(Rig::account().isOpeningManagePage());
     Rig::account().openManagePage(std::string("https://fallback.example/p"));
     EXPECT_EQ(stalled.asked(), 1);
@@ -461,18 +454,12 @@ TEST(AccountOperations, SignOutAndSignInWaitForAStalledKeyStoreOffTheMainThread)
     }
     vxmtest::StalledKeyStore stalled(rig.keys);
     vxm::account::setAccountKeyStore(&stalled);
-    int turnsWhileWaiting = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      if (stalled.waiting() > 0) ++turnsWhileWaiting;
-    });
-    ticker.start();
+    vxmtest::TurnsWhileHeld turns(stalled);
     if (c.signingIn)
       Rig::account().adoptSignIn({modelTestRecord(Provider::email), std::nullopt, session, std::nullopt});
     else
       Rig::account().signOut();
-    EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    EXPECT_TRUE(Rig::waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
     EXPECT_TRUE(Rig::account().isWaitingForKeyStore());
     EXPECT_EQ(Rig::account().current().has_value(), c.signingIn);
     EXPECT_FALSE(Rig::account().isSignedIn());

@@ -6,7 +6,6 @@
 #define CPPHTTPLIB_BROTLI_SUPPORT
 #include <httplib.h>
 
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
@@ -157,15 +156,9 @@ TEST(AccountEmail, TheDeviceIdIsReadOffTheMainThread) {
   Rig rig;
   vxmtest::StalledKeyStore stalled(rig.keys);
   vxm::account::setAccountKeyStore(&stalled);
-  int turnsWhileWaiting = 0;
-  QTimer ticker;
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (stalled.waiting() > 0) ++turnsWhileWaiting;
-  });
-  ticker.start();
+  vxmtest::TurnsWhileHeld turns(stalled);
   Rig::signup().startEmailSignIn("ada@example.com");
-  EXPECT_TRUE(Rig::waitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+  EXPECT_TRUE(Rig::waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
   EXPECT_EQ(Rig::signup().phase(), Phase::sending);
   stalled.open();
   ASSERT_TRUE(Rig::waitFor([] { return Rig::signup().phase() == Phase::codeSent; }));

@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -239,16 +238,10 @@ TEST_F(AIPaneTest, KeyInUserDefaultsMovesToTheKeyStore) {
 TEST_F(AIPaneTest, AStalledKeyStoreHoldsNoMainThread) {
   keys->set(kVXMAIKeyService, VXMAIPrefs::keyItem(P::claude), "k", "sk-ant-kept");
   vxmtest::StalledKeyStore stalled(*keys);
-  int turnsWhileWaiting = 0;
-  QTimer ticker;
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (stalled.waiting() > 0) ++turnsWhileWaiting;
-  });
-  ticker.start();
+  vxmtest::TurnsWhileHeld turns(stalled);
   pane = std::make_unique<VXMAIPane>(&stalled, &defaults, &presets);
   pane->show();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited (reading)";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited (reading)";
   EXPECT_TRUE(pane->isWaitingForKeyStore());
   EXPECT_FALSE(pane->keyRow(P::claude)->isEnabled());
   EXPECT_TRUE(pane->keyStoreWait()->isVisible());
@@ -260,9 +253,9 @@ TEST_F(AIPaneTest, AStalledKeyStoreHoldsNoMainThread) {
   EXPECT_FALSE(pane->keyStoreWait()->isVisible());
 
   stalled.close();
-  turnsWhileWaiting = 0;
+  turns.reset();
   type(pane->keyRow(P::gemini)->field(), "g-new");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited (writing)";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited (writing)";
   EXPECT_EQ(VXMAIPrefs::provider(defaults), P::gemini);
   stalled.open();
   settle();

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -252,16 +251,10 @@ TEST(SyncSettingsSection, ConnectWaitsForAStalledKeyStoreOffTheMainThread) {
     VXMQuendrixSyncSettingsSection section;
     section.show();
     t.fill(section, c.typed);
-    int turnsWhileWaiting = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      if (t.stalled.waiting() > 0) ++turnsWhileWaiting;
-    });
-    ticker.start();
+    vxmtest::TurnsWhileHeld turns(t.stalled);
     QTest::mouseClick(section.connectButton(), Qt::LeftButton);
     // The main queue turns while the keyring holds the call.
-    ASSERT_TRUE(syncapp::pumpUntil([&] { return turnsWhileWaiting >= 3; }, 2)) << "the main thread waited";
+    ASSERT_TRUE(syncapp::pumpUntil([&] { return turns.count() >= 3; }, 2)) << "the main thread waited";
     EXPECT_EQ(section.connectMessage()->text().toStdString(), c.waiting);
     EXPECT_FALSE(section.connectButton()->isEnabled());
     EXPECT_FALSE(section.connectToCloud()) << "a second Connect while one is in flight";
