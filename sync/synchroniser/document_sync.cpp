@@ -186,6 +186,11 @@ void QuendrixDocumentSync::setInstallHook(std::function<void(const Path&)> hook)
   installHook_ = std::move(hook);
 }
 
+void QuendrixDocumentSync::setFetchedHook(std::function<void(const UUID&)> hook) {
+  std::lock_guard lock(stateLock);
+  fetchedHook_ = std::move(hook);
+}
+
 void QuendrixDocumentSync::requestDownload(const UUID& id) {
   std::function<void(const UUID&)> starter;
   {

@@ -204,6 +204,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
     // this computer's: what orders the version against an edit made here.
     std::optional<cloud::Date> savedAt;
     std::optional<double> serverClockOffset;
+    // The change tag of the document record read with these bytes: what
+    // orders this version against a record the store heard of meanwhile.
+    std::optional<std::string> changeTag;
     void discard() const;
   };
 
@@ -213,6 +216,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
     bool cancelled = false;
     bool reportFailure = false;  // a background caller waits for it
     std::int64_t neededBytes = 0;  // the version's size, once known
+    // A newer version was heard of while this one came: it is fetched once
+    // this download ended.
+    bool fetchAgain = false;
     cloud::OperationHandle operation;
     bool isCancelled() {
       std::lock_guard lock(mu);
@@ -311,6 +317,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // installed there (on `work`); none by default. What it throws is the
   // install's failure: a test makes the disk full for certain.
   void setInstallHook(std::function<void(const Path&)> hook);
+  // Called with the document's id once a download holds its version's bytes,
+  // before the install is queued (on the download's thread, not `work`);
+  // none by default. A test delivers a newer record there.
+  void setFetchedHook(std::function<void(const UUID&)> hook);
 
   // ---- the way down ------------------------------------------------------------
   // Brings the document's bytes here and answers its file; every caller of one
@@ -514,7 +524,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::map<UUID, FailedDownload> failedDownloads();
   std::optional<Row> storedRow(const UUID& id);
   FetchedVersion fetchRemoteVersion(const UUID& id, const std::shared_ptr<DownloadControl>& control);
-  Path installFetchedVersion(const FetchedVersion& version, const UUID& id);
+  // Installs the version; when the store holds a newer record of the
+  // document by now, its remote fields stay and *newerWaits says whether its
+  // bytes are other than these (they are to be fetched then).
+  Path installFetchedVersion(const FetchedVersion& version, const UUID& id, bool* newerWaits = nullptr);
   Path installRemoteVersion(const FetchedVersion& version, Row& row, const Path& url);
   void recordInstalledVersion(Row& row, const Path& url, const std::string& hash);
   Path resolveConflict(const FetchedVersion& version, Row& row, const Path& url);
@@ -592,6 +605,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::function<void(const UUID&)> downloadStarter_;
   std::function<void(const Path&)> outboxCopyHook_;
   std::function<void(const Path&)> installHook_;
+  std::function<void(const UUID&)> fetchedHook_;
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;

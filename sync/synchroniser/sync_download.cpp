@@ -311,7 +311,18 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
       std::lock_guard lock(stateLock);
       finishDownload(id, token);
     }
+    bool again;
+    {
+      std::lock_guard c(control->mu);
+      again = control->fetchAgain;
+    }
     promise->set_value(std::move(url));
+    // Its request joined this download, which had read the server before:
+    // a task of its own now.
+    if (again) {
+      logLine("a newer version of " + id.uuidString() + " came meanwhile — downloading it");
+      requestDownload(id);
+    }
   } catch (const QuendrixDownloadCancelled&) {
     try {
       onWork([this, id] { downloadCancelled(id); }).get();
@@ -536,6 +547,12 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
     } catch (const std::exception&) {
     }
   };
+  std::function<void(const UUID&)> fetchedHook;
+  {
+    std::lock_guard lock(stateLock);
+    fetchedHook = fetchedHook_;
+  }
+  if (fetchedHook) fetchedHook(id);
   if (control->isCancelled()) {
     discard();
     throw QuendrixDownloadCancelled();
@@ -545,7 +562,13 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
     url = onWork([this, &version, id, &control] {
             // Checked on the work queue, where stop() waits: nothing installs once it returned.
             if (control->isCancelled()) throw QuendrixDownloadCancelled();
-            return installFetchedVersion(version, id);
+            bool newerWaits = false;
+            Path installed = installFetchedVersion(version, id, &newerWaits);
+            if (newerWaits) {
+              std::lock_guard c(control->mu);
+              control->fetchAgain = true;
+            }
+            return installed;
           }).get();
   } catch (...) {
     discard();
@@ -604,6 +627,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     std::optional<Path> file;
     std::string hash;
     std::optional<cloud::Date> savedAt;
+    std::optional<std::string> changeTag;
     bool bytesMissing = false;
     std::optional<cloud::CloudError> cloudError;
     std::optional<std::error_code> copyError;
@@ -648,6 +672,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
       auto parsed = receivedRecord(*record);
       std::lock_guard lock(box->lock);
       box->document = std::move(parsed);
+      box->changeTag = record->recordChangeTag;
       return;
     }
     const cloud::Value* content = record->get("content");
@@ -698,10 +723,12 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
   std::optional<Path> file;
   std::string serverHash;
   std::optional<cloud::Date> savedAt;
+  std::optional<std::string> changeTag;
   std::exception_ptr error;
   {
     std::lock_guard lock(box->lock);
     document = box->document;
+    changeTag = box->changeTag;
     file = box->file;
     serverHash = box->hash;
     savedAt = box->savedAt;
@@ -742,7 +769,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     dropCopy();
     throw QuendrixDocumentSyncError::hashMismatch(id);
   }
-  return FetchedVersion{std::move(document), *file, hash, savedAt, client->serverClockOffset()};
+  return FetchedVersion{std::move(document), *file, hash, savedAt, client->serverClockOffset(), std::move(changeTag)};
 }
 
 // ---- installing --------------------------------------------------------------------
@@ -753,7 +780,9 @@ bool QuendrixDocumentSync::isSameFile(const Path& a, const Path& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const FetchedVersion& version, const UUID& id) {
+QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const FetchedVersion& version, const UUID& id,
+                                                                       bool* newerWaits) {
+  if (newerWaits) *newerWaits = false;
   auto found = store_->row(id);
   if (!found) throw QuendrixDocumentSyncError::unknownDocument(id);
   Row row = *found;
@@ -763,6 +792,12 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const Fet
     hook = installHook_;
   }
   if (hook) hook(fileURL(row));
+  // A record newer than these bytes came while they were on their way (the
+  // request for it joined this download): the version goes in as what it
+  // is, and the row keeps saying what the cloud holds now.
+  const bool newerHeld = version.changeTag && row.changeTag &&
+                         cloud::changeTagPrecedes(*version.changeTag, *row.changeTag);
+  const Row held = row;
   {
     // Only bytes of the kind the name says go in place (a ".pdf" holding a
     // script stays out): another device chose both the name and the bytes.
@@ -790,6 +825,18 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::installFetchedVersion(const Fet
   row.remoteHash = version.hash;
   Path result;
   withReferencedAccess(row, [&](const Path& url) { result = installRemoteVersion(version, row, url); });
+  if (newerHeld) {
+    if (auto after = store_->row(id)) {
+      if (!held.remoteHash.empty()) after->remoteHash = held.remoteHash;
+      after->remoteModifiedAt = held.remoteModifiedAt;
+      after->remoteDeviceID = held.remoteDeviceID;
+      after->remoteDeviceName = held.remoteDeviceName;
+      after->remotePlatform = held.remotePlatform;
+      store_->upsert(*after);
+      // This device's own version fetched back starts no download.
+      if (newerWaits) *newerWaits = wantsRemoteBytes(*after) && !stagedFromHere(id, after->remoteHash);
+    }
+  }
   return result;
 }
 

@@ -568,6 +568,57 @@ TEST(SynchroniserInstall, ReplacingWaitingAndFirstCopies) {
   EXPECT_FALSE(vsync::QuendrixDocumentSync::isSameFile(file, t.d.docs() / "missing.pdf"));
 }
 
+// A record the store heard of while the version came (a later change tag)
+// keeps its remote fields in the row; its bytes are asked for only when they
+// are not the ones installed. A record no newer leaves the version's fields.
+TEST(SynchroniserInstall, ANewerRecordHeardMeanwhileStaysInTheRow) {
+  const std::string fetched = synctest::pdfBytes("v2 from Laptop A");
+  const std::string later = synctest::pdfBytes("v3 from Laptop C");
+  const struct {
+    const char* storedTag;
+    bool storedIsLater;  // the stored record names `later`, else `fetched`
+    bool newerKept;
+    bool waits;
+  } cases[] = {
+      {"1a", true, true, true},     // newer, other bytes: fetched after
+      {"1a", false, true, false},   // newer, the same bytes (a rename): nothing to fetch
+      {"f", true, false, false},    // the record of these bytes itself
+      {"e", true, false, false},    // an older one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.storedTag) + (c.storedIsLater ? " later" : " same"));
+    DownDevice t;
+    const UUID id = t.synced("Report.pdf", synctest::pdfBytes("v1"));
+    const auto file = t.d.docs() / "Report.pdf";
+    auto version = downFetched(t, fetched, downRecord(id, "Report.pdf", "", 0, 2e9));
+    version.changeTag = "f";
+    const std::string laterHash = vsync::QuendrixFileHash::sha256Hex(
+        [&] {
+          const auto p = t.tmp.path() / "later.pdf";
+          synctest::writeFile(p, later);
+          return p;
+        }());
+    t.d.onWorkVoid([&] {
+      Row r = *t.d.sync->store().row(id);
+      r.remoteHash = c.storedIsLater ? laterHash : version.hash;
+      r.remoteDeviceName = "Laptop C";
+      r.remoteDeviceID = "device-c";
+      t.d.sync->store().upsert(r);
+      t.d.sync->store().setChangeTag(std::string(c.storedTag), id);
+    });
+    bool waits = !c.waits;
+    t.d.onWork([&] { return t.d.sync->installFetchedVersion(version, id, &waits); });
+    EXPECT_EQ(synctest::readFile(file), fetched) << "the fetched version goes in";
+    const auto r = *t.row(id);
+    EXPECT_EQ(r.syncedHash, version.hash);
+    EXPECT_EQ(r.contentHash, version.hash);
+    EXPECT_EQ(r.remoteHash, c.newerKept && c.storedIsLater ? laterHash : version.hash);
+    EXPECT_EQ(r.remoteDeviceName, c.newerKept ? "Laptop C" : "Laptop A");
+    EXPECT_EQ(r.remoteDeviceID, c.newerKept ? "device-c" : "device-a");
+    EXPECT_EQ(waits, c.waits);
+  }
+}
+
 TEST(SynchroniserInstall, AnEditThatPutBackSizeAndTimeIsKept) {
   DownDevice t;
   const UUID id = t.synced("Report.pdf", synctest::pdfBytes("aaaa"));

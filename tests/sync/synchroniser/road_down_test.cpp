@@ -883,6 +883,65 @@ TEST(SynchroniserRoadDown, ASendConflictOverOwnEarlierBytesSendsTheFileAgain) {
   }();
 }
 
+// B's download of A's first edit holds its bytes when the record of A's
+// second edit reaches B's store: the request for the second joins the
+// running download. Its install leaves the newer record standing, and the
+// second edit comes down after it: B never stays on the first.
+TEST(SynchroniserRoadDown, ANewerRecordHeardDuringADownloadComesDownAfterIt) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_newer_during");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }));
+
+  // B's next download of the document stops once it has its bytes, until
+  // the test lets it go on (or a minute passed).
+  auto held = std::make_shared<std::promise<void>>();
+  auto heldNow = held->get_future();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  two.b->sync->setFetchedHook([=](const UUID& doc) {
+    if (doc != id || !armed->exchange(false)) return;
+    held->set_value();
+    released.wait_for(std::chrono::seconds(60));
+  });
+  struct Release {
+    std::shared_ptr<std::promise<void>> p;
+    ~Release() {
+      try {
+        p->set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } letGo{release};
+
+  const auto save = [&](const std::string& bytes) {
+    synctest::writeFile(two.a->docs() / "Plan.pdf", bytes);
+    two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+    two.a->sync->waitUntilIdle();
+    EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+    return two.a->row(id).contentHash;
+  };
+  const std::string v1 = synctest::pdfBytes("second");
+  save(v1);
+  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+      << stateOf("B", *two.b, id);
+  const std::string v2 = synctest::pdfBytes("third");
+  const std::string h2 = save(v2);
+  ASSERT_TRUE(two.until([&] { return two.b->row(id).remoteHash == h2; })) << stateOf("B", *two.b, id);
+  release->set_value();
+
+  EXPECT_TRUE(two.until([&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v2) && TwoComputers::settled(*two.b) && row.syncedHash == h2 &&
+           row.contentHash == h2 && row.remoteHash == h2;
+  })) << stateOf("B", *two.b, id);
+  EXPECT_FALSE(holdsSomewhere(*two.b, v1)) << "no conflict copy of the first edit";
+}
+
 // A fetch reads the server, then A saves a newer version (renamed, new
 // bytes) and hears of it, and only then is the fetch's page handed on: its
 // copies from before are A's own past, not another device's news. A keeps
