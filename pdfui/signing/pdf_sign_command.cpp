@@ -5,11 +5,13 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include "app/signing/digital_ids.h"
 #include "models/pdf/pdf_controller_calls.h"
 #include "pdf/sign/facade.h"
+#include "pdf/sign/id_store.h"
 #include "pdfui/commands/answer_fields.h"
 #include "pdfui/commands/command_text.h"
 #include "pdfui/commands/command_ui.h"
@@ -143,12 +146,97 @@ void reportSignedCopy(VXMDocManager& doc, const fs::path& file, const nlohmann::
 
 namespace {
 
+// The ID items as the key store gave them on a worker, for the signing on
+// the main thread to find its ID in without asking the key store again: the
+// listing's answer and, for each account listed, its read's answer.
+class KeptIdStore final : public pdfsig::IdStore {
+ public:
+  static std::unique_ptr<KeptIdStore> readFrom(pdfsig::IdStore& store) {
+    auto kept = std::make_unique<KeptIdStore>();
+    kept->listStatus_ = store.list(kept->accounts_, kept->listError_);
+    if (kept->listStatus_ != pdfsig::IdStoreStatus::error)
+      for (const std::string& account : kept->accounts_) {
+        Item& item = kept->items_.emplace_back();
+        item.status = store.get(account, item.secret, item.error);
+      }
+    return kept;
+  }
+  pdfsig::IdStoreStatus list(std::vector<std::string>& accounts, std::string& error) override {
+    accounts = accounts_;
+    error = listError_;
+    return listStatus_;
+  }
+  pdfsig::IdStoreStatus get(const std::string& account, std::string& secret, std::string& error) override {
+    for (size_t i = 0; i < items_.size() && i < accounts_.size(); ++i)
+      if (accounts_[i] == account) {
+        secret = items_[i].secret;
+        error = items_[i].error;
+        return items_[i].status;
+      }
+    return pdfsig::IdStoreStatus::not_found;
+  }
+  pdfsig::IdStoreStatus put(const std::string&, const std::string&, const std::string&, std::string& error) override {
+    error = "the digital IDs read for signing cannot be changed";
+    return pdfsig::IdStoreStatus::error;
+  }
+  pdfsig::IdStoreStatus remove(const std::string&, std::string& error) override {
+    error = "the digital IDs read for signing cannot be changed";
+    return pdfsig::IdStoreStatus::error;
+  }
+
+ private:
+  struct Item {
+    pdfsig::IdStoreStatus status = pdfsig::IdStoreStatus::error;
+    std::string secret, error;
+  };
+  pdfsig::IdStoreStatus listStatus_ = pdfsig::IdStoreStatus::error;
+  std::string listError_;
+  std::vector<std::string> accounts_;
+  std::vector<Item> items_;
+};
+
+// The key store may hold a call for as long as a locked keyring's prompt is
+// open (or stall): `read` runs on a worker while a window-modal sheet on the
+// document's window ("signwait") shows `text`, and `then` gets its answer on
+// a later main-thread turn. The answer is dropped when the sheet was
+// dismissed or went with its window, or the document closed, meanwhile.
+template <class Answer>
+void readOffMain(VXMDocManager& doc, const char* text, std::function<Answer()> read,
+                 std::function<void(VXMDocManager&, Answer)> then) {
+  auto* wait = new QProgressDialog(QString::fromUtf8(text), QString(), 0, 0, documentWindow(doc));
+  wait->setObjectName(QStringLiteral("signwait"));
+  wait->setWindowTitle(QStringLiteral("Digitally Sign"));
+  wait->setWindowModality(Qt::WindowModal);
+  wait->setAutoReset(false);
+  wait->setAutoClose(false);
+  wait->setAttribute(Qt::WA_DeleteOnClose);
+  auto dismissed = std::make_shared<bool>(false);
+  QObject::connect(wait, &QDialog::finished, wait, [dismissed] { *dismissed = true; });
+  wait->show();
+  QPointer<QProgressDialog> sheet(wait);
+  std::weak_ptr<VXMDocManager> alive = doc.weak_from_this();
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
+      .async([sheet, dismissed, alive, read = std::move(read), then = std::move(then)]() mutable {
+        auto answer = std::make_shared<Answer>(read());
+        platform::MainQueue::shared().post([sheet, dismissed, alive, answer, then = std::move(then)] {
+          const bool waited = sheet && !*dismissed && sheet->isVisible();
+          if (sheet) {
+            QObject::disconnect(sheet.data(), &QDialog::finished, nullptr, nullptr);
+            sheet->close();
+          }
+          const std::shared_ptr<VXMDocManager> doc = alive.lock();
+          if (!waited || !doc) return;
+          then(*doc, std::move(*answer));
+        });
+      });
+}
+
 // The dialog, the save panel and the signing, once the IDs are listed.
-void signWithIdentities(VXMDocManager& doc, const SignScratch& scratch, pdfsig::IdStore& store,
+void signWithIdentities(VXMDocManager& doc, std::shared_ptr<SignScratch> scratch, pdfsig::IdStore& store,
                         nlohmann::json identities) {
   VXMPdfSignInfo info;
   info.identities = identities.is_array() ? std::move(identities) : nlohmann::json::array();
-  info.fields = VXMPdfSigning::emptySignatureFieldsInFileAtURL(scratch.file());
+  info.fields = VXMPdfSigning::emptySignatureFieldsInFileAtURL(scratch->file());
   info.signatures = VXMSignatureStore::shared().items();
   if (const auto& folder = VXMSignatureStore::shared().folder()) info.libraryFolder = folder->string();
   info.documentName = doc.documentFileURL();
@@ -166,12 +254,18 @@ void signWithIdentities(VXMDocManager& doc, const SignScratch& scratch, pdfsig::
   if (!chosen) return;
   const fs::path destination(*chosen);
 
-  const nlohmann::json options = signingOptions(info, *params, mediumDateShortTime(std::time(nullptr)));
-  std::exception_ptr failure;
-  if (!VXMPdfSigning::signFileAtURL(scratch.file(), destination, options, &failure, store))
-    return reportSignFailure("The document was NOT signed, and \u201C" + destination.filename().string() +
-                             "\u201D was not changed. " + tolvendi::describe(failure));
-  reportSignedCopy(doc, destination, VXMPdfSigning::verifySignaturesInFileAtURL(destination));
+  // The ID's private key is read from the key store on a worker; the
+  // signature is made here with what it gave.
+  nlohmann::json options = signingOptions(info, *params, mediumDateShortTime(std::time(nullptr)));
+  readOffMain<std::shared_ptr<KeptIdStore>>(
+      doc, kSignReadingKey, [store = &store] { return std::shared_ptr<KeptIdStore>(KeptIdStore::readFrom(*store)); },
+      [scratch, destination, options = std::move(options)](VXMDocManager& doc, std::shared_ptr<KeptIdStore> kept) {
+        std::exception_ptr failure;
+        if (!VXMPdfSigning::signFileAtURL(scratch->file(), destination, options, &failure, *kept))
+          return reportSignFailure("The document was NOT signed, and \u201C" + destination.filename().string() +
+                                   "\u201D was not changed. " + tolvendi::describe(failure));
+        reportSignedCopy(doc, destination, VXMPdfSigning::verifySignaturesInFileAtURL(destination));
+      });
 }
 
 }  // namespace
@@ -187,39 +281,21 @@ void x_sign_document(VXMDocManager& doc) {
   auto scratch = std::make_shared<SignScratch>();
   if (const std::error_code ec = scratch->write(*bytes)) return reportSignFailure(prepareFailed + ec.message());
 
-  // The IDs live in the key store, which may hold a call for as long as a
-  // locked keyring's prompt is open (or stall): they are listed on a worker
-  // while a sheet on the document's window says so. The answer is dropped
-  // when the sheet was dismissed or went with its window, or the document
-  // closed, meanwhile; the assembled copy goes with the last holder.
-  auto* wait = new QProgressDialog(QString::fromUtf8(kSignReadingIds), QString(), 0, 0, documentWindow(doc));
-  wait->setObjectName(QStringLiteral("signwait"));
-  wait->setWindowTitle(QStringLiteral("Digitally Sign"));
-  wait->setWindowModality(Qt::WindowModal);
-  wait->setAutoReset(false);
-  wait->setAutoClose(false);
-  wait->setAttribute(Qt::WA_DeleteOnClose);
-  auto dismissed = std::make_shared<bool>(false);
-  QObject::connect(wait, &QDialog::finished, wait, [dismissed] { *dismissed = true; });
-  wait->show();
-  QPointer<QProgressDialog> sheet(wait);
-  std::weak_ptr<VXMDocManager> alive = doc.weak_from_this();
-  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([sheet, dismissed, alive, scratch, opener = signingIdStore()] {
+  // The IDs live in the key store: they are listed on a worker under a sheet;
+  // the assembled copy goes with the last holder.
+  struct Listed {
+    pdfsig::IdStore* store = nullptr;
+    nlohmann::json identities;
+  };
+  readOffMain<Listed>(
+      doc, kSignReadingIds,
+      [opener = signingIdStore()] {
         pdfsig::IdStore& store = opener();
         std::exception_ptr unreadable;
-        nlohmann::json identities = VXMPdfSigning::availableIdentitiesWithError(&unreadable, store);
-        platform::MainQueue::shared().post(
-            [sheet, dismissed, alive, scratch, store = &store, identities = std::move(identities)]() mutable {
-              const bool waited = sheet && !*dismissed && sheet->isVisible();
-              if (sheet) {
-                QObject::disconnect(sheet.data(), &QDialog::finished, nullptr, nullptr);
-                sheet->close();
-              }
-              const std::shared_ptr<VXMDocManager> doc = alive.lock();
-              if (!waited || !doc) return;
-              signWithIdentities(*doc, *scratch, *store, std::move(identities));
-            });
+        return Listed{&store, VXMPdfSigning::availableIdentitiesWithError(&unreadable, store)};
+      },
+      [scratch](VXMDocManager& doc, Listed listed) {
+        signWithIdentities(doc, scratch, *listed.store, std::move(listed.identities));
       });
 }
 

@@ -4,7 +4,10 @@
 // private folder (made for the run, mode 0700, the copy 0600) that every way
 // out removes. The digital IDs are listed from the key store on a worker
 // while a sheet on the window says so ("signwait"); the dialog opens on a
-// later turn with them. The written file is read back and its verdict
+// later turn with them. After the save panel the chosen ID's key is read
+// the same way under a second such sheet, and the signature made on the
+// turn it comes (nothing is written when the sheet was dismissed or its
+// window closed meanwhile). The written file is read back and its verdict
 // reported. Main thread only.
 #pragma once
 
@@ -22,6 +25,8 @@ namespace vxm::pdfui {
 
 // The words of the sheet shown while the IDs are read.
 inline constexpr const char* kSignReadingIds = "Reading the digital IDs from the key store\u2026";
+// The words of the sheet shown while the chosen ID's key is read for signing.
+inline constexpr const char* kSignReadingKey = "Reading the digital ID\u2019s key from the key store\u2026";
 
 void x_sign_document(VXMDocManager& doc);
 

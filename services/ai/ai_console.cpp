@@ -274,26 +274,38 @@ void VXMAIConsoleVM::send_prompt(const std::optional<VXMAIConsoleTarget>& target
   vxmAILog(tlog_level::debug,
            "AI \u25b8 prompt: " + typed + " [" + std::to_string(attachments.size()) + " image(s)]");
   const Provider provider = VXMAIPrefs::provider(defaults_);
-  std::string key;
-  if (provider != Provider::native) {
-    const std::optional<std::string> stored = VXMAIPrefs::apiKey(keys_, VXMAIPrefs::keyItem(provider));
-    if (!stored) {
-      busy = false;
-      appendLine(Role::error, "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.");
-      return;
-    }
-    key = *stored;
-  }
-  notifyChanged();
   const VXMAIConsoleTarget document = *target;
-  std::weak_ptr<int> alive = life_;
-  platform::MainQueue::shared().post([this, alive, provider, document, key, request, attachments] {
-    if (alive.expired()) return;
+  const auto start = [this, provider, document, request, attachments](const std::string& key) {
     if (provider != Provider::native && aiAgentLoopEnabled(defaults_) && !document.pdf)
       startAgent(provider, document, key, request, attachments);
     else
       runOneShot(provider, document, key, request, attachments);
-  });
+  };
+  if (provider == Provider::native) {
+    notifyChanged();
+    std::weak_ptr<int> alive = life_;
+    platform::MainQueue::shared().post([alive, start] {
+      if (!alive.expired()) start("");
+    });
+    return;
+  }
+  // The provider's key comes from the key store, which may wait on a locked
+  // or stalled keyring: it is read on a worker while the busy line says so.
+  busy_status = kVXMAIConsoleReadingKey;
+  notifyChanged();
+  aiConsoleOffMain<std::optional<std::string>>(
+      life_,
+      [keys = &keys_, item = std::string(VXMAIPrefs::keyItem(provider))] { return VXMAIPrefs::apiKey(*keys, item); },
+      [this, provider, start](std::optional<std::optional<std::string>> stored, std::exception_ptr) {
+        busy_status.reset();
+        if (!stored || !*stored) {
+          busy = false;
+          appendLine(Role::error, "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.");
+          return;
+        }
+        notifyChanged();
+        start(**stored);
+      });
 }
 
 void VXMAIConsoleVM::finish_request() {

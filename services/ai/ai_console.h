@@ -8,8 +8,9 @@
 // maker's backend or the provider, whose JSON answer inserts or replaces
 // artwork on a drawing or is shown as advice on a PDF document.
 //
-// Main thread only. Network requests run on a global queue and answer on the
-// main queue; engine calls answer on the main thread. Every change of a
+// Main thread only. Network requests, and a send's read of the provider's
+// key from the key store, run on a global queue and answer on the main
+// queue; engine calls answer on the main thread. Every change of a
 // field raises changed(); every change of the lines saves the transcript.
 #pragma once
 
@@ -55,6 +56,8 @@ std::optional<VXMAIServerConfig> aiFetchServerConfig(const VXMAIBackend& backend
 std::optional<VXMAIServerConfig> aiReadServerConfig(std::string_view body);
 void aiForgetServerConfigForTesting();
 
+// The busy line while an own-key provider's key is read from the key store.
+inline constexpr const char* kVXMAIConsoleReadingKey = "Reading the key from the key store";
 inline constexpr const char* kVXMAIConsoleGreeting = "AI Console \u2014 describe a shape to create or an edit to make.";
 
 class VXMAIConsoleVM : public QObject {

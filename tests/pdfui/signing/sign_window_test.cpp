@@ -17,6 +17,7 @@
 #include <QTest>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -329,6 +330,102 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
     EXPECT_TRUE(scope.scratch().empty()) << "the assembled copy is gone";
   }
   EXPECT_TRUE(alerts.seen.empty());
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+}
+
+// The chosen ID's key is read off the main thread too: after the save panel
+// the window keeps turning under a sheet while the keyring stalls, and the
+// copy is signed with what it then gives. Dismissed, or with its window
+// closed, before the keyring answers, nothing is written and the assembled
+// copy goes.
+TEST(SignWindow, AStalledKeyStoreHoldsNoMainThreadWhileTheKeyIsRead) {
+  SignScope scope;
+  const std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  vxmtest::StalledKeyStore stalled(*keys);
+  const std::unique_ptr<pdfsig::IdStore> ids = vxmMakeKeyStoreIdStore(stalled);
+  {
+    const std::unique_ptr<pdfsig::IdStore> direct = vxmMakeKeyStoreIdStore(*keys);
+    std::exception_ptr error;
+    ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object());
+  }
+  vxm::pdfui::signingIdStore() = [&]() -> pdfsig::IdStore& { return *ids; };
+  int turnsWhileWaiting = 0;
+  QTimer ticker;
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (stalled.waiting() > 0) ++turnsWhileWaiting;
+  });
+  ticker.start();
+  auto sheet = [] {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
+    return static_cast<QProgressDialog*>(nullptr);
+  };
+  auto turnUntil = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      platform::MainQueue::shared().drain();
+    }
+    docwin::settle();
+  };
+  PdfWindow w("Draft.pdf", textPages(1, "Page"));
+  ASSERT_TRUE(w.doc);
+  Alerts alerts;
+  const fs::path destination = w.dir.path / "Draft (signed).pdf";
+  SavePanels panels(destination.string());
+  // The IDs are listed with the gate open; it closes once the dialog chose.
+  Dialogs dialogs([&](QDialog& d) {
+    const bool chosen = sign_shown(d).model.canSign();
+    stalled.close();
+    return chosen;
+  });
+  auto keyRead = [&] {
+    const int before = dialogs.runs;
+    stalled.open();
+    w.choose({"File", "Digitally Sign\u2026"});
+    turnUntil([&] { return dialogs.runs > before && stalled.waiting() > 0; });
+    turnsWhileWaiting = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->labelText(), vxm::pdfui::kSignReadingKey);
+    EXPECT_TRUE(sheet()->isModal());
+    EXPECT_FALSE(fs::exists(destination));
+  };
+
+  const int runs = dialogs.runs;
+  keyRead();
+  ASSERT_EQ(dialogs.runs, runs + 1);
+  ASSERT_EQ(panels.seen.size(), 1u);
+  stalled.open();
+  turnUntil([&] { return scope.scratch().empty(); });
+  EXPECT_FALSE(sheet());
+  ASSERT_TRUE(fs::exists(destination));
+  EXPECT_EQ(VXMPdfSigning::verifySignaturesInFileAtURL(destination).size(), 1u);
+  ASSERT_EQ(alerts.seen.size(), 1u);
+  EXPECT_EQ(alerts.seen[0].message, "Signed \u201CDraft (signed).pdf\u201D");
+  fs::remove(destination);
+
+  for (const bool closeWindow : {false, true}) {
+    SCOPED_TRACE(closeWindow ? "window closed" : "sheet dismissed");
+    keyRead();
+    ASSERT_TRUE(sheet());
+    if (closeWindow) {
+      w.doc->close();
+      w.doc.reset();
+      // The window goes as the event loop would take it (processEvents leaves deferred deletes).
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+      QTest::keyClick(sheet(), Qt::Key_Escape);
+    }
+    docwin::settle();
+    EXPECT_FALSE(sheet());
+    stalled.open();
+    turnUntil([&] { return scope.scratch().empty(); });
+    EXPECT_FALSE(fs::exists(destination)) << "nothing signed after the wait was left";
+    EXPECT_TRUE(scope.scratch().empty()) << "the assembled copy is gone";
+  }
+  EXPECT_EQ(alerts.seen.size(), 1u);
   EXPECT_EQ(stalled.askedOnMain(), 0);
 }
 

@@ -34,6 +34,7 @@
 #include "services/ai/transcript_store.h"
 #include "tests/services/ai/ai_test_app.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -273,6 +274,55 @@ TEST(AIConsoleOneShot, EachOwnKeyProviderWithAgentModeOff) {
     EXPECT_EQ(rig.lines().back(), (std::pair<Role, std::string>{Role::assistant, "ok"}));
     for (const std::string& line : rig.logs) EXPECT_EQ(line.find("sk-secret"), std::string::npos) << line;
   }
+}
+
+// The provider's key is read off the main thread when sending: while the
+// keyring stalls, send_prompt has returned, the main queue turns and the busy
+// line says what is awaited; the key it then gives is the one sent. A console
+// gone meanwhile is not touched.
+TEST(AIConsoleSend, AStalledKeyStoreHoldsNoMainThread) {
+  ConsoleRig rig;
+  rig.defaults.set_string("VXMAIProvider", "claude");
+  rig.defaults.set_boolean("VXMAIAgentLoop", false);
+  rig.defaults.set_string("VXMAIResolvedModel.claude", VXMAIPrefs::defaultModel(Provider::claude));
+  rig.defaults.set_date("VXMAIResolvedModelAt.claude", platform::Clock::now());
+  rig.key("VXMAIKeyAnthropic", "sk-kept");
+  rig.server.answer(200, json({{"content", {{{"type", "text"}, {"text", R"({"action":"none","message":"ok"})"}}}}}).dump());
+  vxmtest::StalledKeyStore stalled(*rig.keys);
+  stalled.open();
+  rig.vm = std::make_unique<VXMAIConsoleVM>([] { return std::optional<std::string>(); }, rig.defaults, stalled);
+  rig.pump([] { return false; }, 1);  // the settings' change notices, answered while the gate is open
+  stalled.close();
+  const int onMain = stalled.askedOnMain();
+
+  rig.vm->prompt = "a star";
+  rig.vm->send_prompt(VXMAIConsoleTarget{rig.engine, true});
+  bool turned = false;
+  platform::MainQueue::shared().post([&] { turned = true; });
+  rig.pump([&] { return turned && stalled.waiting() > 0; }, 2);
+  EXPECT_TRUE(turned && stalled.waiting() > 0) << "the main thread waited";
+  EXPECT_TRUE(rig.vm->busy);
+  EXPECT_EQ(rig.vm->busy_status, std::optional<std::string>(kVXMAIConsoleReadingKey));
+  stalled.open();
+  rig.pump([&] { return !rig.vm->busy; });
+  EXPECT_FALSE(rig.vm->busy_status);
+  EXPECT_EQ(rig.lines().back(), (std::pair<Role, std::string>{Role::assistant, "ok"}));
+  const auto seen = rig.server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].header("x-api-key"), "sk-kept");
+
+  // Gone while the key store is asked: its answer goes nowhere.
+  stalled.close();
+  rig.vm->prompt = "another";
+  rig.vm->send_prompt(VXMAIConsoleTarget{rig.engine, true});
+  rig.pump([&] { return stalled.waiting() > 0; }, 2);
+  ASSERT_GT(stalled.waiting(), 0);
+  rig.vm.reset();
+  stalled.open();
+  rig.pump([&] { return stalled.waiting() == 0; });
+  rig.pump([] { return false; }, 1);
+  EXPECT_EQ(rig.server.requests().size(), 1u);
+  EXPECT_EQ(stalled.askedOnMain(), onMain);
 }
 
 TEST(AIConsoleReply, ApplicationOutcomes) {
