@@ -349,13 +349,7 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThreadWhileTheKeyIsRead) {
     ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object());
   }
   vxm::pdfui::signingIdStore() = [&]() -> pdfsig::IdStore& { return *ids; };
-  int turnsWhileWaiting = 0;
-  QTimer ticker;
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (stalled.waiting() > 0) ++turnsWhileWaiting;
-  });
-  ticker.start();
+  vxmtest::TurnsWhileHeld turns(stalled);
   auto sheet = [] {
     for (QWidget* widget : QApplication::allWidgets())
       if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
@@ -385,8 +379,8 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThreadWhileTheKeyIsRead) {
     stalled.open();
     w.choose({"File", "Digitally Sign\u2026"});
     turnUntil([&] { return dialogs.runs > before && stalled.waiting() > 0; });
-    turnsWhileWaiting = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return turnsWhileWaiting >= 3; }, 2000)) << "the main thread waited";
+    turns.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
     ASSERT_TRUE(sheet());
     EXPECT_EQ(sheet()->labelText(), vxm::pdfui::kSignReadingKey);
     EXPECT_TRUE(sheet()->isModal());
