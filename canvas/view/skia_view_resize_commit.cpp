@@ -97,8 +97,10 @@ void VXMSkiaView::commitResize(bool copy) {
   }
   if (svgscene::scale_strokes() && !rewritten.empty())
     svgscene::scale_stroke_widths(scene_->root(), tx, rewritten, std::sqrt(std::fabs(s.sx * s.sy)));
-  if (svgscene::transform_pattern_tiles() && !rewritten.empty())
-    svgscene::transform_fill_patterns(scene_->root(), tx, rewritten, vxmScaleMatrix(s));
+  // The user-space gradients (and, as the option says, patterns) the shapes
+  // paint with follow the geometry the scale rewrote.
+  if (!rewritten.empty())
+    svgscene::scale_paint_servers(scene_->root(), tx, rewritten, vxmScaleMatrix(s), svgscene::transform_pattern_tiles());
   tx.set_selection_after(selection_);
   scene_->commit(tx);
   documentEdited();

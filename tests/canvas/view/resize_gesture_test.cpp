@@ -15,6 +15,7 @@
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
 #include "scene/core/scene.h"
+#include "scene/geometry/transform.h"
 #include "scene/structure/symbols.h"
 
 namespace {
@@ -94,6 +95,41 @@ TEST_F(ResizeGestureTest, TheEastHandleAloneWithShiftAndWithOption) {
     EXPECT_EQ(recorded, std::vector<std::string>{c.record});
     EXPECT_FALSE(view->resizing);
     undoToLoaded();
+  }
+}
+
+// The handle's scale takes along the user-space gradient a shape paints
+// with, wherever it is named (its style, an ancestor): each point of the
+// shape keeps its colour.
+TEST_F(ResizeGestureTest, UserSpaceGradientsFollowTheHandlesScale) {
+  struct Case {
+    const char* what;
+    const char* group;
+    const char* rect;
+  } cases[] = {
+      {"named by the style", "<g id=\"p\">", "<rect id=\"r\" x=\"10\" y=\"10\" width=\"100\" height=\"50\" style=\"fill:url(#g)\"/>"},
+      {"named by an ancestor", "<g id=\"p\" fill=\"url(#g)\">", "<rect id=\"r\" x=\"10\" y=\"10\" width=\"100\" height=\"50\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bindDrawing(std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><defs>)x"
+                            R"x(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="10" y1="0" x2="110" y2="0">)x"
+                            R"x(<stop offset="0" stop-color="#f00"/><stop offset="1" stop-color="#00f"/>)x"
+                            R"x(</linearGradient></defs><g id="layer1"><title>Layer 1</title>)x") +
+                    c.group + c.rect + "</g></g></svg>",
+                800, 400);
+    view->setActiveTool("select");
+    select("r");
+    const QPointF from = grip("e");
+    drag(from, {from.x() + (at(210, 0).x() - at(110, 0).x()), from.y()});
+    ASSERT_EQ(model->undoLabel(), "Scale");
+    EXPECT_NEAR(num("r", "width"), 200, 1e-6);
+    // The gradient's far end now lies on the shape's far side (x 210).
+    const svgscene::Node* g = el("g");
+    ASSERT_TRUE(g);
+    const svgscene::Mat3 m = svgscene::parse_transform(g->attr("gradientTransform"));
+    EXPECT_NEAR(m.a * 110 + m.e, 210, 1e-6) << g->attr("gradientTransform");
+    EXPECT_NEAR(m.a * 10 + m.e, 10, 1e-6) << g->attr("gradientTransform");
   }
 }
 
