@@ -265,10 +265,13 @@ bool renewal_changes(const PlainAttr& a) {
   return std::string_view(text, write_num(text, a.num)) != a.attr->value;
 }
 
-// Writes "x,y " for each pair of numbers of a points list moved by (lx, ly);
-// false when the list holds no pair (parse_points' reading: a number left
-// without its partner, and anything after it, are dropped).
-bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
+// Writes "x,y " for each pair of numbers of a points list mapped by map
+// (taking x, y, giving them as written); false when the list holds no pair
+// (parse_points' reading: a number left without its partner, and anything
+// after it, are dropped). What follows the last whole pair (an odd number, a
+// word) stays as written: readers draw up to it, or nothing, as they did.
+template <class Map>
+bool mapped_points(std::string_view t, Map map, std::string& out) {
   out.reserve(t.size() + t.size() / 4 + 8);
   char text[2 * kNumTextRoom + 2];
   size_t i = 0, pairs_end = 0;
@@ -277,43 +280,40 @@ bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
     double x = 0, y = 0;
     if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
     pairs_end = i;
+    map(x, y);
     char* at = text;
-    at += write_num(at, sum_without_noise(x, lx));
+    at += write_num(at, x);
     *at++ = ',';
-    at += write_num(at, sum_without_noise(y, ly));
+    at += write_num(at, y);
     *at++ = ' ';
     out.append(text, size_t(at - text));
     any = true;
   }
-  // What follows the last whole pair (an odd number, a word) stays as
-  // written: readers draw up to it, or nothing, as they did.
   const std::string_view tail = t.substr(pairs_end);
   if (tail.find_first_not_of(" \t\r\n,") != std::string_view::npos) out.append(tail);
   return any;
 }
 
+// A points list moved by (lx, ly).
+bool moved_points(std::string_view t, double lx, double ly, std::string& out) {
+  return mapped_points(
+      t,
+      [&](double& x, double& y) {
+        x = sum_without_noise(x, lx);
+        y = sum_without_noise(y, ly);
+      },
+      out);
+}
 
-// moved_points for a scale by (sx, sy) then a shift by (ex, ey): what
-// follows the last whole pair stays as written here too.
+// A points list scaled by (sx, sy), then shifted by (ex, ey).
 bool scaled_points(std::string_view t, double sx, double sy, double ex, double ey, std::string& out) {
-  char text[2 * kNumTextRoom + 2];
-  size_t i = 0, pairs_end = 0;
-  bool any = false;
-  while (true) {
-    double x = 0, y = 0;
-    if (!scan_number(t, i, x) || !scan_number(t, i, y)) break;
-    pairs_end = i;
-    char* at = text;
-    at += write_num(at, sx * x + ex);
-    *at++ = ',';
-    at += write_num(at, sy * y + ey);
-    *at++ = ' ';
-    out.append(text, size_t(at - text));
-    any = true;
-  }
-  const std::string_view tail = t.substr(pairs_end);
-  if (tail.find_first_not_of(" \t\r\n,") != std::string_view::npos) out.append(tail);
-  return any;
+  return mapped_points(
+      t,
+      [&](double& x, double& y) {
+        x = sx * x + ex;
+        y = sy * y + ey;
+      },
+      out);
 }
 
 bool clip_or_mask_target_exists(const Node& root, std::string_view value) {

@@ -254,37 +254,69 @@ TEST(SignWindow, CancelLeavesNoFile) {
   EXPECT_TRUE(scope.scratch().empty());
 }
 
+namespace {
+
+// A key store whose calls wait at a gate, serving the signing command's IDs.
+struct StalledIds {
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  vxmtest::StalledKeyStore stalled{*keys};
+  std::unique_ptr<pdfsig::IdStore> ids = vxmMakeKeyStoreIdStore(stalled);
+  StalledIds() {
+    vxm::pdfui::signingIdStore() = [this]() -> pdfsig::IdStore& { return *ids; };
+  }
+  // Keeps the ID "Ada", past the gate.
+  bool keepAda() {
+    const std::unique_ptr<pdfsig::IdStore> direct = vxmMakeKeyStoreIdStore(*keys);
+    std::exception_ptr error;
+    return VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object();
+  }
+};
+
+// The sheet the command shows while the key store is asked, if shown.
+QProgressDialog* sheet() {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
+  return nullptr;
+}
+
+// Events and main-queue turns until done, ten seconds at most.
+void turnUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    platform::MainQueue::shared().drain();
+  }
+  docwin::settle();
+}
+
+// Leaves the wait: the sheet dismissed, or its window closed.
+void leaveTheWait(PdfWindow& w, bool closeWindow) {
+  if (closeWindow) {
+    w.doc->close();
+    w.doc.reset();
+    // The window goes as the event loop would take it (processEvents leaves deferred deletes).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  } else {
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+  }
+  docwin::settle();
+}
+
+}  // namespace
+
 // The IDs are listed off the main thread: while the keyring stalls the window
 // keeps turning under a sheet that says what it waits for, and the dialog
 // then offers the ID kept. Dismissed, or with its window closed, before the
 // keyring answers, no dialog opens and the assembled copy goes.
 TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
   SignScope scope;
-  const std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
-  vxmtest::StalledKeyStore stalled(*keys);
-  const std::unique_ptr<pdfsig::IdStore> ids = vxmMakeKeyStoreIdStore(stalled);
-  {
-    const std::unique_ptr<pdfsig::IdStore> direct = vxmMakeKeyStoreIdStore(*keys);
-    std::exception_ptr error;
-    ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object());
-  }
-  vxm::pdfui::signingIdStore() = [&]() -> pdfsig::IdStore& { return *ids; };
+  StalledIds held;
+  ASSERT_TRUE(held.keepAda());
+  vxmtest::StalledKeyStore& stalled = held.stalled;
   vxmtest::TurnsWhileHeld turns(stalled);
-  auto sheet = [] {
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
-    return static_cast<QProgressDialog*>(nullptr);
-  };
   // Events and main-queue turns until the answer was taken (the assembled
   // copy goes with it), ten seconds at most.
-  auto answered = [&] {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!scope.scratch().empty() && std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      platform::MainQueue::shared().drain();
-    }
-    docwin::settle();
-  };
+  auto answered = [&] { turnUntil([&] { return scope.scratch().empty(); }); };
   PdfWindow w("Draft.pdf", textPages(1, "Page"));
   ASSERT_TRUE(w.doc);
   Alerts alerts;
@@ -314,15 +346,7 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
     w.choose({"File", "Digitally Sign\u2026"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
     ASSERT_TRUE(sheet());
-    if (closeWindow) {
-      w.doc->close();
-      w.doc.reset();
-      // The window goes as the event loop would take it (processEvents leaves deferred deletes).
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } else {
-      QTest::keyClick(sheet(), Qt::Key_Escape);
-    }
-    docwin::settle();
+    leaveTheWait(w, closeWindow);
     EXPECT_FALSE(sheet());
     stalled.open();
     answered();
@@ -340,29 +364,10 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThread) {
 // copy goes.
 TEST(SignWindow, AStalledKeyStoreHoldsNoMainThreadWhileTheKeyIsRead) {
   SignScope scope;
-  const std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
-  vxmtest::StalledKeyStore stalled(*keys);
-  const std::unique_ptr<pdfsig::IdStore> ids = vxmMakeKeyStoreIdStore(stalled);
-  {
-    const std::unique_ptr<pdfsig::IdStore> direct = vxmMakeKeyStoreIdStore(*keys);
-    std::exception_ptr error;
-    ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &error, *direct).is_object());
-  }
-  vxm::pdfui::signingIdStore() = [&]() -> pdfsig::IdStore& { return *ids; };
+  StalledIds held;
+  ASSERT_TRUE(held.keepAda());
+  vxmtest::StalledKeyStore& stalled = held.stalled;
   vxmtest::TurnsWhileHeld turns(stalled);
-  auto sheet = [] {
-    for (QWidget* widget : QApplication::allWidgets())
-      if (widget->objectName() == "signwait" && widget->isVisible()) return qobject_cast<QProgressDialog*>(widget);
-    return static_cast<QProgressDialog*>(nullptr);
-  };
-  auto turnUntil = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      platform::MainQueue::shared().drain();
-    }
-    docwin::settle();
-  };
   PdfWindow w("Draft.pdf", textPages(1, "Page"));
   ASSERT_TRUE(w.doc);
   Alerts alerts;
@@ -404,15 +409,7 @@ TEST(SignWindow, AStalledKeyStoreHoldsNoMainThreadWhileTheKeyIsRead) {
     SCOPED_TRACE(closeWindow ? "window closed" : "sheet dismissed");
     keyRead();
     ASSERT_TRUE(sheet());
-    if (closeWindow) {
-      w.doc->close();
-      w.doc.reset();
-      // The window goes as the event loop would take it (processEvents leaves deferred deletes).
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } else {
-      QTest::keyClick(sheet(), Qt::Key_Escape);
-    }
-    docwin::settle();
+    leaveTheWait(w, closeWindow);
     EXPECT_FALSE(sheet());
     stalled.open();
     turnUntil([&] { return scope.scratch().empty(); });
