@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 #include "platform/core/files.h"
@@ -87,13 +87,24 @@ struct Process {
   pid_t parent;
 };
 
+// A /proc file's bytes, empty when the process is gone (a read of a process
+// that ended meanwhile fails, and std::ifstream would throw).
+std::string proc_file(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buf[4096];
+  for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, size_t(got));
+  ::close(fd);
+  return bytes;
+}
+
 std::vector<Process> processes() {
   std::vector<Process> all;
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {
     const std::string name = e.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(e.path() / "stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string line = proc_file((e.path() / "stat").string());
     const auto close = line.rfind(')');  // the command name in parentheses may hold anything
     if (close == std::string::npos || close + 4 >= line.size()) continue;
     all.push_back({std::stoi(name), line[close + 2], static_cast<pid_t>(std::atoi(line.c_str() + close + 4))});
@@ -106,8 +117,7 @@ std::vector<pid_t> running_with(const std::string& entry) {
   std::vector<pid_t> found;
   for (const Process& p : processes()) {
     if (p.state == 'Z') continue;
-    std::ifstream env("/proc/" + std::to_string(p.pid) + "/environ", std::ios::binary);
-    const std::string all = '\0' + std::string((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+    const std::string all = '\0' + proc_file("/proc/" + std::to_string(p.pid) + "/environ");
     if (all.find('\0' + entry + '\0') != std::string::npos) found.push_back(p.pid);
   }
   return found;
