@@ -40,17 +40,22 @@ PageIndex::PageIndex(pdfm::Doc& doc) : document(doc)
 int32_t PageIndex::page_of_object(QPDFObjGen object)
 {
     if (!by_object_built) {
+        // A stored page that a save writes under a new number (its stored
+        // object is no page dictionary, or is the catalog) is still what its
+        // stored number names: the save makes those references name the new
+        // number. An object the tree lists twice names its first place.
+        auto stored = [&](const pdfm::PageRow& r) {
+            return (r.obj_num != 0 || r.obj_gen != 0) &&
+                   (!pdfm::detail::page_written_anew(document, r) || pdfm::detail::page_renumbered(document, r));
+        };
         for (size_t page = 0; page < rows.size(); ++page) {
             const pdfm::PageRow& r = document.rows[static_cast<size_t>(rows[page])];
-            // A page that a save writes under a new number (its stored object is
-            // no page dictionary, or is the catalog) is what no reference names.
-            if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(document, r))
-                by_object[QPDFObjGen(r.obj_num, r.obj_gen)] = static_cast<int32_t>(page);
+            if (stored(r))
+                by_object.emplace(QPDFObjGen(r.obj_num, r.obj_gen), static_cast<int32_t>(page));
         }
         for (const pdfm::PageRow& r : document.rows) {
             const QPDFObjGen og(r.obj_num, r.obj_gen);
-            if ((r.obj_num != 0 || r.obj_gen != 0) && !pdfm::detail::page_written_anew(document, r) &&
-                !by_object.count(og))
+            if (stored(r) && !by_object.count(og))
                 removed.insert(og);
         }
         by_object_built = true;

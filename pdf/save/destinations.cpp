@@ -1,5 +1,6 @@
 // The destinations step of saving: what names a page the written file no
-// longer holds (see save_destinations in plan.h).
+// longer holds, or holds under another number (see save_destinations in
+// plan.h).
 
 #include <algorithm>
 #include <functional>
@@ -83,13 +84,21 @@ std::string dest_name_key(QPDFObjectHandle h) {
 
 class DestinationStep {
 public:
-    DestinationStep(const Doc& doc, Plan& plan, std::set<QPDFObjGen> removed)
-        : plan_(plan), written_(doc, plan), removed_(std::move(removed)) {}
+    DestinationStep(const Doc& doc, Plan& plan, std::set<QPDFObjGen> removed,
+                    std::map<QPDFObjGen, QPDFObjGen> renamed)
+        : plan_(plan), written_(doc, plan), removed_(std::move(removed)), renamed_(std::move(renamed)) {}
 
     std::map<std::string, std::string> run(QPDFObjectHandle catalog, QPDFObjGen outlines);
 
 private:
     DestVerdict judge(QPDFObjectHandle dest, int hops = 0);
+    // A destination (an array, or a dictionary whose /D is one) that names
+    // a page written under another number, made to name that number: an
+    // object of its own is written anew (nothing answered), a direct value
+    // is answered as its new text for its holder to write.
+    std::optional<std::string> renumber(QPDFObjectHandle held, int hops = 0);
+    // The text of a value whose destination `renumber` rewrote, else none.
+    std::optional<std::string> renumbered_value(QPDFObjectHandle value, int hops);
     // Each part of the file, its destinations fixed (the catalog's own
     // entries into catalog_changes_).
     void fix_dests_dictionary(QPDFObjectHandle catalog);
@@ -114,14 +123,21 @@ private:
         std::optional<std::string> text;
     };
     ElementOutcome fix_struct_element(QPDFObjectHandle held, bool on_removed, int depth);
-    // Drops the entries of a name or number tree (the list key "/Names" or
-    // "/Nums") that `drop` names; answers the root's new text when the root
-    // is held directly and changed.
+    // What becomes of an entry of a name or number tree: it goes, or its
+    // value is written as `value`, or (neither) it stays as it is.
+    struct EntryFate {
+        bool drop = false;
+        std::optional<std::string> value;
+    };
+    // Drops or rewrites the entries of a name or number tree (the list key
+    // "/Names" or "/Nums") as `fate` says; answers the root's new text when
+    // the root is held directly and changed.
     std::optional<std::string> filter_tree(QPDFObjectHandle held, const char* list_key,
-                                           const std::function<bool(QPDFObjectHandle, QPDFObjectHandle)>& drop);
+                                           const std::function<EntryFate(QPDFObjectHandle, QPDFObjectHandle)>& fate);
     // An item (a bookmark, an annotation) loses its /Dest, or its /A when
     // that is a go-to action, when that names a page the file no longer
-    // holds: answers whether it did (into `d`).
+    // holds, and names the new number of a page written under another one:
+    // answers whether the item's own text changed (into `d`).
     bool fix_item(QPDFObjectHandle item, DictText& d);
     // Writes a dictionary that sits either in its own object or directly in
     // a holder: the holder's entry text is answered for the latter.
@@ -130,6 +146,8 @@ private:
     Plan& plan_;
     WrittenObjects written_;
     const std::set<QPDFObjGen> removed_;
+    // Stored page objects the save writes under another number: that number.
+    const std::map<QPDFObjGen, QPDFObjGen> renamed_;
     std::map<std::string, std::string> catalog_changes_;
 
     // Whether the destination a name stands for names such a page, as a
@@ -160,6 +178,34 @@ DestVerdict DestinationStep::judge(QPDFObjectHandle dest, int hops) {
     return v;
 }
 
+std::optional<std::string> DestinationStep::renumbered_value(QPDFObjectHandle value, int hops) {
+    if (value.isArray() && value.getArrayNItems() >= 1) {
+        QPDFObjectHandle page = value.getArrayItem(0);
+        if (!page.isIndirect()) return std::nullopt;
+        auto to = renamed_.find(page.getObjGen());
+        if (to == renamed_.end()) return std::nullopt;
+        std::string text = "[" + ref_text(to->second);
+        for (int i = 1, n = value.getArrayNItems(); i < n; ++i) text += " " + object_text(value.getArrayItem(i), false);
+        return text + "]";
+    }
+    if (value.isDictionary()) {
+        const std::optional<std::string> d = renumber(value.getKey("/D"), hops + 1);
+        if (!d) return std::nullopt;
+        DictText t = DictText::from(value);
+        t.set("/D", *d);
+        return t.str();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DestinationStep::renumber(QPDFObjectHandle held, int hops) {
+    if (hops > kDestHops || renamed_.empty()) return std::nullopt;
+    if (!held.isIndirect()) return renumbered_value(held, hops);
+    if (const std::optional<std::string> text = renumbered_value(written_.object(held.getObjGen()), hops))
+        written_.put(held.getObjGen(), *text);
+    return std::nullopt;
+}
+
 std::string DestinationStep::write_dictionary(QPDFObjectHandle original, const std::string& text) {
     if (original.isIndirect()) {
         written_.put(original.getObjGen(), text);
@@ -177,9 +223,13 @@ void DestinationStep::fix_dests_dictionary(QPDFObjectHandle catalog) {
     for (const std::string& key : dests.getKeys()) {
         const bool removed = judge(dests.getKey(key)).kind == DestVerdict::remove;
         name_removed_.emplace(key.substr(1), removed);
-        if (!removed) continue;
-        d.erase(key);
-        changed = true;
+        if (removed) {
+            d.erase(key);
+            changed = true;
+        } else if (const std::optional<std::string> text = renumber(dests.getKey(key))) {
+            d.set(key, *text);
+            changed = true;
+        }
     }
     if (!changed) return;
     const std::string entry = write_dictionary(held, d.str());
@@ -187,7 +237,8 @@ void DestinationStep::fix_dests_dictionary(QPDFObjectHandle catalog) {
 }
 
 std::optional<std::string> DestinationStep::filter_tree(
-    QPDFObjectHandle held, const char* list_key, const std::function<bool(QPDFObjectHandle, QPDFObjectHandle)>& drop) {
+    QPDFObjectHandle held, const char* list_key,
+    const std::function<EntryFate(QPDFObjectHandle, QPDFObjectHandle)>& fate) {
     bool root_changed = false;
     std::string root_text;
     std::set<QPDFObjGen> seen;
@@ -211,11 +262,13 @@ std::optional<std::string> DestinationStep::filter_tree(
         for (int i = 0; i + 1 < list.getArrayNItems(); i += 2) {
             ++entries;
             QPDFObjectHandle key = list.getArrayItem(i), value = list.getArrayItem(i + 1);
-            if (drop(key, value)) {
+            const EntryFate f = fate(key, value);
+            if (f.drop) {
                 changed = true;
                 continue;
             }
-            items += (items.empty() ? "" : " ") + object_text(key, false) + " " + object_text(value, false);
+            if (f.value) changed = true;
+            items += (items.empty() ? "" : " ") + object_text(key, false) + " " + f.value.value_or(object_text(value, false));
             if (numbers ? key.isInteger() : key.isString()) kept.push_back(key);
         }
         if (!changed) return;
@@ -251,9 +304,11 @@ void DestinationStep::fix_name_tree(QPDFObjectHandle catalog) {
     if (!names.isDictionary()) return;
     const std::optional<std::string> root_text =
         filter_tree(names.getKey("/Dests"), "/Names", [&](QPDFObjectHandle key, QPDFObjectHandle value) {
-            const bool removed = judge(value).kind == DestVerdict::remove;
-            if (key.isString()) name_removed_.emplace(key.getStringValue(), removed);
-            return removed;
+            EntryFate f;
+            f.drop = judge(value).kind == DestVerdict::remove;
+            if (key.isString()) name_removed_.emplace(key.getStringValue(), f.drop);
+            if (!f.drop) f.value = renumber(value);
+            return f;
         });
     if (!root_text) return;
     DictText holder = DictText::from(names);
@@ -266,15 +321,24 @@ bool DestinationStep::fix_item(QPDFObjectHandle item, DictText& d) {
     if (!item.isDictionary()) return false;
     QPDFObjectHandle dest = item.getKey("/Dest");
     if (dest.isIndirect() || !dest.isNull()) {
-        if (judge(dest).kind != DestVerdict::remove) return false;
-        d.erase("/Dest");
+        if (judge(dest).kind == DestVerdict::remove) {
+            d.erase("/Dest");
+            return true;
+        }
+        const std::optional<std::string> text = renumber(dest);
+        if (text) d.set("/Dest", *text);
+        return text.has_value();
+    }
+    QPDFObjectHandle held = item.getKey("/A");
+    QPDFObjectHandle action = written_.read(held);
+    if (!action.isDictionary() || !dest_name_is(action.getKey("/S"), "/GoTo")) return false;
+    if (judge(action.getKey("/D")).kind == DestVerdict::remove) {
+        d.erase("/A");
         return true;
     }
-    QPDFObjectHandle action = written_.read(item.getKey("/A"));
-    if (!action.isDictionary() || !dest_name_is(action.getKey("/S"), "/GoTo")) return false;
-    if (judge(action.getKey("/D")).kind != DestVerdict::remove) return false;
-    d.erase("/A");
-    return true;
+    const std::optional<std::string> text = renumber(held);
+    if (text) d.set("/A", *text);
+    return text.has_value();
 }
 
 void DestinationStep::fix_outline(QPDFObjectHandle catalog, QPDFObjGen outlines) {
@@ -337,13 +401,22 @@ void DestinationStep::fix_pages() {
 }
 
 void DestinationStep::fix_open_action(QPDFObjectHandle catalog) {
-    QPDFObjectHandle action = written_.read(catalog.getKey("/OpenAction"));
+    QPDFObjectHandle held = catalog.getKey("/OpenAction");
+    QPDFObjectHandle action = written_.read(held);
     DestVerdict v;
+    const bool go_to = action.isDictionary() && dest_name_is(action.getKey("/S"), "/GoTo");
     if (action.isArray() || action.isName() || action.isString())
         v = judge(action);
-    else if (action.isDictionary() && dest_name_is(action.getKey("/S"), "/GoTo"))
+    else if (go_to)
         v = judge(action.getKey("/D"));
-    if (v.kind == DestVerdict::remove) catalog_changes_["/OpenAction"] = "";
+    else
+        return;
+    if (v.kind == DestVerdict::remove) {
+        catalog_changes_["/OpenAction"] = "";
+        return;
+    }
+    const std::optional<std::string> text = renumber(held);
+    if (text) catalog_changes_["/OpenAction"] = *text;
 }
 
 void DestinationStep::fix_form(QPDFObjectHandle catalog) {
@@ -488,7 +561,9 @@ void DestinationStep::fix_structure(QPDFObjectHandle catalog) {
         const bool numbers = std::string(list_key) == "/Nums";
         const std::optional<std::string> tree_text =
             filter_tree(root.getKey(key), list_key, [&](QPDFObjectHandle k, QPDFObjectHandle value) {
-                return (numbers && k.isInteger() && keys_gone.count(k.getIntValue())) || gone(value);
+                EntryFate f;
+                f.drop = (numbers && k.isInteger() && keys_gone.count(k.getIntValue())) || gone(value);
+                return f;
             });
         if (tree_text) {
             d.set(key, *tree_text);
@@ -520,15 +595,25 @@ namespace pdfm {
 
 std::map<std::string, std::string> save_destinations(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog,
                                                      QPDFObjGen outlines) {
-    // The stored pages the file no longer holds.
+    // The stored pages the file holds under their own numbers, those it
+    // holds under new ones (the first place of each, for an object the tree
+    // lists twice), and those it no longer holds.
     std::set<QPDFObjGen> live;
-    for (int32_t r : plan.pages)
-        if (!detail::page_written_anew(doc, doc.rows[r])) live.insert(doc.rows[r].objgen());
+    std::map<QPDFObjGen, QPDFObjGen> renamed;
+    for (int32_t r : plan.pages) {
+        const PageRow& row = doc.rows[r];
+        if (!detail::page_written_anew(doc, row))
+            live.insert(row.objgen());
+        else if (detail::page_renumbered(doc, row))
+            renamed.emplace(row.objgen(), plan.page_refs.at(r));
+    }
     std::set<QPDFObjGen> removed;
-    for (const PageRow& row : doc.rows)
-        if (!detail::page_written_anew(doc, row) && !live.count(row.objgen())) removed.insert(row.objgen());
-    if (removed.empty() || !plan.minted) return {};
-    detail::DestinationStep step(doc, plan, std::move(removed));
+    for (const PageRow& row : doc.rows) {
+        const bool stored = !detail::page_written_anew(doc, row) || detail::page_renumbered(doc, row);
+        if (stored && !live.count(row.objgen()) && !renamed.count(row.objgen())) removed.insert(row.objgen());
+    }
+    if ((removed.empty() && renamed.empty()) || !plan.minted) return {};
+    detail::DestinationStep step(doc, plan, std::move(removed), std::move(renamed));
     return step.run(catalog, outlines);
 }
 

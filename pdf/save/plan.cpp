@@ -271,6 +271,10 @@ bool page_written_anew(const Doc& doc, const PageRow& row) {
     return !page.isDictionary() || (doc.qpdf && row.objgen() == doc.qpdf->getRoot().getObjGen());
 }
 
+bool page_renumbered(const Doc& doc, const PageRow& row) {
+    return !row.added_in_session && row.obj_num > 0 && page_written_anew(doc, row);
+}
+
 Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     Plan plan;
     plan.force_flatten = force_flatten || doc.pages_written_flat();

@@ -100,6 +100,11 @@ struct Plan {
 // save writes as itself.
 bool page_written_anew(const Doc& doc, const PageRow& row);
 
+// Whether the page row is a stored page that a save writes under a new
+// number (see page_written_anew): what names its stored object names that
+// page, and a save makes it name the new number.
+bool page_renumbered(const Doc& doc, const PageRow& row);
+
 // Builds the plan for the document's current state. Throws PrewriteError for
 // a failed pre-write check; other exceptions are qpdf's. `same_state`, a plan
 // built for the same state (with the tree written otherwise), lends its
@@ -152,7 +157,11 @@ namespace pdfm {
 // answers (0, 0) when the file's /Outlines stays as it is.
 QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle catalog);
 
-// The destinations step of saving, when the file written holds fewer of the
+// The destinations step of saving. Every destination that names a stored
+// page the save writes under a new number (page_renumbered) names that
+// number: a bookmark's, a link's (/Dest, or its go-to action's /D), a named
+// destination of the name tree or the /Dests dictionary, and the open
+// action's. When the file written holds fewer of the
 // stored pages than the file did (deleted pages, kept in its bytes by an
 // appended revision): every destination the written file keeps that names
 // such a page is removed, as the editor shows it (pdfo::Dest::page_removed):

@@ -556,9 +556,12 @@ TEST(DuplicateAnnotations, TheCopysAnnotationsAndLinksReadAsTheOriginalsWhereThe
     EXPECT_EQ(links(copy), links(original));
 }
 
-TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectNamesNoPageBeforeTheSaveAsAfter) {
+TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectShowsAlikeBeforeTheSaveAndAfter) {
     // The tree lists object 9, a number: a page that the save writes under a
-    // new number. A field's widget and a bookmark name it.
+    // new number. A field's widget and a bookmark name it: the widget shows
+    // on the page listing it (and on its copy), the bookmark leads to the
+    // page of object 9, the third once the first is copied (the save makes
+    // it name that page's new number).
     const std::vector<std::string> objs = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> /Outlines 6 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 9 0 R] /Count 2 >>",
@@ -582,6 +585,7 @@ TEST(DuplicateAnnotations, WhatNamesAPageThatIsNoObjectNamesNoPageBeforeTheSaveA
     };
     const std::string before = shown(doc);
     EXPECT_NE(before.find(" f:1"), std::string::npos) << before;
+    EXPECT_NE(before.find("\"page\":2"), std::string::npos) << before;
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
         pdfm::SaveResult r = Doc::assemble_default(doc, mode);

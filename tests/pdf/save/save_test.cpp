@@ -6,11 +6,14 @@
 #include <vector>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "pdf/annot/links.h"
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/outline/reader.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/pdf_test_util.h"
@@ -363,6 +366,157 @@ TEST(SaveTiers, APageThatIsTheCatalogIsNamedByItsAnnotations) {
             }
         }
         EXPECT_EQ(annots, 3u);
+    }
+}
+
+// The place (from 0) in a reopened file of the page a destination leads
+// to, as a reader follows it: names through the name tree, then the /Dests
+// dictionary; a dictionary by its /D. -1 for none.
+int dest_page(Reopened& r, QPDFObjectHandle dest) {
+    QPDFObjectHandle root = r.q->getRoot();
+    for (int hop = 0; hop < 4; ++hop) {
+        if (dest.isString()) {
+            QPDFObjectHandle tree = root.getKey("/Names").isDictionary() ? root.getKey("/Names").getKey("/Dests")
+                                                                         : QPDFObjectHandle::newNull();
+            QPDFObjectHandle found;
+            if (!tree.isDictionary() || !QPDFNameTreeObjectHelper(tree, *r.q).findObject(dest.getUTF8Value(), found))
+                return -1;
+            dest = found;
+        } else if (dest.isName()) {
+            dest = root.getKey("/Dests").isDictionary() ? root.getKey("/Dests").getKey(dest.getName())
+                                                        : QPDFObjectHandle::newNull();
+        } else if (dest.isDictionary()) {
+            dest = dest.getKey("/D");
+        } else {
+            break;
+        }
+    }
+    if (!dest.isArray() || dest.getArrayNItems() < 1 || !dest.getArrayItem(0).isIndirect()) return -1;
+    for (size_t i = 0; i < r.pages.size(); ++i)
+        if (r.pages[i].getObjGen() == dest.getArrayItem(0).getObjGen()) return static_cast<int>(i);
+    return -1;
+}
+
+// Every place a destination sits, each as a reader of a reopened file
+// follows it: the bookmarks, the links of each page (/Dest or the go-to
+// action's /D), the name tree, the /Dests dictionary and the open action.
+std::vector<std::pair<std::string, int>> destinations_read(Reopened& r) {
+    std::vector<std::pair<std::string, int>> out;
+    QPDFObjectHandle root = r.q->getRoot();
+    QPDFObjectHandle outlines = root.getKey("/Outlines");
+    for (QPDFObjectHandle item = outlines.isDictionary() ? outlines.getKey("/First") : QPDFObjectHandle::newNull();
+         item.isDictionary(); item = item.getKey("/Next"))
+        out.emplace_back("bookmark " + item.getKey("/Title").getUTF8Value(), dest_page(r, item.getKey("/Dest")));
+    for (size_t p = 0; p < r.pages.size(); ++p) {
+        QPDFObjectHandle annots = r.pages[p].getKey("/Annots");
+        if (!annots.isArray()) continue;
+        for (QPDFObjectHandle a : annots.getArrayAsVector()) {
+            if (!a.getKey("/Subtype").isNameAndEquals("/Link")) continue;
+            const std::string name = "link " + a.getKey("/NM").getUTF8Value();
+            out.emplace_back(name, dest_page(r, a.hasKey("/Dest") ? a.getKey("/Dest") : a.getKey("/A")));
+        }
+    }
+    for (const char* name : {"tree", "tree-dict"})
+        out.emplace_back(std::string("named ") + name, dest_page(r, QPDFObjectHandle::newString(name)));
+    out.emplace_back("named /Old", dest_page(r, QPDFObjectHandle::newName("/Old")));
+    out.emplace_back("open action", dest_page(r, root.getKey("/OpenAction")));
+    return out;
+}
+
+// The catalog that is a page of the tree, written by each save at a number of
+// its own, is what every kind of destination names, directly, through an
+// object of its own and through a name; the other page is named too. Each
+// save leads each of them to the page the file led it to (they named the
+// catalog, which is no page of the saved file), and the editor shows them
+// there before the save as after it.
+TEST(SaveTiers, DestinationsOfAPageThatIsTheCatalogLeadToItsNewNumber) {
+    const std::string src = pdftest::raw_pdf({
+        "<< /Type /Page /Pages 2 0 R /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [3 0 R 17 0 R]"
+        " /Outlines 7 0 R /Names << /Dests 10 0 R >> /Dests << /Old [1 0 R /Fit] >> /OpenAction 12 0 R >>",
+        "<< /Type /Pages /Kids [1 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Annot /Subtype /Link /NM (self) /Rect [10 10 30 30] /Dest [1 0 R /Fit] >>",
+        "<< /S /GoTo /D [1 0 R /FitH 50] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [13 0 R 14 0 R 15 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Link /NM (other) /Rect [90 90 99 99] /Dest [5 0 R /Fit] >>",
+        "<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 2 >>",
+        "<< /Title (one) /Parent 7 0 R /Next 9 0 R /Dest [1 0 R /XYZ 0 200 0] >>",
+        "<< /Title (held) /Parent 7 0 R /Prev 8 0 R /Dest 11 0 R >>",
+        "<< /Names [(tree) [1 0 R /FitH 100] (tree-dict) << /D [1 0 R /Fit] >>] >>",
+        "[1 0 R /Fit]",
+        "[1 0 R /XYZ null null 0]",
+        "<< /Type /Annot /Subtype /Link /NM (named) /Rect [10 10 30 30] /Dest (tree) >>",
+        "<< /Type /Annot /Subtype /Link /NM (direct-action) /Rect [10 40 30 60]"
+        " /A << /S /GoTo /D [1 0 R /Fit] >> >>",
+        "<< /Type /Annot /Subtype /Link /NM (action-object) /Rect [10 70 30 90] /A 16 0 R >>",
+        "<< /S /GoTo /D 11 0 R >>",
+        "<< /Type /Annot /Subtype /Link /NM (action) /Rect [40 40 80 80] /A 4 0 R >>",
+    });
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"bookmark one", 0},      {"bookmark held", 0},        {"link self", 0},
+        {"link action", 0},       {"link named", 0},           {"link direct-action", 0},
+        {"link action-object", 0}, {"link other", 1},          {"named tree", 0},
+        {"named tree-dict", 0},   {"named /Old", 0},           {"open action", 0},
+    };
+    {
+        Reopened in = reopen(src);
+        ASSERT_EQ(destinations_read(in), expected);  // as readers read the file
+    }
+    // What the editor shows: each bookmark's page, each link's page.
+    auto shown = [](Doc& d) {
+        std::string out;
+        for (const pdfo::Node& n : pdfo::snapshot(d).roots) out += n.title + ":" + std::to_string(n.page) + " ";
+        for (int32_t row : d.page_order)
+            for (const pdfl::LinkRow& l : pdfl::page_links(d, row)) out += "link:" + std::to_string(l.page) + " ";
+        return out;
+    };
+    for (int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        auto doc = open_doc(src);
+        ASSERT_EQ(doc->page_order.size(), 2u);
+        const std::string before = shown(*doc);
+        EXPECT_EQ(before, "one:0 held:0 link:0 link:0 link:0 link:0 link:0 link:1 ");
+        ASSERT_TRUE(pdfm::page_rotate(*doc, {1}, 90).ok);
+        const SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 2u);
+        EXPECT_NE(out.pages[0].getObjGen(), out.q->getRoot().getObjGen());
+        EXPECT_EQ(destinations_read(out), expected);
+        auto back = open_doc(r.bytes);
+        EXPECT_EQ(shown(*back), before);
+    }
+}
+
+// When that page is deleted, what led to it goes, as it does for any page
+// deleted: the bookmark keeps its title, the links stay without a
+// destination, the names and the open action go.
+TEST(SaveTiers, DestinationsOfADeletedPageThatIsTheCatalogGo) {
+    const std::string src = pdftest::raw_pdf({
+        "<< /Type /Page /Pages 2 0 R /Parent 2 0 R /MediaBox [0 0 200 200] /Outlines 4 0 R"
+        " /Names << /Dests << /Names [(tree) [1 0 R /Fit]] >> >> /OpenAction [1 0 R /Fit] >>",
+        "<< /Type /Pages /Kids [1 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [6 0 R] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>",
+        "<< /Title (one) /Parent 4 0 R /Dest [1 0 R /Fit] >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /A << /S /GoTo /D [1 0 R /Fit] >> >>",
+    });
+    for (int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        auto doc = open_doc(src);
+        ASSERT_TRUE(pdfm::page_delete(*doc, {0}).ok);
+        const SaveResult r = Doc::assemble_default(*doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Reopened out = reopen(r.bytes);
+        ASSERT_EQ(out.pages.size(), 1u);
+        QPDFObjectHandle root = out.q->getRoot();
+        QPDFObjectHandle item = root.getKey("/Outlines").getKey("/First");
+        EXPECT_EQ(item.getKey("/Title").getUTF8Value(), "one");
+        EXPECT_FALSE(item.hasKey("/Dest"));
+        QPDFObjectHandle link = out.pages[0].getKey("/Annots").getArrayItem(0);
+        EXPECT_TRUE(link.isDictionary());
+        EXPECT_FALSE(link.hasKey("/A"));
+        EXPECT_EQ(dest_page(out, QPDFObjectHandle::newString("tree")), -1);
+        EXPECT_FALSE(root.hasKey("/OpenAction"));
     }
 }
 
