@@ -326,11 +326,11 @@ VXMAIScriptConsoleVM::VXMAIScriptConsoleVM(platform::UserDefaults& defaults, pla
                                            VXMScriptLibrary& library)
     : defaults_(defaults), keys_(keys), library_(library) {
   lines.push_back(Line::make(Line::Role::info, kVXMAIScriptWelcome));
-  needs_key = aiNeedsKey(defaults_, keys_);
+  needs_key = aiNeedsKey(VXMAIPrefs::provider(defaults_), keys_);
   std::weak_ptr<int> alive = life_;
   prefs_observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
     if (alive.expired()) return;
-    const bool now = aiNeedsKey(defaults_, keys_);
+    const bool now = aiNeedsKey(VXMAIPrefs::provider(defaults_), keys_);
     if (now == needs_key) return;
     needs_key = now;
     changed();

@@ -27,7 +27,7 @@ VXMScriptConsoleVM::VXMScriptConsoleVM(VXMScript s, std::string text, VXMScripts
       keys_(keys) {
   append(Line::Role::info, "AI Script Console \u2014 " + script.displayName() +
                                ". Edit the script here, Run it, or ask for a change below.");
-  needs_key = aiNeedsKey(defaults_, keys_);
+  needs_key = aiNeedsKey(VXMAIPrefs::provider(defaults_), keys_);
   std::weak_ptr<int> alive = life_;
   prefs_observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
     if (!alive.expired()) refresh_needs_key();
@@ -48,7 +48,7 @@ void VXMScriptConsoleVM::stateChanged() {
 }
 
 void VXMScriptConsoleVM::refresh_needs_key() {
-  const bool now = aiNeedsKey(defaults_, keys_);
+  const bool now = aiNeedsKey(VXMAIPrefs::provider(defaults_), keys_);
   if (now == needs_key) return;
   needs_key = now;
   changed();
