@@ -16,8 +16,17 @@ std::string aiBackendUUID() { return QUuid::createUuid().toString(QUuid::Without
 
 }  // namespace
 
+VXMAIBackend vxmAIBackendSettings(platform::UserDefaults& defaults) {
+  return {feedbackEndpoint(defaults), {}, feedbackDeviceId(defaults)};
+}
+
+VXMAIBackend vxmAIBackendWithKey(VXMAIBackend backend, platform::UserDefaults& defaults) {
+  if (!backend.endpoint.empty()) backend.ingestKey = feedbackIngestKey(defaults, feedbackKeyStore());
+  return backend;
+}
+
 VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults) {
-  return {feedbackEndpoint(defaults), feedbackIngestKey(defaults, feedbackKeyStore()), feedbackDeviceId(defaults)};
+  return vxmAIBackendWithKey(vxmAIBackendSettings(defaults), defaults);
 }
 
 std::string vxmBackendErrorText(long status, const std::string& body, bool congestion) {
@@ -81,8 +90,7 @@ std::string vxmBackendComplete(const std::string& model, const std::string& syst
   throw VXMAIError::api(vxmBackendErrorText(reply.status, reply.body));
 }
 
-bool aiNeedsKey(const platform::UserDefaults& defaults, platform::KeyStore& keys) {
-  const VXMAIPrefs::Provider provider = VXMAIPrefs::provider(defaults);
+bool aiNeedsKey(VXMAIPrefs::Provider provider, platform::KeyStore& keys) {
   if (provider == VXMAIPrefs::Provider::native) return false;
   return !VXMAIPrefs::apiKey(keys, VXMAIPrefs::keyItem(provider)).has_value();
 }

@@ -23,10 +23,18 @@ class UserDefaults;
 // The backend's address, ingest key and device id are the feedback
 // service's (app/feedback/feedback_backend.h).
 
-// What a backend request carries, read on the main thread before it leaves.
+// What a backend request carries.
 struct VXMAIBackend {
   std::string endpoint, ingestKey, deviceId;
 };
+// The address and the device id, read on the main thread before a request
+// leaves; the ingest key is left empty.
+VXMAIBackend vxmAIBackendSettings(platform::UserDefaults& defaults);
+// backend with the ingest key, which comes from the feedback key store: a
+// call that may wait on a locked or stalled keyring, for a request's worker.
+// Nothing is read without an address (no request leaves then).
+VXMAIBackend vxmAIBackendWithKey(VXMAIBackend backend, platform::UserDefaults& defaults);
+// Both, for a caller already off the main thread.
 VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults);
 
 // The error of a backend request while no address is configured.
@@ -53,8 +61,8 @@ VXMAIReply vxmBackendPost(const VXMAIBackend& backend, const std::string& route,
 std::string vxmBackendErrorText(long status, const std::string& body, bool congestion = true);
 
 // False for native; else true when the provider's key item holds no key.
-// Reads the settings afresh on every call.
-bool aiNeedsKey(const platform::UserDefaults& defaults, platform::KeyStore& keys);
+// Asks the key store: a call for a worker (VXMAIKeyWatch keeps the answer).
+bool aiNeedsKey(VXMAIPrefs::Provider provider, platform::KeyStore& keys);
 // "Add your <label> API key in Settings ▸ AI to send".
 std::string aiKeyHint(const platform::UserDefaults& defaults);
 // The provider's label: "Claude (own key)", ..., "Native (server)".

@@ -129,14 +129,12 @@ VXMAIConsoleVM::VXMAIConsoleVM(URLProvider urlProvider, platform::UserDefaults& 
     all.insert(all.end(), stored.begin(), stored.end());
     setLines(std::move(all));
   }
-  needs_key = aiNeedsKey(defaults_, keys_);
-  std::weak_ptr<int> alive = life_;
-  prefs_observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
-    if (!alive.expired()) refresh_provider_status();
-  });
+  key_watch_ = std::make_unique<VXMAIKeyWatch>(defaults_, keys_,
+                                               [this](const VXMAIKeyWatch::State& state) { keyStateAnswered(state); });
+  key_watch_->refresh();
 }
 
-VXMAIConsoleVM::~VXMAIConsoleVM() { platform::UserDefaults::removeDidChangeObserver(prefs_observer_); }
+VXMAIConsoleVM::~VXMAIConsoleVM() = default;
 
 void VXMAIConsoleVM::notifyChanged() { Q_EMIT changed(); }
 
@@ -163,20 +161,21 @@ void VXMAIConsoleVM::insertLine(std::size_t index, Role role, std::string text) 
 
 // ---- Provider status ------------------------------------------------------------------------------------------
 
-void VXMAIConsoleVM::refresh_provider_status() {
-  const bool needs = aiNeedsKey(defaults_, keys_);
-  const bool changedKey = needs != needs_key;
-  needs_key = needs;
-  const std::string tag = aiKeyStatusTag(defaults_, keys_);
+void VXMAIConsoleVM::refresh_provider_status() { key_watch_->refresh(); }
+
+void VXMAIConsoleVM::keyStateAnswered(const VXMAIKeyWatch::State& state) {
+  const bool changedKey = state.needs_key != needs_key;
+  needs_key = state.needs_key;
+  if (announced_config && !announced_tag) return announceStatus(state);  // the announcement waited for this
+  const std::string tag = aiKeyStatusTag(state.provider, state.needs_key);
   if (!announced_config || tag == announced_tag) {
     if (changedKey) notifyChanged();
     return;
   }
   announced_tag = tag;
-  const Provider provider = VXMAIPrefs::provider(defaults_);
   std::string status;
-  if (provider != Provider::native) {
-    status = aiProviderStatusLine(defaults_, keys_, provider);
+  if (state.provider != Provider::native) {
+    status = aiProviderStatusLine(defaults_, state.provider, state.needs_key);
   } else {
     std::string model = aiNormalizedServerModel(defaults_.string("VXMOpenAIModel"));
     if (model == "auto") model = server_model.value_or("server");
@@ -188,17 +187,24 @@ void VXMAIConsoleVM::refresh_provider_status() {
 void VXMAIConsoleVM::announce_config() {
   if (announced_config) return;
   announced_config = true;
-  announced_tag = aiKeyStatusTag(defaults_, keys_);
-  needs_key = aiNeedsKey(defaults_, keys_);
-  const Provider provider = VXMAIPrefs::provider(defaults_);
-  if (provider != Provider::native) {
-    insertLine(lines_.empty() ? 0 : 1, Role::info, aiProviderStatusLine(defaults_, keys_, provider));
+  if (const std::optional<VXMAIKeyWatch::State> state = key_watch_->current()) return announceStatus(*state);
+  // The settings changed since the last answer: the status follows the next.
+  if (!key_watch_->reading()) key_watch_->refresh();
+}
+
+void VXMAIConsoleVM::announceStatus(const VXMAIKeyWatch::State& state) {
+  announced_tag = aiKeyStatusTag(state.provider, state.needs_key);
+  needs_key = state.needs_key;
+  if (state.provider != Provider::native) {
+    insertLine(lines_.empty() ? 0 : 1, Role::info, aiProviderStatusLine(defaults_, state.provider, state.needs_key));
     return;
   }
   notifyChanged();
-  const VXMAIBackend backend = vxmAIBackend(defaults_);
+  // The ingest key is read with the request, on its worker.
+  const VXMAIBackend backend = vxmAIBackendSettings(defaults_);
+  platform::UserDefaults* defaults = &defaults_;
   aiConsoleOffMain<std::optional<VXMAIServerConfig>>(
-      life_, [backend] { return aiFetchServerConfig(backend); },
+      life_, [backend, defaults] { return aiFetchServerConfig(vxmAIBackendWithKey(backend, *defaults)); },
       [this](std::optional<std::optional<VXMAIServerConfig>> config, std::exception_ptr) {
         if (!config || !*config) return;
         server_model = (*config)->model;
@@ -372,9 +378,10 @@ void VXMAIConsoleVM::runOneShot(Provider provider, const VXMAIConsoleTarget& tar
   };
   const bool autoModel = aiNormalizedServerModel(defaults_.string("VXMOpenAIModel")) == "auto";
   if (provider == Provider::native && autoModel && !server_model) {
-    const VXMAIBackend backend = vxmAIBackend(defaults_);
+    const VXMAIBackend backend = vxmAIBackendSettings(defaults_);
+    platform::UserDefaults* defaults = &defaults_;
     aiConsoleOffMain<std::optional<VXMAIServerConfig>>(
-        life_, [backend] { return aiFetchServerConfig(backend); },
+        life_, [backend, defaults] { return aiFetchServerConfig(vxmAIBackendWithKey(backend, *defaults)); },
         [this, withDocument](std::optional<std::optional<VXMAIServerConfig>> config, std::exception_ptr) {
           if (config && *config) server_model = (*config)->model;
           withDocument();
@@ -402,7 +409,7 @@ void VXMAIConsoleVM::oneShotWithDocument(Provider provider, const VXMAIConsoleTa
   std::optional<VXMAIBackend> backend;
   AIConsoleModelPick pick;
   if (provider == Provider::native) {
-    backend = vxmAIBackend(defaults_);
+    backend = vxmAIBackendSettings(defaults_);  // its ingest key is read on the request's worker
   } else {
     pick = {VXMAIPrefs::freshCachedModel(defaults_, provider), VXMAIPrefs::cachedModel(defaults_, provider)};
   }
@@ -412,11 +419,11 @@ void VXMAIConsoleVM::oneShotWithDocument(Provider provider, const VXMAIConsoleTa
   };
   aiConsoleOffMain<Answer>(
       life_,
-      [provider, key, backend, pick, modelSetting, system, user, attachments] {
+      [provider, key, backend, defaults = &defaults_, pick, modelSetting, system, user, attachments] {
         Answer answer;
         if (backend) {
           answer.reply = vxmBackendComplete(modelSetting, system.prompt, user, attachments, std::nullopt,
-                                            system.custom, *backend);
+                                            system.custom, vxmAIBackendWithKey(*backend, *defaults));
         } else {
           const std::string model = aiConsolePickModel(provider, key, pick, &answer.found);
           answer.reply = VXMAIClient::completeWithModel(provider, key, model, system.prompt, user, attachments);
@@ -472,8 +479,10 @@ void VXMAIConsoleVM::show_prompt_debug(bool pdf) {
   const Provider provider = VXMAIPrefs::provider(defaults_);
   const std::string base = VXMAIPrefs::basePrompt(defaults_, "");
   const bool useSystem = VXMAIPrefs::useSystemPrompt(defaults_);
-  const bool agent = !pdf && provider != Provider::native &&
-                     VXMAIPrefs::apiKey(keys_, VXMAIPrefs::keyItem(provider)) && aiAgentLoopEnabled(defaults_);
+  // Whether the key is stored, as the key store last answered (none yet: no key).
+  const std::optional<VXMAIKeyWatch::State> keyState = key_watch_->current();
+  const bool agent = !pdf && provider != Provider::native && keyState && !keyState->needs_key &&
+                     aiAgentLoopEnabled(defaults_);
   std::string system, mode, shape;
   if (pdf) {
     system = useSystem ? VXMAIPrefs::withAdvisorRules(base.empty() ? aiPDFAdvisorPrompt() : base) : base;

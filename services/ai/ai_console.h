@@ -8,10 +8,14 @@
 // maker's backend or the provider, whose JSON answer inserts or replaces
 // artwork on a drawing or is shown as advice on a PDF document.
 //
-// Main thread only. Network requests, and a send's read of the provider's
-// key from the key store, run on a global queue and answer on the main
-// queue; engine calls answer on the main thread. Every change of a
-// field raises changed(); every change of the lines saves the transcript.
+// Main thread only. Network requests, and a request's reads of the key
+// store (the provider's key for a send, the backend's ingest key), run on a
+// global queue and answer on the main queue; engine calls answer on the main
+// thread. Whether the chosen provider has a key (needs_key and the status
+// line) is read from the key store on the console's own queue when it is
+// made and whenever the settings change (VXMAIKeyWatch): needs_key stays
+// false, and the status line waits, until the first answer. Every change of
+// a field raises changed(); every change of the lines saves the transcript.
 #pragma once
 
 #include <QObject>
@@ -28,6 +32,7 @@
 #include "services/ai/ai_backend.h"
 #include "services/ai/ai_types.h"
 #include "services/ai/console_rules.h"
+#include "services/ai/key_watch.h"
 
 class VXMEditorEngine;
 namespace platform {
@@ -96,7 +101,11 @@ class VXMAIConsoleVM : public QObject {
 
   // Sends what is typed to the target's document (none: no active document).
   void send_prompt(const std::optional<VXMAIConsoleTarget>& target);
+  // Shows the provider's status line once (when the key store answered).
   void announce_config();
+  // Asks the key store again whether the chosen provider has a key (the
+  // settings' notices do it on their own); a changed answer after the
+  // announcement adds a status line.
   void refresh_provider_status();
   void finish_request();
   void show_prompt_debug(bool pdf);
@@ -136,12 +145,14 @@ class VXMAIConsoleVM : public QObject {
   void applyFinalMessage(const std::shared_ptr<AgentRun>& run, const std::string& text);
   void appendFinalText(const std::string& text);
   void reportFailure(std::exception_ptr error);
+  void keyStateAnswered(const VXMAIKeyWatch::State& state);
+  void announceStatus(const VXMAIKeyWatch::State& state);
   void save() const;
 
   URLProvider url_provider_;
   platform::UserDefaults& defaults_;
   platform::KeyStore& keys_;
   std::vector<Line> lines_;
-  std::uint64_t prefs_observer_ = 0;
+  std::unique_ptr<VXMAIKeyWatch> key_watch_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

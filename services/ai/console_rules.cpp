@@ -7,7 +7,6 @@
 #include <QString>
 #include <charconv>
 
-#include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/text.h"
 #include "services/ai/ai_backend.h"
@@ -83,18 +82,17 @@ std::optional<std::string_view> consoleRulesQuotedNumbers(std::string_view svg, 
 
 // ---- Provider and key status ----------------------------------------------------------------------------------
 
-std::string aiKeyStatusTag(const platform::UserDefaults& defaults, platform::KeyStore& keys) {
-  const Provider provider = VXMAIPrefs::provider(defaults);
+std::string aiKeyStatusTag(Provider provider, bool needsKey) {
   if (provider == Provider::native) return "native:true";
-  return std::string(VXMAIPrefs::rawValue(provider)) + ":" + (aiNeedsKey(defaults, keys) ? "false" : "true");
+  return std::string(VXMAIPrefs::rawValue(provider)) + ":" + (needsKey ? "false" : "true");
 }
 
 std::string aiShownModel(const platform::UserDefaults& defaults, Provider provider) {
   return VXMAIPrefs::cachedModel(defaults, provider).value_or(VXMAIPrefs::defaultModel(provider));
 }
 
-std::string aiProviderStatusLine(const platform::UserDefaults& defaults, platform::KeyStore& keys, Provider provider) {
-  if (VXMAIPrefs::apiKey(keys, VXMAIPrefs::keyItem(provider)))
+std::string aiProviderStatusLine(const platform::UserDefaults& defaults, Provider provider, bool needsKey) {
+  if (!needsKey)
     return "AI: " + aiShownModel(defaults, provider) + " \u00b7 own key";
   return "AI: " + aiProviderLabel(provider) + " \u2014 no key yet (add it in Settings \u25b8 AI)";
 }

@@ -16,20 +16,20 @@
 #include "services/ai/ai_types.h"
 
 namespace platform {
-class KeyStore;
 class UserDefaults;
 }  // namespace platform
 
 // ---- Provider and key status ----------------------------------------------------------------------------------
 
 // "native:true" for the built-in service, else "<raw>:true" or "<raw>:false"
-// by whether the provider's key is stored.
-std::string aiKeyStatusTag(const platform::UserDefaults& defaults, platform::KeyStore& keys);
+// by whether the provider's key is stored (needsKey: it is not).
+std::string aiKeyStatusTag(VXMAIPrefs::Provider provider, bool needsKey);
 // The model shown for an own-key provider: its cached model, else its default.
 std::string aiShownModel(const platform::UserDefaults& defaults, VXMAIPrefs::Provider provider);
-// "AI: <model> · own key", or "AI: <label> — no key yet (add it in Settings ▸ AI)".
-std::string aiProviderStatusLine(const platform::UserDefaults& defaults, platform::KeyStore& keys,
-                                 VXMAIPrefs::Provider provider);
+// "AI: <model> · own key", or "AI: <label> — no key yet (add it in Settings ▸ AI)"
+// when needsKey (the provider's key is not stored).
+std::string aiProviderStatusLine(const platform::UserDefaults& defaults, VXMAIPrefs::Provider provider,
+                                 bool needsKey);
 // The built-in service's model setting ("VXMOpenAIModel") as it is sent:
 // "auto" unless it is a plausible Claude, GPT or o-series id.
 std::string aiNormalizedServerModel(const std::optional<std::string>& raw);

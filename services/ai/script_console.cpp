@@ -275,35 +275,43 @@ std::string aiScriptMissingKeyLine(VXMAIPrefs::Provider provider) {
   return "No API key for " + aiProviderLabel(provider) + " \u2014 add it in Settings \u25b8 AI.";
 }
 
-void sendAIScriptRequest(platform::UserDefaults& defaults, VXMAIPrefs::Provider provider, const std::string& key,
+void sendAIScriptRequest(platform::UserDefaults& defaults, platform::KeyStore& keys, VXMAIPrefs::Provider provider,
                          const std::string& system, const std::string& user, std::weak_ptr<int> alive,
+                         std::function<void()> started,
                          std::function<void(const std::optional<std::string>& reply, const std::string& error)> done) {
   using Provider = VXMAIPrefs::Provider;
   // What the request needs from the settings is read here, on the main thread.
   std::optional<VXMAIBackend> backend;
   std::optional<std::string> model;
   if (provider == Provider::native)
-    backend = vxmAIBackend(defaults);
+    backend = vxmAIBackendSettings(defaults);
   else
     model = VXMAIPrefs::freshCachedModel(defaults, provider);
   const std::optional<std::string> staleModel = VXMAIPrefs::cachedModel(defaults, provider);
+  if (backend && started) started();
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([&defaults, alive, provider, key, system, user, backend, model, staleModel, done] {
+      .async([&defaults, keys = &keys, alive, provider, system, user, backend, model, staleModel, started, done] {
         std::optional<std::string> reply, found;
         std::string error;
         try {
           if (backend) {
-            reply = requestAIScript("auto", system, user, *backend);
+            reply = requestAIScript("auto", system, user, vxmAIBackendWithKey(*backend, defaults));
+          } else if (const std::optional<std::string> key = aiScriptRequestKey(*keys, provider); !key) {
+            error = aiScriptMissingKeyLine(provider);
           } else {
+            if (started)
+              platform::MainQueue::shared().post([alive, started] {
+                if (!alive.expired()) started();
+              });
             std::string use;
             if (model) {
               use = *model;
-            } else if ((found = VXMAIPrefs::fetchLatestModel(provider, key))) {
+            } else if ((found = VXMAIPrefs::fetchLatestModel(provider, *key))) {
               use = *found;
             } else {
               use = staleModel.value_or(VXMAIPrefs::defaultModel(provider));
             }
-            reply = VXMAIClient::completeWithModel(provider, key, use, system, user, {});
+            reply = VXMAIClient::completeWithModel(provider, *key, use, system, user, {});
           }
         } catch (const std::exception& e) {
           error = e.what();
@@ -326,18 +334,15 @@ VXMAIScriptConsoleVM::VXMAIScriptConsoleVM(platform::UserDefaults& defaults, pla
                                            VXMScriptLibrary& library)
     : defaults_(defaults), keys_(keys), library_(library) {
   lines.push_back(Line::make(Line::Role::info, kVXMAIScriptWelcome));
-  needs_key = aiNeedsKey(defaults_, keys_);
-  std::weak_ptr<int> alive = life_;
-  prefs_observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
-    if (alive.expired()) return;
-    const bool now = aiNeedsKey(defaults_, keys_);
-    if (now == needs_key) return;
-    needs_key = now;
+  key_watch_ = std::make_unique<VXMAIKeyWatch>(defaults_, keys_, [this](const VXMAIKeyWatch::State& state) {
+    if (state.needs_key == needs_key) return;
+    needs_key = state.needs_key;
     changed();
   });
+  key_watch_->refresh();
 }
 
-VXMAIScriptConsoleVM::~VXMAIScriptConsoleVM() { platform::UserDefaults::removeDidChangeObserver(prefs_observer_); }
+VXMAIScriptConsoleVM::~VXMAIScriptConsoleVM() = default;
 
 void VXMAIScriptConsoleVM::changed() {
   if (onChanged) onChanged();
@@ -349,27 +354,26 @@ void VXMAIScriptConsoleVM::send() {
   const std::string request = scriptConsoleTrim(prompt);
   if (request.empty() || busy) return;
   const Provider provider = VXMAIPrefs::provider(defaults_);
-  const std::optional<std::string> stored = aiScriptRequestKey(keys_, provider);
-  if (!stored) {
-    append(Line::Role::error, aiScriptMissingKeyLine(provider));
-    return changed();
-  }
-  const std::string key = *stored;
-  prompt.clear();
-  append(Line::Role::user, request);
   busy = true;
   busy_started = platform::Clock::now();
   const std::string system = aiScriptSystemPrompt();
   const std::string user = aiScriptUserMessage(request, library_);
-  const std::string raw(VXMAIPrefs::rawValue(provider));
-  const std::string systemChars = std::to_string(vxmAICharCount(system));
-  const std::string userChars = std::to_string(vxmAICharCount(user));
-  vxmAILog(tolvendi::tlog_level::debug, "AIScript \u25b8 prompt: " + request + " (provider " + raw + ", system " +
-                                            systemChars + " chars, user " + userChars + " chars)");
-  vxmAILogFile("AIScript", "\u25b8 " + raw + " \u00b7 system " + systemChars + " chars \u00b7 user " + userChars + " chars");
+  // The prompt is taken once the request goes with a key (the key is read on
+  // the request's worker); without one it stays, under the error line.
+  const auto started = [this, provider, request, system, user] {
+    prompt.clear();
+    append(Line::Role::user, request);
+    const std::string raw(VXMAIPrefs::rawValue(provider));
+    const std::string systemChars = std::to_string(vxmAICharCount(system));
+    const std::string userChars = std::to_string(vxmAICharCount(user));
+    vxmAILog(tolvendi::tlog_level::debug, "AIScript \u25b8 prompt: " + request + " (provider " + raw + ", system " +
+                                              systemChars + " chars, user " + userChars + " chars)");
+    vxmAILogFile("AIScript",
+                 "\u25b8 " + raw + " \u00b7 system " + systemChars + " chars \u00b7 user " + userChars + " chars");
+    changed();
+  };
   changed();
-
-  sendAIScriptRequest(defaults_, provider, key, system, user, life_,
+  sendAIScriptRequest(defaults_, keys_, provider, system, user, life_, started,
                       [this](const std::optional<std::string>& reply, const std::string& error) {
                         answered(reply, error);
                       });

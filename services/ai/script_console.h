@@ -4,7 +4,10 @@
 // transcript lines and, when its source passes the script check, a draft
 // that can be saved into the Scripts library or copied. It never touches the
 // open document. One instance per process (shared()); main thread only. The
-// request itself runs on a background queue and answers on the main queue.
+// request itself, with its read of the key from the key store, runs on a
+// background queue and answers on the main queue (busy meanwhile; the prompt
+// is taken once the key was found). needs_key is read from the key store on
+// the console's own queue (VXMAIKeyWatch): false until the first answer.
 //
 // The stateless pieces (system prompt, user message, backend request with its
 // fallback, reply decoder, script check) serve the script console windows'
@@ -22,6 +25,7 @@
 #include "platform/core/local_time.h"
 #include "services/ai/ai_backend.h"
 #include "services/ai/ai_prefs.h"
+#include "services/ai/key_watch.h"
 
 class VXMPasteboard;
 class VXMScriptLibrary;
@@ -60,17 +64,23 @@ std::optional<std::string> aiScriptFencedBlock(const std::string& text);
 VXMAIScriptCheck validateAIScriptSource(const std::string& source);
 std::string aiScriptDraftName(const std::optional<std::string>& name);
 // The script writer's request: for native to the backend's script route
-// (model "auto"), else to the provider with the key, its model resolved as a
+// (model "auto"), else to the provider with its key, its model resolved as a
 // one-shot request resolves it. The settings it needs are read here, on the
-// main thread; the request runs on a background queue, and done gets the
-// reply, or none and the error's description, on the main queue (not at all
-// once alive has expired).
-void sendAIScriptRequest(platform::UserDefaults& defaults, VXMAIPrefs::Provider provider, const std::string& key,
+// main thread; the key (the provider's from keys, or the backend's ingest
+// key) is read on the request's background worker, as the keyring may take
+// long to answer. started runs once the request goes with a key: at once for
+// native, else on the main queue when the key was read. Without a stored key
+// nothing is sent, started never runs and done gets aiScriptMissingKeyLine.
+// done gets the reply, or none and the error's description, on the main
+// queue. Neither runs once alive has expired; keys must outlive the worker.
+void sendAIScriptRequest(platform::UserDefaults& defaults, platform::KeyStore& keys, VXMAIPrefs::Provider provider,
                          const std::string& system, const std::string& user, std::weak_ptr<int> alive,
+                         std::function<void()> started,
                          std::function<void(const std::optional<std::string>& reply, const std::string& error)> done);
 // The key a script request to provider carries: empty for native; none when
 // an own-key provider has no key stored (the console then shows
-// aiScriptMissingKeyLine and sends nothing).
+// aiScriptMissingKeyLine and sends nothing). Asks the key store: a call for
+// a worker.
 std::optional<std::string> aiScriptRequestKey(platform::KeyStore& keys, VXMAIPrefs::Provider provider);
 // "No API key for <label> — add it in Settings ▸ AI."
 std::string aiScriptMissingKeyLine(VXMAIPrefs::Provider provider);
@@ -128,6 +138,6 @@ class VXMAIScriptConsoleVM {
   platform::UserDefaults& defaults_;
   platform::KeyStore& keys_;
   VXMScriptLibrary& library_;
-  std::uint64_t prefs_observer_ = 0;
+  std::unique_ptr<VXMAIKeyWatch> key_watch_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -27,14 +27,15 @@ VXMScriptConsoleVM::VXMScriptConsoleVM(VXMScript s, std::string text, VXMScripts
       keys_(keys) {
   append(Line::Role::info, "AI Script Console \u2014 " + script.displayName() +
                                ". Edit the script here, Run it, or ask for a change below.");
-  needs_key = aiNeedsKey(defaults_, keys_);
-  std::weak_ptr<int> alive = life_;
-  prefs_observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
-    if (!alive.expired()) refresh_needs_key();
+  key_watch_ = std::make_unique<VXMAIKeyWatch>(defaults_, keys_, [this](const VXMAIKeyWatch::State& state) {
+    if (state.needs_key == needs_key) return;
+    needs_key = state.needs_key;
+    changed();
   });
+  key_watch_->refresh();
 }
 
-VXMScriptConsoleVM::~VXMScriptConsoleVM() { platform::UserDefaults::removeDidChangeObserver(prefs_observer_); }
+VXMScriptConsoleVM::~VXMScriptConsoleVM() = default;
 
 void VXMScriptConsoleVM::append(Line::Role role, std::string text) { lines.push_back(Line::make(role, std::move(text))); }
 
@@ -47,12 +48,7 @@ void VXMScriptConsoleVM::stateChanged() {
   changed();
 }
 
-void VXMScriptConsoleVM::refresh_needs_key() {
-  const bool now = aiNeedsKey(defaults_, keys_);
-  if (now == needs_key) return;
-  needs_key = now;
-  changed();
-}
+void VXMScriptConsoleVM::refresh_needs_key() { key_watch_->refresh(); }
 
 std::string VXMScriptConsoleVM::key_hint() const { return aiKeyHint(defaults_); }
 
@@ -193,19 +189,19 @@ void VXMScriptConsoleVM::send_prompt() {
   const std::string request = consoleTrim(prompt);
   if (request.empty() || ai_busy) return;
   const VXMAIPrefs::Provider provider = VXMAIPrefs::provider(defaults_);
-  const std::optional<std::string> key = aiScriptRequestKey(keys_, provider);
-  if (!key) {
-    append(Line::Role::error, aiScriptMissingKeyLine(provider));
-    return changed();
-  }
-  prompt.clear();
-  append(Line::Role::user, request);
   ai_busy = true;
   const std::string user = console_request_text(request);
-  vxmAILogFile("AIScript", "\u25b8 " + std::string(VXMAIPrefs::rawValue(provider)) + " \u00b7 console " +
-                               script.displayName());
+  // The prompt is taken once the request goes with a key (the key is read on
+  // the request's worker); without one it stays, under the error line.
+  const auto started = [this, provider, request] {
+    prompt.clear();
+    append(Line::Role::user, request);
+    vxmAILogFile("AIScript", "\u25b8 " + std::string(VXMAIPrefs::rawValue(provider)) + " \u00b7 console " +
+                                 script.displayName());
+    changed();
+  };
   changed();
-  sendAIScriptRequest(defaults_, provider, *key, aiScriptSystemPrompt(), user, life_,
+  sendAIScriptRequest(defaults_, keys_, provider, aiScriptSystemPrompt(), user, life_, started,
                       [this](const std::optional<std::string>& reply, const std::string& error) {
                         if (reply) {
                           handle_reply(*reply);

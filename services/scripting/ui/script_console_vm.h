@@ -3,7 +3,10 @@
 // console's status text, a run on the active document, and the AI rewrite
 // (a request in words to the chosen provider, whose new source replaces the
 // editor's text as one undoable edit; a user script is then saved at once).
-// Everything runs on the main thread; runs and requests answer there.
+// Everything runs on the main thread; runs and requests answer there. The
+// key store is never asked here: a request reads its key on its worker (the
+// prompt is taken once the key was found), and needs_key is read on the
+// console's own queue (VXMAIKeyWatch), false until the first answer.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "services/ai/ai_backend.h"
+#include "services/ai/key_watch.h"
 #include "services/scripting/script_library.h"
 #include "services/scripting/script_params.h"
 
@@ -73,6 +77,8 @@ class VXMScriptConsoleVM {
   void run(VXMDocManager* doc);
   void run_with(std::shared_ptr<VXMEditorEngine> engine, const std::vector<VXMScriptParam>& params,
                 const std::vector<std::string>& values);
+  // Asks the key store again whether the chosen provider has a key (the
+  // settings' notices do it on their own); needs_key follows the answer.
   void refresh_needs_key();
   // "Add your <provider> API key in Settings ▸ AI to send".
   std::string key_hint() const;
@@ -90,7 +96,7 @@ class VXMScriptConsoleVM {
   VXMScriptsVM& library_;
   platform::UserDefaults& defaults_;
   platform::KeyStore& keys_;
-  std::uint64_t prefs_observer_ = 0;
+  std::unique_ptr<VXMAIKeyWatch> key_watch_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 

@@ -22,6 +22,7 @@
 #include "services/ai/ui/document_ai_console.h"
 #include "services/scripting/skia_scripting.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace ctltest {
 namespace {
@@ -68,6 +69,7 @@ struct AIConsoleDrawing {
     vm = &vxmDocumentAIConsole(*f.ctl);
   }
   ~AIConsoleDrawing() {
+    vxmtest::waitForKeyWatchReads();  // the document console's reads of keys
     VXMSkiaScripting::install(nullptr);
     vxmSetAIKeyStore(nullptr);
     vxmSetAIRetrySleep({});

@@ -6,6 +6,7 @@
 // file on a private data folder.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/feedback/feedback_backend.h"
 #include "engines/core/engine_defaults.h"
 #include "gfx/codec.h"
 #include "gfx/data.h"
@@ -36,6 +38,7 @@
 #include "tests/services/ai/ai_wire_server.h"
 #include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace {
 
@@ -90,6 +93,7 @@ struct ConsoleRig {
   }
   ~ConsoleRig() {
     vm.reset();
+    vxmtest::waitForKeyWatchReads();
     vxmSetAIRetrySleep({});
     vxmSetAILogObserver({});
     vxmSetAILogFileSink({});
@@ -102,10 +106,12 @@ struct ConsoleRig {
     vm = std::make_unique<VXMAIConsoleVM>([this] { return documentPath; }, defaults, *keys);
   }
   void key(const char* item, const char* value) { keys->set(kVXMAIKeyService, item, item, value); }
+  // Turns the main queue and the event loop (its timers) until done.
   void pump(const std::function<bool()>& done, int seconds = 20) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done() && std::chrono::steady_clock::now() < until) {
       platform::MainQueue::shared().drain();
+      QCoreApplication::processEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     platform::MainQueue::shared().drain();
@@ -325,6 +331,97 @@ TEST(AIConsoleSend, AStalledKeyStoreHoldsNoMainThread) {
   EXPECT_EQ(stalled.askedOnMain(), onMain);
 }
 
+// Whether the chosen provider has a key is read off the main thread, when the
+// console is made and whenever the settings change: while a stalled keyring
+// holds the read the main queue turns, the input stays usable and the status
+// line waits for the answer, which then shows it. A console closed while a
+// read is out does not wait for it.
+TEST(AIConsoleStatus, AStalledKeyStoreHoldsNoMainThread) {
+  ConsoleRig rig(false);
+  rig.defaults.set_string("VXMAIProvider", "claude");
+  rig.key("VXMAIKeyAnthropic", "sk-kept");
+  vxmtest::StalledKeyStore stalled(*rig.keys);
+  vxmtest::TurnsWhileHeld turns(stalled);
+  rig.vm = std::make_unique<VXMAIConsoleVM>([] { return std::optional<std::string>(); }, rig.defaults, stalled);
+  rig.vm->announce_config();
+  rig.pump([&] { return turns.count() >= 3; }, 2);
+  EXPECT_GE(turns.count(), 3) << "the main thread waited (making the console)";
+  EXPECT_FALSE(rig.vm->needs_key) << "no answer yet: the input is not barred";
+  EXPECT_TRUE(rig.lines().empty()) << "the status line waits for the answer";
+  stalled.open();
+  rig.pump([&] { return !rig.lines().empty(); });
+  EXPECT_EQ(rig.lines(), (std::vector<std::pair<Role, std::string>>{{Role::info, "AI: claude-opus-5 \u00b7 own key"}}));
+  rig.send("/prompt");
+  EXPECT_NE(rig.lines().at(2).second.find("agent loop"), std::string::npos) << "the key is known to be stored";
+
+  stalled.close();
+  turns.reset();
+  rig.defaults.set_string("VXMAIProvider", "gemini");
+  rig.pump([&] { return turns.count() >= 3; }, 2);
+  EXPECT_GE(turns.count(), 3) << "the main thread waited (a change of the settings)";
+  const std::size_t shown = rig.lines().size();
+  rig.send("/prompt");
+  EXPECT_EQ(rig.lines().size(), shown + 4) << "/prompt answers at once while the key is read";
+  EXPECT_NE(rig.lines().at(shown + 1).second.find("one-shot JSON"), std::string::npos) << "no answer yet: no key";
+  stalled.open();
+  rig.pump([&] { return rig.vm->needs_key; });
+  EXPECT_TRUE(rig.vm->needs_key);
+  EXPECT_EQ(rig.lines().back().second, "AI: Gemini (own key) \u2014 no key yet (add it in Settings \u25b8 AI)");
+
+  stalled.close();
+  rig.defaults.set_string("VXMAIProvider", "openai");
+  rig.pump([&] { return stalled.waiting() > 0; }, 2);
+  ASSERT_GT(stalled.waiting(), 0);
+  rig.vm.reset();
+  EXPECT_GT(stalled.waiting(), 0) << "closing the console did not wait for the keyring";
+  stalled.open();
+  vxmtest::waitForKeyWatchReads();
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+}
+
+// The backend's ingest key comes from the key store on the request's worker:
+// the configuration asked for the status line and a send to the built-in
+// service wait for a stalled keyring without holding the main thread, then
+// carry the key it gives.
+TEST(AIConsoleOneShot, TheBackendsIngestKeyIsReadOffTheMainThread) {
+  ConsoleRig rig(false);
+  std::unique_ptr<platform::KeyStore> feedbackKeys = platform::make_memory_key_store();
+  feedbackKeys->set(kFeedbackKeyService, kFeedbackKeyAccount, "ingest", "ingest-kept");
+  vxmtest::StalledKeyStore stalled(*feedbackKeys);
+  struct Installed {
+    explicit Installed(platform::KeyStore* keys) { vxmSetFeedbackKeyStore(keys); }
+    ~Installed() { vxmSetFeedbackKeyStore(nullptr); }
+  } installed(&stalled);
+  vxmtest::TurnsWhileHeld turns(stalled);
+  rig.server.answer([&](const httplib::Request& req, httplib::Response& res, int) {
+    if (req.path == "/ai/config") return res.set_content(R"({"model":"srv-model"})", "application/json");
+    res.set_content(rig.backendContent(R"({"action":"none","message":"fine"})"), "application/json");
+  });
+  rig.build();
+  rig.vm->announce_config();
+  rig.pump([&] { return turns.count() >= 3; }, 2);
+  EXPECT_GE(turns.count(), 3) << "the main thread waited (the backend's configuration)";
+  stalled.open();
+  rig.pump([&] { return !rig.lines().empty(); });
+  EXPECT_EQ(rig.lines(), (std::vector<std::pair<Role, std::string>>{{Role::info, "AI: srv-model"}}));
+
+  stalled.close();
+  turns.reset();
+  rig.vm->prompt = "a star";
+  rig.vm->send_prompt(VXMAIConsoleTarget{rig.engine, true});
+  rig.pump([&] { return turns.count() >= 3; }, 2);
+  EXPECT_GE(turns.count(), 3) << "the main thread waited (a send)";
+  EXPECT_TRUE(rig.vm->busy);
+  stalled.open();
+  rig.pump([&] { return !rig.vm->busy; });
+  EXPECT_EQ(rig.lines().back(), (std::pair<Role, std::string>{Role::assistant, "fine"}));
+  const auto seen = rig.server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& request : seen) EXPECT_EQ(request.header("X-Api-Key"), "ingest-kept") << request.path;
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  rig.vm.reset();
+}
+
 TEST(AIConsoleReply, ApplicationOutcomes) {
   ConsoleRig rig;
   struct Case {
@@ -398,9 +495,12 @@ TEST(AIConsolePromptDebug, TheCommandShowsWhatWouldBeSent) {
   EXPECT_TRUE(rig.server.requests().empty());
 
   rig.defaults.set_string("VXMAIProvider", "claude");
+  rig.pump([&] { return rig.vm->needs_key; });  // the key store's answer
   rig.send("/prompt");
   EXPECT_NE(rig.lines().at(5).second.find("claude-opus-5 \u00b7 one-shot JSON"), std::string::npos) << "no key: one-shot";
   rig.key("VXMAIKeyAnthropic", "k");
+  platform::UserDefaults::postDidChange();  // as the key's writers do
+  rig.pump([&] { return !rig.vm->needs_key; });
   rig.send("/prompt");
   EXPECT_EQ(rig.lines().at(9).second, "\u2301 prompt debug \u2014 claude \u00b7 claude-opus-5 \u00b7 agent loop, " +
                                           std::to_string(vxmAIToolTable().size()) + " tools");
@@ -424,6 +524,8 @@ TEST(AIConsoleStatus, AnnouncedOnceThenOnEveryChangeOfTheTag) {
   rig.key("VXMAIKeyOpenAI", "k");
   rig.vm->announce_config();
   rig.vm->announce_config();
+  rig.pump([&] { return rig.lines().size() > 0; });  // the line follows the key store's answer
+  rig.pump([] { return false; }, 1);
   EXPECT_EQ(rig.lines(), (std::vector<std::pair<Role, std::string>>{{Role::info, "AI: gpt-5.6 \u00b7 own key"}}));
   rig.defaults.set_string("VXMSomethingElse", "x");
   rig.key("VXMAIKeyOpenAI", "k2");

@@ -406,13 +406,13 @@ TEST(AIWireBackend, TheKeyHintFollowsTheProviderAndItsKey) {
                                          {"openai", true, "OpenAI (own key)"},
                                          {"gemini", true, "Gemini (own key)"}}) {
     defaults.set_string("VXMAIProvider", c.raw);
-    EXPECT_EQ(aiNeedsKey(defaults, *keys), c.needs) << c.raw;
+    EXPECT_EQ(aiNeedsKey(VXMAIPrefs::provider(defaults), *keys), c.needs) << c.raw;
     EXPECT_EQ(aiKeyHint(defaults), std::string("Add your ") + c.label + " API key in Settings \u25b8 AI to send");
   }
   keys->set(kVXMAIKeyService, "VXMAIKeyGemini", "VXMAIKeyGemini", "  \n");
-  EXPECT_TRUE(aiNeedsKey(defaults, *keys)) << "a blank key is no key";
+  EXPECT_TRUE(aiNeedsKey(P::gemini, *keys)) << "a blank key is no key";
   keys->set(kVXMAIKeyService, "VXMAIKeyGemini", "VXMAIKeyGemini", "g-1");
-  EXPECT_FALSE(aiNeedsKey(defaults, *keys));
+  EXPECT_FALSE(aiNeedsKey(P::gemini, *keys));
 }
 
 }  // namespace

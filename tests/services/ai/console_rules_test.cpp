@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "services/ai/agent_wire.h"
 #include "services/ai/ai_dispatcher.h"
@@ -26,28 +25,20 @@ using Provider = VXMAIPrefs::Provider;
 
 struct ConsoleRulesRig {
   platform::UserDefaults defaults{""};
-  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
-  void key(const char* item, const char* value) { keys->set(kVXMAIKeyService, item, item, value); }
 };
 
 TEST(ConsoleRules, KeyStatusTagsAndStatusLines) {
   ConsoleRulesRig r;
-  r.key("VXMAIKeyAnthropic", "   ");
-  r.key("VXMAIKeyOpenAI", "sk-1");
-  EXPECT_EQ(aiKeyStatusTag(r.defaults, *r.keys), "native:true") << "native needs no key";
-  r.defaults.set_string("VXMAIProvider", "claude");
-  EXPECT_EQ(aiKeyStatusTag(r.defaults, *r.keys), "claude:false") << "a blank key is no key";
-  EXPECT_EQ(aiProviderStatusLine(r.defaults, *r.keys, Provider::claude),
+  EXPECT_EQ(aiKeyStatusTag(Provider::native, true), "native:true") << "native needs no key";
+  EXPECT_EQ(aiKeyStatusTag(Provider::claude, true), "claude:false");
+  EXPECT_EQ(aiProviderStatusLine(r.defaults, Provider::claude, true),
             "AI: Claude (own key) \u2014 no key yet (add it in Settings \u25b8 AI)");
-  r.defaults.set_string("VXMAIProvider", "openai");
-  const std::string openai = aiKeyStatusTag(r.defaults, *r.keys);
+  const std::string openai = aiKeyStatusTag(Provider::openai, false);
   EXPECT_EQ(openai, "openai:true");
-  r.defaults.set_string("VXMAIProvider", "gemini");
-  EXPECT_NE(aiKeyStatusTag(r.defaults, *r.keys), openai);
-  r.key("VXMAIKeyGemini", "g");
-  EXPECT_EQ(aiProviderStatusLine(r.defaults, *r.keys, Provider::gemini), "AI: gemini-3.1-pro-preview \u00b7 own key");
+  EXPECT_NE(aiKeyStatusTag(Provider::gemini, false), openai);
+  EXPECT_EQ(aiProviderStatusLine(r.defaults, Provider::gemini, false), "AI: gemini-3.1-pro-preview \u00b7 own key");
   r.defaults.set_string("VXMAIResolvedModel.gemini", "gemini-9-pro");
-  EXPECT_EQ(aiProviderStatusLine(r.defaults, *r.keys, Provider::gemini), "AI: gemini-9-pro \u00b7 own key");
+  EXPECT_EQ(aiProviderStatusLine(r.defaults, Provider::gemini, false), "AI: gemini-9-pro \u00b7 own key");
 }
 
 TEST(ConsoleRules, NormalizedServerModel) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/feedback/feedback_backend.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/pasteboard.h"
 #include "platform/qt/key_store.h"
@@ -29,7 +31,9 @@
 #include "services/scripting/jsx_runner.h"
 #include "services/scripting/script_library.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace {
 
@@ -63,6 +67,7 @@ struct ScriptConsoleRig {
   }
   ~ScriptConsoleRig() {
     vm.reset();
+    vxmtest::waitForKeyWatchReads();
     vxmSetAIRetrySleep({});
     vxmSetAILogObserver({});
     for (VXMAIPrefs::Provider p : {VXMAIPrefs::Provider::claude, VXMAIPrefs::Provider::openai, VXMAIPrefs::Provider::gemini})
@@ -71,14 +76,19 @@ struct ScriptConsoleRig {
   }
   // The backend answers content for every request (as its "content").
   void content(const std::string& text) { server.answer(200, json({{"content", text}}).dump()); }
+  // Turns the main queue and the event loop (its timers) until done.
+  void pump(const std::function<bool()>& done, int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      platform::MainQueue::shared().drain();
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   void send(const std::string& text) {
     vm->prompt = text;
     vm->send();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (vm->busy && std::chrono::steady_clock::now() < until) {
-      platform::MainQueue::shared().drain();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    pump([this] { return !vm->busy; });
     EXPECT_FALSE(vm->busy);
   }
   std::vector<std::pair<Role, std::string>> linesAfterWelcome() const {
@@ -180,7 +190,10 @@ TEST(ScriptConsole, TheUsersOwnKeyGoesToItsProvider) {
   rig.defaults.set_string("VXMAIProvider", "openai");
   rig.vm->prompt = "write it";
   rig.vm->send();
-  EXPECT_EQ(rig.vm->lines.back().text, "No API key for OpenAI (own key) \u2014 add it in Settings \u25b8 AI.");
+  rig.pump([&] { return !rig.vm->busy; });  // the key is looked for on the request's worker
+  EXPECT_EQ(rig.linesAfterWelcome(),
+            (std::vector<std::pair<Role, std::string>>{
+                {Role::error, "No API key for OpenAI (own key) \u2014 add it in Settings \u25b8 AI."}}));
   EXPECT_EQ(rig.vm->prompt, "write it");
   EXPECT_FALSE(rig.vm->busy);
   EXPECT_TRUE(rig.server.requests().empty());
@@ -345,11 +358,92 @@ TEST(ScriptConsole, TheKeyWatchFollowsTheSettings) {
   ScriptConsoleRig rig;
   EXPECT_FALSE(rig.vm->needs_key);
   rig.defaults.set_string("VXMAIProvider", "gemini");
-  platform::MainQueue::shared().drain();
+  rig.pump([&] { return rig.vm->needs_key; });  // answered from the key store's queue
   EXPECT_TRUE(rig.vm->needs_key);
   VXMAIKeyItems(*rig.keys, rig.defaults).write("VXMAIKeyGemini", "g-key");
-  platform::MainQueue::shared().drain();
+  rig.pump([&] { return !rig.vm->needs_key; });
   EXPECT_FALSE(rig.vm->needs_key);
+}
+
+// The key store is never asked on the main thread: whether the provider has a
+// key is read when the console is made and when the settings change, and a
+// request reads its key (the provider's, or the backend's ingest key) on its
+// worker. While a stalled keyring holds a read the main queue turns; a
+// request waits busy with its prompt still typed, then goes with the key. A
+// console closed while a read is out does not wait for it.
+TEST(ScriptConsole, AStalledKeyStoreHoldsNoMainThread) {
+  ScriptConsoleRig rig;
+  rig.vm.reset();
+  rig.defaults.set_string("VXMAIProvider", "openai");
+  rig.defaults.set_string("VXMAIResolvedModel.openai", "gpt-7");
+  rig.defaults.set_date("VXMAIResolvedModelAt.openai", platform::Clock::now());
+  rig.keys->set(kVXMAIKeyService, "VXMAIKeyOpenAI", "VXMAIKeyOpenAI", "sk-own");
+  rig.keys->set(kFeedbackKeyService, kFeedbackKeyAccount, "ingest", "ingest-kept");
+  vxmtest::StalledKeyStore stalled(*rig.keys);
+  struct Installed {
+    explicit Installed(platform::KeyStore* keys) { vxmSetFeedbackKeyStore(keys); }
+    ~Installed() { vxmSetFeedbackKeyStore(nullptr); }
+  } installed(&stalled);
+  vxmtest::TurnsWhileHeld turns(stalled);
+  rig.vm = std::make_unique<VXMAIScriptConsoleVM>(rig.defaults, stalled, *rig.library);
+  rig.pump([&] { return turns.count() >= 3; }, 2);
+  EXPECT_GE(turns.count(), 3) << "the main thread waited (making the console)";
+  EXPECT_FALSE(rig.vm->needs_key) << "no answer yet: the input is not barred";
+  stalled.open();
+  rig.pump([] { return false; }, 1);
+
+  const std::string source = R"({"source":"var a = 1;"})";
+  rig.server.answer([&](const httplib::Request& req, httplib::Response& res, int) {
+    if (req.path == "/v1/chat/completions")
+      return res.set_content(json({{"choices", {{{"message", {{"content", source}}}}}}}).dump(), "application/json");
+    res.set_content(json({{"content", source}}).dump(), "application/json");
+  });
+  for (const char* provider : {"openai", "native"}) {
+    SCOPED_TRACE(provider);
+    rig.defaults.set_string("VXMAIProvider", provider);
+    rig.pump([] { return false; }, 1);
+    stalled.close();
+    turns.reset();
+    rig.vm->draft.reset();
+    rig.vm->prompt = "write it";
+    rig.vm->send();
+    rig.pump([&] { return turns.count() >= 3; }, 2);
+    EXPECT_GE(turns.count(), 3) << "the main thread waited (a request)";
+    EXPECT_TRUE(rig.vm->busy);
+    stalled.open();
+    rig.pump([&] { return !rig.vm->busy; });
+    EXPECT_TRUE(rig.vm->draft);
+    EXPECT_EQ(rig.vm->prompt, "");
+  }
+  const auto seen = rig.server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].header("Authorization"), "Bearer sk-own");
+  EXPECT_EQ(seen[1].header("X-Api-Key"), "ingest-kept");
+
+  stalled.close();
+  turns.reset();
+  rig.defaults.set_string("VXMAIProvider", "gemini");
+  rig.pump([&] { return turns.count() >= 3; }, 2);
+  EXPECT_GE(turns.count(), 3) << "the main thread waited (a change of the settings)";
+  rig.vm->prompt = "no key";
+  rig.vm->send();
+  EXPECT_EQ(rig.vm->prompt, "no key") << "kept while the key is looked for";
+  stalled.open();
+  rig.pump([&] { return rig.vm->needs_key && !rig.vm->busy; });
+  EXPECT_TRUE(rig.vm->needs_key);
+  EXPECT_EQ(rig.vm->lines.back().text, aiScriptMissingKeyLine(VXMAIPrefs::Provider::gemini));
+  EXPECT_EQ(rig.vm->prompt, "no key") << "nothing sent: the request stays typed";
+  EXPECT_EQ(rig.server.requests().size(), 2u);
+
+  stalled.close();
+  rig.defaults.set_string("VXMAIProvider", "claude");
+  rig.pump([&] { return stalled.waiting() > 0; }, 2);
+  ASSERT_GT(stalled.waiting(), 0);
+  rig.vm.reset();
+  EXPECT_GT(stalled.waiting(), 0) << "closing the console did not wait for the keyring";
+  stalled.open();
+  vxmtest::waitForKeyWatchReads();
+  EXPECT_EQ(stalled.askedOnMain(), 0);
 }
 
 }  // namespace

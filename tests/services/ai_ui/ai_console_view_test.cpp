@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "services/ai/attachments.h"
 #include "services/ai/ui/ai_console_view.h"
 #include "tests/services/ai_ui/ai_ui_test_app.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace {
 
@@ -53,6 +55,15 @@ struct AIConsoleViewRig {
   ~AIConsoleViewRig() {
     view.reset();
     vm.reset();
+    vxmtest::waitForKeyWatchReads();
+  }
+  // Turns the main queue and the event loop until done (the key store is
+  // answered on the console's own queue).
+  bool pump(const std::function<bool()>& done) {
+    return QTest::qWaitFor([&] {
+      platform::MainQueue::shared().drain();
+      return done();
+    }, 10000);
   }
   template <typename T>
   T* child(const char* name) const {
@@ -150,8 +161,7 @@ TEST(AIConsoleView, SendIsEnabledByTextOrAnAttachment) {
 TEST(AIConsoleView, AMissingKeyDisablesTheInputAndShowsTheHint) {
   AIConsoleViewRig r;
   r.defaults.set_string("VXMAIProvider", "claude");
-  platform::MainQueue::shared().drain();
-  ASSERT_TRUE(r.vm->needs_key);
+  ASSERT_TRUE(r.pump([&] { return r.vm->needs_key; }));
   for (const char* name : {"vxm.aiconsole.attach", "vxm.aiconsole.paste", "vxm.aiconsole.basePrompt",
                            "vxm.aiconsole.prompt", "vxm.aiconsole.send"})
     EXPECT_FALSE(r.enabled(name)) << name;
@@ -160,7 +170,7 @@ TEST(AIConsoleView, AMissingKeyDisablesTheInputAndShowsTheHint) {
   EXPECT_EQ(r.child<QToolButton>("vxm.aiconsole.send")->toolTip(), hint);
   r.keys->set(kVXMAIKeyService, "VXMAIKeyAnthropic", "VXMAIKeyAnthropic", "sk");
   platform::UserDefaults::postDidChange();
-  platform::MainQueue::shared().drain();
+  ASSERT_TRUE(r.pump([&] { return !r.vm->needs_key; }));
   EXPECT_TRUE(r.enabled("vxm.aiconsole.prompt"));
 }
 

@@ -33,6 +33,7 @@
 #include "services/scripting/script_library.h"
 #include "tests/services/ai/ai_wire_server.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ struct AIViewsRig {
   ~AIViewsRig() {
     view.reset();
     vm.reset();
+    vxmtest::waitForKeyWatchReads();
     fs::remove_all(folder);
   }
   template <typename T>

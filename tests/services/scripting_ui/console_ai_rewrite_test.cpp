@@ -8,17 +8,23 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/local_time.h"
+#include "platform/core/main_queue.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "services/ai/ai_prefs.h"
 #include "services/ai/ui/script_console_view.h"
 #include "services/scripting/ui/js_code_editor.h"
+#include "services/scripting/ui/script_console_vm.h"
 #include "services/scripting/ui/script_console_window.h"
 #include "tests/services/ai/ai_wire_server.h"
 #include "tests/services/scripting_ui/scripting_ui_test_util.h"
+#include "tests/support/held_key_store.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace {
 
@@ -51,6 +57,7 @@ struct RewriteRig {
   }
   ~RewriteRig() {
     consoles.reset();
+    vxmtest::waitForKeyWatchReads();
     scriptui::settle();
     vxmSetAIProviderBase(VXMAIPrefs::Provider::claude, "");
   }
@@ -216,13 +223,15 @@ TEST(ConsoleAIRewrite, AnOwnKeyProviderWithoutAKeyShowsTheHintUntilOneIsAdded) {
   RewriteRig rig;
   rig.defaults.set_string("VXMAIProvider", "claude");
   rig.openUser();
-  EXPECT_TRUE(rig.c->vm->needs_key);
+  EXPECT_TRUE(scriptui::pump([&] { return rig.c->vm->needs_key; })) << "answered from the key store's queue";
   EXPECT_FALSE(rig.prompt()->isEnabled());
   EXPECT_EQ(rig.prompt()->placeholderText().toStdString(),
             "Add your Claude (own key) API key in Settings \u25b8 AI to send");
   EXPECT_EQ(rig.send()->toolTip(), rig.prompt()->placeholderText());
   rig.c->vm->prompt = "x";
   rig.c->vm->send_prompt();
+  ASSERT_TRUE(scriptui::pump([&] { return !rig.c->vm->ai_busy; }));  // the key is looked for on the worker
+  ASSERT_FALSE(rig.texts(Role::error).empty());
   EXPECT_EQ(rig.texts(Role::error).back(), "No API key for Claude (own key) \u2014 add it in Settings \u25b8 AI.");
   EXPECT_EQ(rig.c->vm->prompt, "x") << "the request stays typed";
 
@@ -252,6 +261,70 @@ TEST(ConsoleAIRewrite, AFailedRequestIsAnErrorLine) {
   ASSERT_FALSE(rig.texts(Role::error).empty());
   EXPECT_EQ(rig.editorText(), kRewriteOld);
   EXPECT_FALSE(rig.c->vm->ai_busy);
+}
+
+// The console never asks the key store on the main thread: whether the
+// provider has a key is read when it is made and when the settings change,
+// and a rewrite reads its key on the request's worker, busy meanwhile with
+// the request still typed. A console closed while a read is out does not
+// wait for it.
+TEST(ConsoleAIRewrite, AStalledKeyStoreHoldsNoMainThread) {
+  RewriteRig rig;
+  rig.defaults.set_string("VXMAIProvider", "claude");
+  rig.defaults.set_string("VXMAIResolvedModel.claude", VXMAIPrefs::defaultModel(VXMAIPrefs::Provider::claude));
+  rig.defaults.set_date("VXMAIResolvedModelAt.claude", platform::Clock::now());
+  rig.keys->set(kVXMAIKeyService, "VXMAIKeyAnthropic", "VXMAIKeyAnthropic", "sk-test");
+  spit(rig.folder.scripts() / "mine.jsx", kRewriteOld);
+  rig.library.reload();
+  rig.server.answer([](const httplib::Request&, httplib::Response& res, int) {
+    res.set_content(json({{"content", {{{"type", "text"}, {"text", json({{"source", kRewriteNew}}).dump()}}}}}).dump(),
+                    "application/json");
+  });
+  vxmtest::StalledKeyStore stalled(*rig.keys);
+  vxmtest::TurnsWhileHeld turns(stalled);
+  const auto waitFor = [](const std::function<bool()>& done, int ms) {
+    return QTest::qWaitFor([&] {
+      platform::MainQueue::shared().drain();
+      return done();
+    }, ms);
+  };
+  auto vm = std::make_unique<vxm::scripting::VXMScriptConsoleVM>(VXMScript{rig.folder.scripts() / "mine.jsx", false},
+                                                                  kRewriteOld, rig.library, rig.defaults, stalled);
+  EXPECT_TRUE(waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited (making the console)";
+  EXPECT_FALSE(vm->needs_key) << "no answer yet: the input is not barred";
+  stalled.open();
+  waitFor([] { return false; }, 300);
+
+  stalled.close();
+  turns.reset();
+  vm->prompt = "rename";
+  vm->send_prompt();
+  EXPECT_TRUE(waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited (a rewrite)";
+  EXPECT_TRUE(vm->ai_busy);
+  EXPECT_EQ(vm->prompt, "rename") << "taken once the key was found";
+  stalled.open();
+  EXPECT_TRUE(waitFor([&] { return !vm->ai_busy; }, 10000));
+  EXPECT_EQ(vm->source, kRewriteNew);
+  EXPECT_EQ(vm->prompt, "");
+  const auto posts = rig.posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].header("x-api-key"), "sk-test");
+
+  stalled.close();
+  turns.reset();
+  rig.defaults.set_string("VXMAIProvider", "gemini");
+  EXPECT_TRUE(waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited (a change of the settings)";
+  stalled.open();
+  EXPECT_TRUE(waitFor([&] { return vm->needs_key; }, 10000));
+
+  stalled.close();
+  rig.defaults.set_string("VXMAIProvider", "openai");
+  ASSERT_TRUE(waitFor([&] { return stalled.waiting() > 0; }, 2000));
+  vm.reset();
+  EXPECT_GT(stalled.waiting(), 0) << "closing the console did not wait for the keyring";
+  stalled.open();
+  vxmtest::waitForKeyWatchReads();
+  EXPECT_EQ(stalled.askedOnMain(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "services/scripting/ui/js_code_editor.h"
 #include "services/scripting/ui/script_console_window.h"
 #include "tests/services/scripting_ui/scripting_ui_test_util.h"
+#include "tests/services/ai/key_watch_reads.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ struct ConsoleRig {
   }
   ~ConsoleRig() {
     consoles.reset();
+    vxmtest::waitForKeyWatchReads();
     scriptui::settle();
   }
   VXMScript user(const std::string& name, const std::string& text) {

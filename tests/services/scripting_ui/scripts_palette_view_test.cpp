@@ -16,6 +16,7 @@
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
 #include "services/scripting/ui/scripts_palette_view.h"
+#include "tests/services/ai/key_watch_reads.h"
 #include "tests/services/scripting_ui/scripting_ui_test_util.h"
 
 namespace {
@@ -52,6 +53,7 @@ struct PaletteRig {
   ~PaletteRig() {
     view.reset();
     scriptui::settle();
+    vxmtest::waitForKeyWatchReads();  // the consoles' reads of keys
   }
   template <typename T>
   T* child(const char* name) const {

@@ -1,0 +1,81 @@
+#include "services/ai/key_watch.h"
+
+#include <atomic>
+#include <utility>
+
+#include "platform/core/main_queue.h"
+#include "platform/core/serial_queue.h"
+#include "platform/qt/key_store.h"
+#include "platform/qt/user_defaults.h"
+
+using Provider = VXMAIPrefs::Provider;
+
+namespace {
+
+std::atomic<int>& keyWatchReadsUnderway() {
+  static std::atomic<int> reads{0};
+  return reads;
+}
+
+}  // namespace
+
+int VXMAIKeyWatch::readsUnderway() { return keyWatchReadsUnderway().load(); }
+
+VXMAIKeyWatch::VXMAIKeyWatch(platform::UserDefaults& defaults, platform::KeyStore& keys,
+                             std::function<void(const State&)> answered)
+    : defaults_(defaults),
+      keys_(keys),
+      answered_(std::move(answered)),
+      queue_(std::make_shared<platform::SerialQueue>("vxm.ai.keywatch")) {
+  // A read still out at exit ends before the key store's statics go.
+  std::weak_ptr<platform::SerialQueue> queue = queue_;
+  platform::register_finish_before_exit([queue] {
+    if (std::shared_ptr<platform::SerialQueue> q = queue.lock()) q->wait_idle();
+  });
+  std::weak_ptr<int> alive = life_;
+  observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
+    if (!alive.expired()) refresh();
+  });
+}
+
+// The queue lives on in a read still out (it ends on its own thread then), so
+// closing a console never waits for the keyring.
+VXMAIKeyWatch::~VXMAIKeyWatch() { platform::UserDefaults::removeDidChangeObserver(observer_); }
+
+void VXMAIKeyWatch::refresh() {
+  const Provider provider = VXMAIPrefs::provider(defaults_);
+  // An answer still out is for another provider now: it is dropped when it comes.
+  if (provider == Provider::native) return take({provider, false});
+  if (out_) {
+    again_ = true;
+    return;
+  }
+  ask(provider);
+}
+
+std::optional<VXMAIKeyWatch::State> VXMAIKeyWatch::current() const {
+  if (!state_ || state_->provider != VXMAIPrefs::provider(defaults_)) return std::nullopt;
+  return state_;
+}
+
+void VXMAIKeyWatch::ask(Provider provider) {
+  out_ = true;
+  std::weak_ptr<int> alive = life_;
+  ++keyWatchReadsUnderway();
+  queue_->async([queue = queue_, keys = &keys_, provider, alive, this] {
+    bool needs = true;
+    if (!alive.expired()) needs = !VXMAIPrefs::apiKey(*keys, VXMAIPrefs::keyItem(provider));
+    --keyWatchReadsUnderway();
+    platform::MainQueue::shared().post([this, alive, provider, needs] {
+      if (alive.expired()) return;
+      out_ = false;
+      if (std::exchange(again_, false) || provider != VXMAIPrefs::provider(defaults_)) return refresh();
+      take({provider, needs});
+    });
+  });
+}
+
+void VXMAIKeyWatch::take(const State& state) {
+  state_ = state;
+  if (answered_) answered_(state);
+}
