@@ -753,15 +753,21 @@ bool read_font_weight(std::string_view value, int parentWeight, int& out) {
   return true;
 }
 
-int text_baseline_named(std::string_view k) {
+int text_baseline_named(std::string_view k, bool alignment) {
   static const std::pair<std::string_view, int> names[] = {
-      {"auto", 0},           {"baseline", 0},           {"use-script", 0},         {"reset-size", 0},
-      {"alphabetic", 1},     {"ideographic", 2},        {"middle", 3},             {"central", 4},
-      {"mathematical", 5},   {"hanging", 6},            {"text-before-edge", 7},   {"before-edge", 7},
-      {"text-top", 7},       {"text-after-edge", 8},    {"after-edge", 8},         {"text-bottom", 8},
+      {"auto", 0},         {"alphabetic", 1},       {"ideographic", 2},     {"middle", 3},
+      {"central", 4},      {"mathematical", 5},     {"hanging", 6},         {"text-before-edge", 7},
+      {"text-top", 7},     {"text-after-edge", 8},  {"text-bottom", 8},
   };
   for (const auto& [name, value] : names)
     if (k == name) return value;
+  if (alignment) {
+    if (k == "baseline") return 0;
+    if (k == "before-edge") return 7;
+    if (k == "after-edge") return 8;
+  } else if (k == "use-script" || k == "reset-size") {
+    return 0;
+  }
   return -1;
 }
 
@@ -1179,7 +1185,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       if (b >= 0) s.dominantBaseline = b;
     }
   }
-  if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v)));
+  if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v), true));
   if (auto v = prop("baseline-shift")) {
     std::string k = kw(*v);
     if (k == "super") s.baselineShiftKind = 1;
