@@ -943,26 +943,20 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
   if (auto v = prop("stroke-dasharray")) {
-    std::string k = kw(*v);
-    s.dashArray.clear();
-    if (k != "none" && !k.empty()) {
-      bool positive = false;
-      // Lengths with their units (em of the element's font, percentages of
-      // the viewport's normalised diagonal); a list that is not all lengths
-      // ("20 10foo") dashes nothing, as a negative length does.
-      std::vector<double> lengths;
-      // Nor does one whose commas stand at an end or two together ("30,,10").
-      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths) || !commas_separate(*v)) lengths.clear();
-      for (double d : lengths) {
-        if (d < 0) {
-          s.dashArray.clear();
-          positive = false;
-          break;
-        }
-        if (d > 0) positive = true;
-        s.dashArray.push_back(static_cast<float>(d));
-      }
-      if (!positive) s.dashArray.clear();
+    // "none", or lengths with their units (em of the element's font,
+    // percentages of the viewport's normalised diagonal), none negative, their
+    // commas between items. A value of another form ("20 10foo", "30,,10",
+    // "20 -10", empty) is no value of the property: the inherited dashes stay.
+    // Lengths that add up to 0 are a valid list that dashes nothing.
+    const std::string k = kw(*v);
+    std::vector<double> lengths;
+    if (k == "none") {
+      s.dashArray.clear();
+    } else if (!k.empty() && read_length_list(*v, LengthAxis::Diagonal, basis, lengths) && commas_separate(*v) &&
+               std::none_of(lengths.begin(), lengths.end(), [](double d) { return d < 0; })) {
+      s.dashArray.clear();
+      if (std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; }))
+        for (double d : lengths) s.dashArray.push_back(static_cast<float>(d));
       if (s.dashArray.size() % 2 == 1) {
         size_t n = s.dashArray.size();
         for (size_t i = 0; i < n; ++i) s.dashArray.push_back(s.dashArray[i]);

@@ -379,6 +379,26 @@ TEST(StyleResolution, DashArrays) {
             (std::vector<float>{5, 3, 2, 5, 3, 2}));
 }
 
+// A dash list that does not read is no value of the property, as an invalid
+// declaration is none: the parent's dashes stay. "none" and a list adding up
+// to 0 are values, and leave the line solid.
+TEST(StyleResolution, AnInvalidDashListKeepsTheInheritedOne) {
+  Style parent;
+  parent.dashArray = {5, 5};
+  struct Case {
+    const char* value;
+    std::vector<float> dashes;
+  } cases[] = {
+      {"20 -10", {5, 5}},  {"-5%", {5, 5}},   {"20 10foo", {5, 5}}, {"30,,10", {5, 5}},
+      {"30,10,", {5, 5}},  {"", {5, 5}},      {"none", {}},         {"0 0", {}},
+      {"-0", {}},          {"8 2", {8, 2}},   {"3", {3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(style_of(std::string("<path stroke-dasharray='") + c.value + "'/>", parent).dashArray, c.dashes);
+  }
+}
+
 // Font sizes as CSS reads them: keywords (medium 12, steps of 1.2, whatever
 // the parent's size), lengths, em, ex and percentages of the parent's size;
 // anything else keeps the parent's size.
