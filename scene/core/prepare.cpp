@@ -1007,6 +1007,20 @@ bool read_selector(std::string_view part, Selector& sel, const SheetNamespaces& 
   return true;
 }
 
+// Whether a name starts at "i", as the name of an at-rule after its "@": a
+// letter, "_", a character past ASCII or an escape, or "-" before one of
+// those or another "-".
+bool at_keyword_follows(std::string_view sheet, size_t i) {
+  auto starts_name = [&](size_t k) {
+    if (k >= sheet.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(sheet[k]);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80) return true;
+    return c == '\\' && k + 1 < sheet.size() && sheet[k + 1] != '\n' && sheet[k + 1] != '\r' && sheet[k + 1] != '\f';
+  };
+  if (i < sheet.size() && sheet[i] == '-') return (i + 1 < sheet.size() && sheet[i + 1] == '-') || starts_name(i + 1);
+  return starts_name(i);
+}
+
 // The offset just after the at-rule that starts at "at": after its ";" when
 // it has no block, else after the "}" that closes its block (blocks inside
 // it counted); the end of the sheet when it never ends. Quoted strings are
@@ -1323,9 +1337,10 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       p = e == std::string_view::npos ? sheet.size() : e + 2;
       continue;
     }
-    if (sheet[p] == '@') {
+    if (sheet[p] == '@' && at_keyword_follows(sheet, p + 1)) {
       // An at-rule ends at its own ";" or with its block, nested blocks
-      // included, so the rules after it still apply.
+      // included, so the rules after it still apply. An "@" before no name
+      // is a character of a selector: what it starts runs to its block.
       const size_t end = at_rule_end(sheet, p);
       std::string_view head = sheet.substr(p, end - p);
       const size_t open = head.find_first_of(";{");
