@@ -892,7 +892,11 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     }
   }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
-  if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
+  // A fill rule that is neither keyword leaves the inherited one.
+  if (auto v = prop("fill-rule")) {
+    const std::string k = kw(*v);
+    if (k == "evenodd" || k == "nonzero") s.fillRule = k == "evenodd";
+  }
   if (auto v = paintValue("stroke")) {
     s.strokeContext = contextPaint(*v);
     s.strokeSpace.reset();

@@ -379,6 +379,26 @@ TEST(StyleResolution, DashArrays) {
             (std::vector<float>{5, 3, 2, 5, 3, 2}));
 }
 
+// A fill rule that is no keyword of the property is no value of it: the
+// parent's rule stays, as an invalid declaration leaves it.
+TEST(StyleResolution, AFillRuleThatDoesNotReadKeepsTheInheritedOne) {
+  Style evenOdd;
+  evenOdd.fillRule = true;
+  struct Case {
+    const char* el;
+    bool evenOdd;
+  } cases[] = {
+      {R"(<path fill-rule="bogus"/>)", true},        {R"(<path fill-rule=""/>)", true},
+      {R"(<path style="fill-rule:even-odd"/>)", true}, {R"(<path fill-rule=" NonZero "/>)", false},
+      {R"(<path fill-rule="evenodd"/>)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.el);
+    EXPECT_EQ(style_of(c.el, evenOdd).fillRule, c.evenOdd);
+  }
+  EXPECT_FALSE(style_of(R"(<path fill-rule="bogus"/>)").fillRule);
+}
+
 // A dash list that does not read is no value of the property, as an invalid
 // declaration is none: the parent's dashes stay. "none" and a list adding up
 // to 0 are values, and leave the line solid.
