@@ -70,9 +70,12 @@ void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& re
   }
 }
 
-std::string marker_ref(std::string_view v) {
+// The marker a marker property names: empty for none, nothing for a value
+// that is neither none nor a reference (which leaves the inherited marker).
+std::optional<std::string> marker_ref(std::string_view v) {
   PaintSpec p = parse_paint(v);
-  if (p.none) return {};
+  if (p.none) return std::string();
+  if (p.ref.empty()) return std::nullopt;
   return p.ref;
 }
 
@@ -977,16 +980,19 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // attributes of the three it sets; only their own declarations override it.
   bool markerShorthand = false;
   if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
-    s.markerStart = s.markerMid = s.markerEnd = marker_ref(it->second);
-    markerShorthand = true;
+    if (auto m = marker_ref(it->second)) {
+      s.markerStart = s.markerMid = s.markerEnd = *m;
+      markerShorthand = true;
+    }
   }
   auto markerProp = [&](std::string_view name) -> std::optional<std::string> {
     if (markerShorthand && decls.find(std::string(name)) == decls.end()) return std::nullopt;
     return prop(name);
   };
-  if (auto v = markerProp("marker-start")) s.markerStart = marker_ref(*v);
-  if (auto v = markerProp("marker-mid")) s.markerMid = marker_ref(*v);
-  if (auto v = markerProp("marker-end")) s.markerEnd = marker_ref(*v);
+  for (auto [name, marker] : {std::pair<std::string_view, std::string*>{"marker-start", &s.markerStart},
+                               {"marker-mid", &s.markerMid}, {"marker-end", &s.markerEnd}})
+    if (auto v = markerProp(name))
+      if (auto m = marker_ref(*v)) *marker = std::move(*m);
   if (auto v = fontProp("font-family")) {
     std::string t = trim(*v);
     if (!t.empty()) s.fontFamily = t;
@@ -1089,7 +1095,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     own.fontSize = s.fontSize;
     if (k == "normal" || k.empty()) out = 0.0;
     else if (ends_with(k, "%")) out = basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
-    else if (read_length(strip_lower(k), LengthAxis::X, own, n)) out = n;
+    else if (read_length(k, LengthAxis::X, own, n)) out = n;
   };
   if (auto v = prop("letter-spacing")) spacing(*v, s.letterSpacing);
   if (auto v = prop("word-spacing")) spacing(*v, s.wordSpacing);

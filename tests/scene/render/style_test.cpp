@@ -611,7 +611,6 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
-  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
   // rem is of the root's size and the viewport units of the outermost
   // viewport, as in every other length; em stays the element's own.
   {
@@ -629,12 +628,13 @@ TEST(StyleResolution, SpacingAndShift) {
       }
     EXPECT_EQ(spacings, (std::vector<std::pair<double, double>>{{20, 15}, {4, 10}}));
   }
-  // A spacing or anchor that is none leaves the parent's.
+  // A spacing or anchor that is none leaves the parent's; blanks inside a
+  // length make it none.
   Style spaced;
   spaced.letterSpacing = 3;
   spaced.wordSpacing = 4;
   spaced.textAnchor = 1;
-  for (const char* bad : {"bogus", "5 apples", "px"}) {
+  for (const char* bad : {"bogus", "5 apples", "px", "1 0 px", "5 5", "2 em"}) {
     SCOPED_TRACE(bad);
     const Style t = style_of(std::string("<text letter-spacing='") + bad + "' word-spacing='" + bad +
                                  "' text-anchor='" + bad + "'/>",
@@ -713,6 +713,15 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "m");
   EXPECT_EQ(style_of(R"x(<path style="marker:none" marker-start="url(#e)"/>)x").markerStart, "");
   EXPECT_EQ(style_of(R"x(<path style="marker:url(#m); marker-end:url(#e)"/>)x").markerEnd, "e");
+  // A marker value that is neither none nor a reference leaves the
+  // inherited marker; none clears it.
+  Style marked;
+  marked.markerStart = marked.markerMid = marked.markerEnd = "m";
+  const Style kept = style_of(R"x(<path marker-start="bogus" marker-mid="red" marker-end="none"/>)x", marked);
+  EXPECT_EQ(kept.markerStart, "m");
+  EXPECT_EQ(kept.markerMid, "m");
+  EXPECT_EQ(kept.markerEnd, "");
+  EXPECT_EQ(style_of(R"x(<path marker-start="url(#s)"/>)x", marked).markerStart, "s");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 
