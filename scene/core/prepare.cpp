@@ -727,6 +727,37 @@ bool selector_name_char(char c) {
          c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Where the CSS string whose quote stands at s[open] ends: at the same quote
+// not escaped by a backslash ("a\"b" is one string); npos when it never does.
+size_t css_string_end(std::string_view s, size_t open) {
+  for (size_t i = open + 1; i < s.size(); ++i) {
+    if (s[i] == '\\') ++i;
+    else if (s[i] == s[open]) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The characters a CSS string or value spells: each escape read as
+// read_css_escape reads it; a backslash before a line break is dropped with
+// it (a string continued on the next line).
+std::string css_unescaped(std::string_view v) {
+  if (v.find('\\') == std::string_view::npos) return std::string(v);
+  std::string out;
+  for (size_t i = 0; i < v.size();) {
+    if (v[i] != '\\') {
+      out += v[i++];
+      continue;
+    }
+    const size_t e = read_css_escape(v, i, out);
+    if (e != i) {
+      i = e;
+    } else {
+      i += v.compare(i, 3, "\\\r\n") == 0 ? 3 : 2;
+    }
+  }
+  return out;
+}
+
 // A name of a selector at s[p] (a type, an id, a class), its escapes read:
 // a backslash before one to six hexadecimal digits (and one blank after
 // them) stands for that character, before any other character for itself.
@@ -930,9 +961,10 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
     } else if (k == '[') {
       // The "]" that closes the test, not one inside its quoted value.
       size_t close = p + 1;
-      for (char quote = 0; close < s.size() && (quote || s[close] != ']'); ++close) {
-        if (quote && s[close] == quote) quote = 0;
-        else if (!quote && (s[close] == '"' || s[close] == '\'')) quote = s[close];
+      while (close < s.size() && s[close] != ']') {
+        if (s[close] == '"' || s[close] == '\'') close = css_string_end(s, close);
+        if (close == std::string_view::npos) return false;
+        ++close;
       }
       if (close >= s.size()) return false;
       std::string_view body = trim_xml_space(s.substr(p + 1, close - p - 1));
@@ -957,9 +989,9 @@ bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& ot
           t.anyCase = v.back() == 'i' || v.back() == 'I';
           v = trim_xml_space(v.substr(0, v.size() - 1));
         }
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && css_string_end(v, 0) == v.size() - 1)
           v = v.substr(1, v.size() - 2);
-        t.value = std::string(v);
+        t.value = css_unescaped(v);
       }
       // "*|name" names the attribute in any namespace, "|name" in none.
       if (t.name.size() > 2 && t.name.compare(0, 2, "*|") == 0) {
@@ -1007,6 +1039,20 @@ bool read_selector(std::string_view part, Selector& sel, const SheetNamespaces& 
   return true;
 }
 
+// Whether a name starts at "i", as the name of an at-rule after its "@": a
+// letter, "_", a character past ASCII or an escape, or "-" before one of
+// those or another "-".
+bool at_keyword_follows(std::string_view sheet, size_t i) {
+  auto starts_name = [&](size_t k) {
+    if (k >= sheet.size()) return false;
+    const unsigned char c = static_cast<unsigned char>(sheet[k]);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80) return true;
+    return c == '\\' && k + 1 < sheet.size() && sheet[k + 1] != '\n' && sheet[k + 1] != '\r' && sheet[k + 1] != '\f';
+  };
+  if (i < sheet.size() && sheet[i] == '-') return (i + 1 < sheet.size() && sheet[i + 1] == '-') || starts_name(i + 1);
+  return starts_name(i);
+}
+
 // The offset just after the at-rule that starts at "at": after its ";" when
 // it has no block, else after the "}" that closes its block (blocks inside
 // it counted); the end of the sheet when it never ends. Quoted strings are
@@ -1017,7 +1063,7 @@ size_t at_rule_end(std::string_view sheet, size_t at) {
   for (size_t i = at + 1; i < sheet.size(); ++i) {
     const char c = sheet[i];
     if (c == '"' || c == '\'') {
-      const size_t q = sheet.find(c, i + 1);
+      const size_t q = css_string_end(sheet, i);
       if (q == std::string_view::npos) return sheet.size();
       i = q;
     } else if (c == '(') {
@@ -1074,7 +1120,7 @@ size_t block_close(std::string_view sheet, size_t open) {
   for (size_t i = open; i < sheet.size(); ++i) {
     const char c = sheet[i];
     if (c == '"' || c == '\'') {
-      const size_t q = sheet.find(c, i + 1);
+      const size_t q = css_string_end(sheet, i);
       if (q == std::string_view::npos) return std::string_view::npos;
       i = q;
     } else if (c == '{') {
@@ -1155,7 +1201,7 @@ bool selector_is_malformed(std::string_view part) {
   for (size_t i = 0; i < part.size(); ++i) {
     const char c = part[i];
     if (c == '"' || c == '\'') {
-      const size_t q = part.find(c, i + 1);
+      const size_t q = css_string_end(part, i);
       if (q == std::string_view::npos) return true;
       i = q;
     } else if (std::string_view("!@%?;{}").find(c) != std::string_view::npos) {
@@ -1323,9 +1369,10 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       p = e == std::string_view::npos ? sheet.size() : e + 2;
       continue;
     }
-    if (sheet[p] == '@') {
+    if (sheet[p] == '@' && at_keyword_follows(sheet, p + 1)) {
       // An at-rule ends at its own ";" or with its block, nested blocks
-      // included, so the rules after it still apply.
+      // included, so the rules after it still apply. An "@" before no name
+      // is a character of a selector: what it starts runs to its block.
       const size_t end = at_rule_end(sheet, p);
       std::string_view head = sheet.substr(p, end - p);
       const size_t open = head.find_first_of(";{");
@@ -1392,9 +1439,10 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
     atHead = false;
     // The "{" that opens the rule's block, not one quoted in its selector.
     size_t brace = p;
-    for (char quote = 0; brace < sheet.size() && (quote || sheet[brace] != '{'); ++brace) {
-      if (quote && sheet[brace] == quote) quote = 0;
-      else if (!quote && (sheet[brace] == '"' || sheet[brace] == '\'')) quote = sheet[brace];
+    while (brace < sheet.size() && sheet[brace] != '{') {
+      if (sheet[brace] == '"' || sheet[brace] == '\'') brace = css_string_end(sheet, brace);
+      if (brace == std::string_view::npos) break;
+      ++brace;
     }
     if (brace >= sheet.size()) break;
     std::string_view prelude = sheet.substr(p, brace - p);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gfx/contour_measure.h"
 #include "gfx/path_effects.h"
 #include "gfx/path_ops.h"
 #include "gfx/stroke.h"
@@ -132,6 +133,18 @@ PathData marker_geometry(const Node& el, const PathData& drawn) {
   cmd(PathOp::A, cx + rx, cy);
   cmd(PathOp::Z, 0, 0);
   return out;
+}
+
+// What a shape's "pathLength" makes of its dash lengths and offset: the
+// drawn length over the authored one. 1 without a positive authored length
+// (a negative one is an error; a zero one would make every dash endless).
+double dash_length_scale(const Node& el, const gfx::Path& path) {
+  if (el.attr("pathLength").empty()) return 1;
+  double length = 0;
+  gfx::ContourMeasureIter contours(path);
+  while (auto c = contours.next()) length += c->length();
+  const double k = text_path_length_scale(el, length);
+  return std::isfinite(k) && k > 0 ? k : 1;
 }
 
 }  // namespace
@@ -312,9 +325,10 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
         gfx::Path onDevice = path.transformed(device), dashed, area;
         const gfx::Path* strokePath = &onDevice;
         if (!style.dashArray.empty()) {
+          const double unit = ctx.strokeUnit * dash_length_scale(el, path);
           std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
-          for (double& d : iv) d *= ctx.strokeUnit;
-          if (auto eff = gfx::makeDashPathEffect(iv, ctx.strokeUnit * style.dashOffset)) {
+          for (double& d : iv) d *= unit;
+          if (auto eff = gfx::makeDashPathEffect(iv, unit * style.dashOffset)) {
             gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
             if (eff->filterPath(onDevice, &dashed, &rec)) strokePath = &dashed;
           }
@@ -340,10 +354,11 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
       const gfx::Path* strokePath = &path;
       gfx::Path dashed;
       if (!style.dashArray.empty()) {
+        const double unit = k * dash_length_scale(el, path);
         std::vector<double> iv(style.dashArray.begin(), style.dashArray.end());
-        if (k != 1)
-          for (double& d : iv) d *= k;
-        if (auto eff = gfx::makeDashPathEffect(iv, k * style.dashOffset)) {
+        if (unit != 1)
+          for (double& d : iv) d *= unit;
+        if (auto eff = gfx::makeDashPathEffect(iv, unit * style.dashOffset)) {
           gfx::StrokeRec rec = gfx::StrokeRec::Stroke(p.strokeStyle());
           if (eff->filterPath(path, &dashed, &rec)) strokePath = &dashed;
         }

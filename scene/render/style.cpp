@@ -70,9 +70,12 @@ void apply_paint(const PaintSpec& p, const Style& s, bool& none, std::string& re
   }
 }
 
-std::string marker_ref(std::string_view v) {
+// The marker a marker property names: empty for none, nothing for a value
+// that is neither none nor a reference (which leaves the inherited marker).
+std::optional<std::string> marker_ref(std::string_view v) {
   PaintSpec p = parse_paint(v);
-  if (p.none) return {};
+  if (p.none) return std::string();
+  if (p.ref.empty()) return std::nullopt;
   return p.ref;
 }
 
@@ -753,15 +756,21 @@ bool read_font_weight(std::string_view value, int parentWeight, int& out) {
   return true;
 }
 
-int text_baseline_named(std::string_view k) {
+int text_baseline_named(std::string_view k, bool alignment) {
   static const std::pair<std::string_view, int> names[] = {
-      {"auto", 0},           {"baseline", 0},           {"use-script", 0},         {"reset-size", 0},
-      {"alphabetic", 1},     {"ideographic", 2},        {"middle", 3},             {"central", 4},
-      {"mathematical", 5},   {"hanging", 6},            {"text-before-edge", 7},   {"before-edge", 7},
-      {"text-top", 7},       {"text-after-edge", 8},    {"after-edge", 8},         {"text-bottom", 8},
+      {"auto", 0},         {"alphabetic", 1},       {"ideographic", 2},     {"middle", 3},
+      {"central", 4},      {"mathematical", 5},     {"hanging", 6},         {"text-before-edge", 7},
+      {"text-top", 7},     {"text-after-edge", 8},  {"text-bottom", 8},
   };
   for (const auto& [name, value] : names)
     if (k == name) return value;
+  if (alignment) {
+    if (k == "baseline") return 0;
+    if (k == "before-edge") return 7;
+    if (k == "after-edge") return 8;
+  } else if (k == "use-script" || k == "reset-size") {
+    return 0;
+  }
   return -1;
 }
 
@@ -886,7 +895,11 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     }
   }
   if (auto v = prop("fill-opacity")) s.fillOpacity = parse_opacity(*v, s.fillOpacity);
-  if (auto v = prop("fill-rule")) s.fillRule = kw(*v) == "evenodd";
+  // A fill rule that is neither keyword leaves the inherited one.
+  if (auto v = prop("fill-rule")) {
+    const std::string k = kw(*v);
+    if (k == "evenodd" || k == "nonzero") s.fillRule = k == "evenodd";
+  }
   if (auto v = paintValue("stroke")) {
     s.strokeContext = contextPaint(*v);
     s.strokeSpace.reset();
@@ -937,26 +950,20 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
   if (auto v = prop("stroke-dasharray")) {
-    std::string k = kw(*v);
-    s.dashArray.clear();
-    if (k != "none" && !k.empty()) {
-      bool positive = false;
-      // Lengths with their units (em of the element's font, percentages of
-      // the viewport's normalised diagonal); a list that is not all lengths
-      // ("20 10foo") dashes nothing, as a negative length does.
-      std::vector<double> lengths;
-      // Nor does one whose commas stand at an end or two together ("30,,10").
-      if (!read_length_list(*v, LengthAxis::Diagonal, basis, lengths) || !commas_separate(*v)) lengths.clear();
-      for (double d : lengths) {
-        if (d < 0) {
-          s.dashArray.clear();
-          positive = false;
-          break;
-        }
-        if (d > 0) positive = true;
-        s.dashArray.push_back(static_cast<float>(d));
-      }
-      if (!positive) s.dashArray.clear();
+    // "none", or lengths with their units (em of the element's font,
+    // percentages of the viewport's normalised diagonal), none negative, their
+    // commas between items. A value of another form ("20 10foo", "30,,10",
+    // "20 -10", empty) is no value of the property: the inherited dashes stay.
+    // Lengths that add up to 0 are a valid list that dashes nothing.
+    const std::string k = kw(*v);
+    std::vector<double> lengths;
+    if (k == "none") {
+      s.dashArray.clear();
+    } else if (!k.empty() && read_length_list(*v, LengthAxis::Diagonal, basis, lengths) && commas_separate(*v) &&
+               std::none_of(lengths.begin(), lengths.end(), [](double d) { return d < 0; })) {
+      s.dashArray.clear();
+      if (std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; }))
+        for (double d : lengths) s.dashArray.push_back(static_cast<float>(d));
       if (s.dashArray.size() % 2 == 1) {
         size_t n = s.dashArray.size();
         for (size_t i = 0; i < n; ++i) s.dashArray.push_back(s.dashArray[i]);
@@ -973,16 +980,19 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // attributes of the three it sets; only their own declarations override it.
   bool markerShorthand = false;
   if (auto it = decls.find("marker"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
-    s.markerStart = s.markerMid = s.markerEnd = marker_ref(it->second);
-    markerShorthand = true;
+    if (auto m = marker_ref(it->second)) {
+      s.markerStart = s.markerMid = s.markerEnd = *m;
+      markerShorthand = true;
+    }
   }
   auto markerProp = [&](std::string_view name) -> std::optional<std::string> {
     if (markerShorthand && decls.find(std::string(name)) == decls.end()) return std::nullopt;
     return prop(name);
   };
-  if (auto v = markerProp("marker-start")) s.markerStart = marker_ref(*v);
-  if (auto v = markerProp("marker-mid")) s.markerMid = marker_ref(*v);
-  if (auto v = markerProp("marker-end")) s.markerEnd = marker_ref(*v);
+  for (auto [name, marker] : {std::pair<std::string_view, std::string*>{"marker-start", &s.markerStart},
+                               {"marker-mid", &s.markerMid}, {"marker-end", &s.markerEnd}})
+    if (auto v = markerProp(name))
+      if (auto m = marker_ref(*v)) *marker = std::move(*m);
   if (auto v = fontProp("font-family")) {
     std::string t = trim(*v);
     if (!t.empty()) s.fontFamily = t;
@@ -1085,7 +1095,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     own.fontSize = s.fontSize;
     if (k == "normal" || k.empty()) out = 0.0;
     else if (ends_with(k, "%")) out = basis.viewportWidth > 0 && read_length(k, LengthAxis::X, basis, n) ? n : 0.0;
-    else if (read_length(strip_lower(k), LengthAxis::X, own, n)) out = n;
+    else if (read_length(k, LengthAxis::X, own, n)) out = n;
   };
   if (auto v = prop("letter-spacing")) spacing(*v, s.letterSpacing);
   if (auto v = prop("word-spacing")) spacing(*v, s.wordSpacing);
@@ -1179,7 +1189,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       if (b >= 0) s.dominantBaseline = b;
     }
   }
-  if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v)));
+  if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v), true));
   if (auto v = prop("baseline-shift")) {
     std::string k = kw(*v);
     if (k == "super") s.baselineShiftKind = 1;

@@ -141,9 +141,11 @@ inline gfx::StrokeJoin stroke_join(const Style& s) {
 // percentage reads as its bare number).
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport = {});
 // The TextBaseline a dominant-baseline or alignment-baseline keyword names
-// (lower case; the edges and text-top and text-bottom of both properties, 0
-// for auto, baseline, use-script and reset-size), -1 for any other.
-int text_baseline_named(std::string_view keyword);
+// (lower case; 0 for auto), -1 for a keyword the property does not take.
+// Each property has words of its own: "baseline", "before-edge" and
+// "after-edge" are alignment-baseline's only, "use-script" and "reset-size"
+// dominant-baseline's; text-top and text-bottom are the text edges of both.
+int text_baseline_named(std::string_view keyword, bool alignment = false);
 StyleDecls parse_style_declarations(std::string_view text);
 std::optional<std::string> style_property(const StyleDecls& decls, const Node& el, std::string_view name);
 // The same for one property: the element's style attribute is parsed only when

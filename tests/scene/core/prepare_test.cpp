@@ -555,6 +555,15 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        "<svg><x:style xmlns:x=\"http://example.com/x\">rect{fill:red}</x:style>"
        "<svg:style xmlns:svg=\"http://www.w3.org/2000/svg\">circle{fill:green}</svg:style><rect/><circle/></svg>",
        "<svg><rect/><circle fill=\"green\"/></svg>"},
+      {"an \"@\" before no name starts no at-rule: the rule it starts runs to its block and is void",
+       "<svg><style>rect{fill:green} @@x ; circle{fill:red} @1 ;path{fill:red} @-{stroke:red} g{fill:green}"
+       " @foo ; a{fill:green}</style><rect/><circle/><path/><g/><a/></svg>",
+       "<svg><rect fill=\"green\"/><circle/><path/><g fill=\"green\"/><a fill=\"green\"/></svg>"},
+      {"a quote escaped inside a string ends neither the string nor the rule",
+       "<svg><style>rect[data-a=\"x\\\"]{\"]{fill:green} g{stroke:\"a\\\"}\"; fill:green} path{fill:green}"
+       " circle[data-a='it\\'s']{fill:green}</style><rect data-a='x\"]{'/><g/><path/><circle data-a=\"it's\"/></svg>",
+       "<svg><rect data-a='x\"]{' fill=\"green\"/><g stroke=\"&quot;a\\&quot;}&quot;\" fill=\"green\"/>"
+       "<path fill=\"green\"/><circle data-a=\"it's\" fill=\"green\"/></svg>"},
       {"what follows a style element is its sibling",
        "<svg><style>rect:first-child{fill:red} svg > rect{stroke:blue} style + rect{fill:green}</style>"
        "<rect/></svg>",

@@ -234,6 +234,32 @@ TEST(ShapeDrawing, DashesAndCaps) {
   EXPECT_EQ(res.at(7, 2), kShapeBlue);
 }
 
+// A shape's pathLength stands for its drawn length in its dash lengths and
+// offset: a 20-unit line said to be 10 long dashes by twice the lengths it
+// names. An authored length that is none (not positive, not a number) leaves
+// the dashes as named.
+TEST(ShapeDrawing, APathLengthScalesTheDashes) {
+  struct Case {
+    const char* shape;
+    const char* pattern;  // per pixel along y = 2: '#' painted, '.' clear
+  } cases[] = {
+      {R"(<line x1="0" y1="2" x2="20" y2="2" pathLength="10" stroke-dasharray="2 1")", "####..####..####..##"},
+      {R"(<path d="M0 2 H20" pathLength="10" stroke-dasharray="2 1" stroke-dashoffset="1")", "##..####..####..####"},
+      {R"(<polyline points="0 2 10 2 20 2" pathLength="40" stroke-dasharray="4 4")", "##..##..##..##..##.."},
+      {R"(<line x1="0" y1="2" x2="20" y2="2" pathLength="-10" stroke-dasharray="2 1")", "##.##.##.##.##.##.##"},
+      {R"(<line x1="0" y1="2" x2="20" y2="2" pathLength="0" stroke-dasharray="2 1")", "##.##.##.##.##.##.##"},
+      {R"(<line x1="0" y1="2" x2="20" y2="2" pathLength="ten" stroke-dasharray="2 1")", "##.##.##.##.##.##.##"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    auto res = render_svg(std::string("<svg>") + c.shape + R"( stroke="blue" stroke-width="2" fill="none"/></svg>)",
+                          20, 4);
+    std::string got;
+    for (int x = 0; x < 20; ++x) got += res.at(x, 2) == kShapeBlue ? '#' : res.at(x, 2) == kShapeClear ? '.' : '?';
+    EXPECT_EQ(got, c.pattern);
+  }
+}
+
 TEST(Markers, VertexWalk) {
   auto v = marker_vertices(parse_path("M0 0 L10 0 L10 10"));
   ASSERT_EQ(v.size(), 3u);

@@ -379,6 +379,46 @@ TEST(StyleResolution, DashArrays) {
             (std::vector<float>{5, 3, 2, 5, 3, 2}));
 }
 
+// A fill rule that is no keyword of the property is no value of it: the
+// parent's rule stays, as an invalid declaration leaves it.
+TEST(StyleResolution, AFillRuleThatDoesNotReadKeepsTheInheritedOne) {
+  Style evenOdd;
+  evenOdd.fillRule = true;
+  struct Case {
+    const char* el;
+    bool evenOdd;
+  } cases[] = {
+      {R"(<path fill-rule="bogus"/>)", true},        {R"(<path fill-rule=""/>)", true},
+      {R"(<path style="fill-rule:even-odd"/>)", true}, {R"(<path fill-rule=" NonZero "/>)", false},
+      {R"(<path fill-rule="evenodd"/>)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.el);
+    EXPECT_EQ(style_of(c.el, evenOdd).fillRule, c.evenOdd);
+  }
+  EXPECT_FALSE(style_of(R"(<path fill-rule="bogus"/>)").fillRule);
+}
+
+// A dash list that does not read is no value of the property, as an invalid
+// declaration is none: the parent's dashes stay. "none" and a list adding up
+// to 0 are values, and leave the line solid.
+TEST(StyleResolution, AnInvalidDashListKeepsTheInheritedOne) {
+  Style parent;
+  parent.dashArray = {5, 5};
+  struct Case {
+    const char* value;
+    std::vector<float> dashes;
+  } cases[] = {
+      {"20 -10", {5, 5}},  {"-5%", {5, 5}},   {"20 10foo", {5, 5}}, {"30,,10", {5, 5}},
+      {"30,10,", {5, 5}},  {"", {5, 5}},      {"none", {}},         {"0 0", {}},
+      {"-0", {}},          {"8 2", {8, 2}},   {"3", {3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(style_of(std::string("<path stroke-dasharray='") + c.value + "'/>", parent).dashArray, c.dashes);
+  }
+}
+
 // Font sizes as CSS reads them: keywords (medium 12, steps of 1.2, whatever
 // the parent's size), lengths, em, ex and percentages of the parent's size;
 // anything else keeps the parent's size.
@@ -571,7 +611,6 @@ TEST(StyleResolution, KerningSpacingAndMiterLimit) {
 
 TEST(StyleResolution, SpacingAndShift) {
   EXPECT_DOUBLE_EQ(style_of(R"(<text font-size="20" letter-spacing="0.1em"/>)").letterSpacing, 2);
-  EXPECT_DOUBLE_EQ(style_of(R"(<text letter-spacing="1 0 px"/>)").letterSpacing, 10);
   // rem is of the root's size and the viewport units of the outermost
   // viewport, as in every other length; em stays the element's own.
   {
@@ -589,12 +628,13 @@ TEST(StyleResolution, SpacingAndShift) {
       }
     EXPECT_EQ(spacings, (std::vector<std::pair<double, double>>{{20, 15}, {4, 10}}));
   }
-  // A spacing or anchor that is none leaves the parent's.
+  // A spacing or anchor that is none leaves the parent's; blanks inside a
+  // length make it none.
   Style spaced;
   spaced.letterSpacing = 3;
   spaced.wordSpacing = 4;
   spaced.textAnchor = 1;
-  for (const char* bad : {"bogus", "5 apples", "px"}) {
+  for (const char* bad : {"bogus", "5 apples", "px", "1 0 px", "5 5", "2 em"}) {
     SCOPED_TRACE(bad);
     const Style t = style_of(std::string("<text letter-spacing='") + bad + "' word-spacing='" + bad +
                                  "' text-anchor='" + bad + "'/>",
@@ -673,6 +713,15 @@ TEST(StyleResolution, OpacitiesScalesAndText) {
   EXPECT_EQ(style_of(R"x(<path style="marker:url(#m)" marker-end="url(#e)"/>)x").markerEnd, "m");
   EXPECT_EQ(style_of(R"x(<path style="marker:none" marker-start="url(#e)"/>)x").markerStart, "");
   EXPECT_EQ(style_of(R"x(<path style="marker:url(#m); marker-end:url(#e)"/>)x").markerEnd, "e");
+  // A marker value that is neither none nor a reference leaves the
+  // inherited marker; none clears it.
+  Style marked;
+  marked.markerStart = marked.markerMid = marked.markerEnd = "m";
+  const Style kept = style_of(R"x(<path marker-start="bogus" marker-mid="red" marker-end="none"/>)x", marked);
+  EXPECT_EQ(kept.markerStart, "m");
+  EXPECT_EQ(kept.markerMid, "m");
+  EXPECT_EQ(kept.markerEnd, "");
+  EXPECT_EQ(style_of(R"x(<path marker-start="url(#s)"/>)x", marked).markerStart, "s");
   EXPECT_DOUBLE_EQ(style_of(R"(<rect stroke-width="50%"/>)").strokeWidth, 50);
 }
 

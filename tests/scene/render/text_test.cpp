@@ -395,6 +395,36 @@ TEST(TextCollection, BaselinesOfLatinAndCjkFonts) {
   EXPECT_EQ(runs[3].baseline, kBaselineHanging);
 }
 
+// The two baseline properties take different keywords: a word only the other
+// one takes leaves a span's dominant baseline inherited and its alignment
+// baseline auto (the text's own).
+TEST(TextCollection, EachBaselinePropertyTakesOnlyItsOwnKeywords) {
+  struct Case {
+    const char* attr;
+    int want;
+  } cases[] = {
+      {"dominant-baseline='before-edge'", kBaselineCentral},
+      {"dominant-baseline='after-edge'", kBaselineCentral},
+      {"dominant-baseline='baseline'", kBaselineCentral},
+      {"dominant-baseline='reset-size'", kBaselineAuto},
+      {"dominant-baseline='text-top'", kBaselineTextBeforeEdge},
+      {"style='dominant-baseline:after-edge'", kBaselineCentral},
+      {"alignment-baseline='before-edge'", kBaselineTextBeforeEdge},
+      {"alignment-baseline='after-edge'", kBaselineTextAfterEdge},
+      {"alignment-baseline='baseline'", kBaselineCentral},
+      {"alignment-baseline='use-script'", kBaselineCentral},
+      {"alignment-baseline='text-bottom'", kBaselineTextAfterEdge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attr);
+    Collected got =
+        collect(std::string("<svg><text id='t' dominant-baseline='central'>a<tspan ") + c.attr + ">b</tspan></text></svg>");
+    ASSERT_EQ(got.chunks.size(), 1u);
+    ASSERT_EQ(got.chunks[0].runs.size(), 2u);
+    EXPECT_EQ(got.chunks[0].runs[1].baseline, c.want);
+  }
+}
+
 // textLength fits an element's characters to a length: by the gaps between
 // them, or with lengthAdjust="spacingAndGlyphs" by stretching the glyphs;
 // on a tspan the text after it follows its fitted end. A length that does
