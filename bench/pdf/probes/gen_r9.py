@@ -325,3 +325,26 @@ if os.path.isdir(TIF):
     cc("r9-cc-g4-columns-odd-width-even", G4, "<< /K -1 /Columns 203 >>", w=204)
     cc("r9-cc-mask-decode-01", G4, "<< /K -1 /Columns 203 >>", dict_extra="/ImageMask true /Decode [0 1]")
     cc("r9-cc-mask-decode-10-bi1", G4, "<< /K -1 /Columns 203 /BlackIs1 true >>", dict_extra="/ImageMask true /Decode [1 0]")
+
+# ---------------------------------------------------------------- images whose colour space cannot be read
+# (as a damaged file's reused object number leaves one: a dictionary where
+# the array was)
+RGB8 = bytes([255, 0, 0, 0, 160, 0, 0, 0, 255, 255, 255, 0] * 4)  # 4 x 4 samples of three components
+def img_cs(name, cs, data=RGB8, extra=(), filt="", res_extra=""):
+    P(name, "0.8 g 0 0 200 200 re f q 160 0 0 160 20 20 cm /Im Do Q",
+      "<< /XObject << /Im 5 0 R >> %s >>" % res_extra,
+      [stream("/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8%s%s" % (cs, filt), data)] + list(extra))
+img_cs("r9-im-cs-dict", " /ColorSpace << /Reused true >>")
+img_cs("r9-im-cs-ref-dict", " /ColorSpace 6 0 R", extra=["<< /Reused true >>"])
+img_cs("r9-im-cs-none", "")
+img_cs("r9-im-cs-none-gray-data", "", data=RGB8[:16])
+img_cs("r9-im-cs-unknown-name", " /ColorSpace /Foo")
+img_cs("r9-im-cs-name-not-in-res", " /ColorSpace /CS0")
+img_cs("r9-im-cs-number", " /ColorSpace 7")
+img_cs("r9-im-cs-ref-missing", " /ColorSpace 9 0 R")
+img_cs("r9-im-cs-array-unknown", " /ColorSpace [/Foo]")
+img_cs("r9-im-cs-icc-no-n", " /ColorSpace [/ICCBased 6 0 R]", extra=[stream("", b"\x00" * 16)])
+img_cs("r9-im-cs-icc-not-stream", " /ColorSpace [/ICCBased << /N 3 >>]")
+img_cs("r9-im-cs-named-dict", " /ColorSpace /CS0", res_extra="/ColorSpace << /CS0 << /Reused true >> >>")
+img_cs("r9-im-cs-dict-smask", " /ColorSpace << /Reused true >> /SMask 6 0 R",
+       extra=[stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", b"\xff")])
