@@ -348,3 +348,124 @@ img_cs("r9-im-cs-icc-not-stream", " /ColorSpace [/ICCBased << /N 3 >>]")
 img_cs("r9-im-cs-named-dict", " /ColorSpace /CS0", res_extra="/ColorSpace << /CS0 << /Reused true >> >>")
 img_cs("r9-im-cs-dict-smask", " /ColorSpace << /Reused true >> /SMask 6 0 R",
        extra=[stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", b"\xff")])
+
+# ---------------------------------------------------------------- CFF charsets and encodings in other formats
+# The program rebuilt with its charset written in format 1 (ranges of
+# consecutive SIDs, padded to the length of the format 0 one so no offset
+# moves), and built-in encodings in format 1 with supplements.
+try:
+    from cff import CFF
+    import struct as _s
+    base = CFF(otf_table(NIMBUS, b'CFF '))
+    from cff import read_index, parse_dict
+    def charset_f1(prog, cid=False):
+        p = prog[2]
+        _, p = read_index(prog, p)
+        tops, p = read_index(prog, p)
+        top = parse_dict(tops[0])
+        off = top[15][0]; n = len(read_index(prog, top[17][0])[0])
+        old_len = 1 + 2 * (n - 1)
+        vals = [_s.unpack('>H', prog[off + 1 + 2 * i: off + 3 + 2 * i])[0] for i in range(n - 1)]
+        out = b'\x01'; g = 0
+        while g < len(vals):
+            e = g
+            while e + 1 < len(vals) and vals[e + 1] == vals[e] + 1 and e - g < 255: e += 1
+            out += _s.pack('>HB', vals[g], e - g); g = e + 1
+        assert len(out) <= old_len
+        out += b'\x00' * (old_len - len(out))
+        return prog[:off] + out + prog[off + old_len:]
+    plain = base.build()
+    f1 = charset_f1(plain)
+    font = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular %s /FontDescriptor 6 0 R >>"
+    for nm, enc, fl in (("charset1-std", "", 34), ("charset1-win", "/Encoding /WinAnsiEncoding", 34),
+                        ("charset1-diff", "/Encoding << /Differences [65 /Z /Y 72 /eacute] >>", 34),
+                        ("charset1-symbolic", "", 4)):
+        P("r9-cff-" + nm, "BT /F 22 Tf 10 100 Td (Hello \\351t\\351 AVAZ) Tj ET", "<< /Font << /F 5 0 R >> >>",
+          [font % enc, fd % fl, stream("/Subtype /Type1C", f1)])
+    # built-in encodings: format 1 ranges (codes 65.. to glyphs 1..) and supplements naming glyphs by SID
+    SIDG = {sd: g for g, sd in enumerate(base.sids)}
+    # glyph order from 1: give codes 33.. to glyphs 1..40 in two ranges, then supplements for codes 200.. to A, B, C (SIDs 34, 35, 36)
+    enc1 = bytes([0x81, 2, 33, 19, 80, 19, 3, 200]) + _s.pack('>H', 34) + bytes([201]) + _s.pack('>H', 35) + bytes([202]) + _s.pack('>H', 36)
+    enc0 = bytes([0x80, 5, 65, 66, 67, 68, 69, 2, 210]) + _s.pack('>H', 41) + bytes([211]) + _s.pack('>H', 70)
+    for nm, enc in (("enc1-supp", enc1), ("enc0-supp", enc0)):
+        prog = base.build(encoding=enc)
+        for fk, fl in (("symbolic", 4), ("nonsym", 32)):
+            P("r9-cff-%s-%s" % (nm, fk), "BT /F 22 Tf 10 100 Td (!\"#$PQRS \\310\\311\\312 ABCDE \\322\\323) Tj ET", "<< /Font << /F 5 0 R >> >>",
+              [font % "", fd % fl, stream("/Subtype /Type1C", prog)])
+            P("r9-cff-%s-%s-diff" % (nm, fk), "BT /F 22 Tf 10 100 Td (!\"#$PQRS \\310\\311\\312 ABCDE \\322\\323) Tj ET", "<< /Font << /F 5 0 R >> >>",
+              [font % "/Encoding << /Differences [34 /H] >>", fd % fl, stream("/Subtype /Type1C", prog)])
+    # a CID-keyed program whose charset is in format 1
+    gA = [SIDG[sd] for sd in (41, 70, 77, 77, 80, 34, 55, 59)]
+    cidp = charset_f1(base.build(cid=True, fds=2), cid=True)
+    cidd = ("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NimbusRoman-Regular /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R /DW 600 >>")
+    P("r9-cff-cid-charset1", "BT /F 22 Tf 10 100 Td <%s> Tj ET" % ''.join('%04x' % g for g in gA), "<< /Font << /F 5 0 R >> >>",
+      ["<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+       fd % 4, stream("/Subtype /CIDFontType0C", cidp), cidd])
+    # CIDs that are not the glyph indexes, charset in format 1 (ranges of CIDs)
+    n = len(base.charstrings)
+    cids = [0] + [g + 100 for g in range(1, n)]
+    cidp2 = charset_f1(base.build(cid=True, fds=1, cids=cids), cid=True)
+    P("r9-cff-cid-charset1-offset-cids", "BT /F 22 Tf 10 100 Td <%s> Tj ET" % ''.join('%04x' % (g + 100) for g in gA), "<< /Font << /F 5 0 R >> >>",
+      ["<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+       fd % 4, stream("/Subtype /CIDFontType0C", cidp2), cidd])
+except Exception as e:
+    print("cff r9 probes skipped:", e)
+
+# ---------------------------------------------------------------- widgets as writers leave them
+def wdg3(name, annot, objs_extra=(), acro="", page_extra="", annots="[5 0 R]"):
+    objs = page("0.8 g 0 0 200 200 re f", "<< >>", page_extra=page_extra)
+    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots %s" % annots)
+    objs += [annot, "<< /Fields [5 0 R] %s >>" % acro] + list(objs_extra)
+    objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
+    save(name, build(objs)[0])
+APB = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40]", "0 0 1 rg 0 0 100 40 re f 1 1 0 rg 10 10 30 20 re f")
+APR = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40]", "1 0 0 rg 0 0 100 40 re f")
+R = "/Rect [50 80 150 120] /P 3 0 R"
+wdg3("r9-wg3-no-subtype", "<< /Type /Annot /FT /Tx /T (a) %s /AP << /N 7 0 R >> >>" % R, [APB])
+wdg3("r9-wg3-no-type", "<< /Subtype /Widget /FT /Tx /T (a) %s /AP << /N 7 0 R >> >>" % R, [APB])
+wdg3("r9-wg3-f0", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) %s /F 0 /AP << /N 7 0 R >> >>" % R, [APB])
+wdg3("r9-wg3-as-missing-state", "<< /Type /Annot /Subtype /Widget /FT /Btn /T (a) %s /AS /Yes /AP << /N << /On 7 0 R /Off 8 0 R >> >> >>" % R, [APB, APR])
+wdg3("r9-wg3-as-off-no-off-state", "<< /Type /Annot /Subtype /Widget /FT /Btn /T (a) %s /AS /Off /AP << /N << /On 7 0 R >> >> >>" % R, [APB])
+wdg3("r9-wg3-n-dict-ref", "<< /Type /Annot /Subtype /Widget /FT /Btn /T (a) %s /AS /On /AP 7 0 R >>" % R, ["<< /N << /On 8 0 R /Off 9 0 R >> >>", APB, APR])
+wdg3("r9-wg3-d-only", "<< /Type /Annot /Subtype /Widget /FT /Btn /T (a) %s /AS /On /AP << /D << /On 7 0 R >> >> >>" % R, [APB])
+wdg3("r9-wg3-annots-ref", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) %s /AP << /N 8 0 R >> >>" % R, ["[5 0 R]", APB], annots="7 0 R")
+wdg3("r9-wg3-annots-with-null", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) %s /AP << /N 7 0 R >> >>" % R, [APB], annots="[null 5 0 R 42]")
+wdg3("r9-wg3-rect-refs", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [7 0 R 80 150 120] /P 3 0 R /AP << /N 8 0 R >> >>", ["50", APB])
+wdg3("r9-wg3-rect-ref-array", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect 7 0 R /P 3 0 R /AP << /N 8 0 R >> >>", ["[50 80 150 120]", APB])
+wdg3("r9-wg3-rot270-matrix", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) %s /MK << /R 270 >> /AP << /N 7 0 R >> >>" % R,
+     [stream("/Type /XObject /Subtype /Form /BBox [0 0 40 100] /Matrix [0 -1 1 0 0 40]", "0 0 1 rg 0 0 40 100 re f 1 1 0 rg 5 5 20 30 re f")],
+     page_extra="/Rotate 270")
+wdg3("r9-wg3-ap-damaged-flate", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) %s /AP << /N 7 0 R >> >>" % R,
+     [stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Filter /FlateDecode", zlib.compress(b"0 0 1 rg 0 0 100 40 re f 1 1 0 rg 10 10 30 20 re f")[:-6])])
+wdg3("r9-wg3-ap-resources-missing-font", "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) %s /DA (/Helv 12 Tf 0 g) /AP << /N 7 0 R >> >>" % R,
+     [stream("/Type /XObject /Subtype /Form /BBox [0 0 100 40]", "0 0 1 rg 0 0 100 40 re f BT /Helv 18 Tf 1 1 0 rg 5 12 Td (Hi) Tj ET")])
+wdg3("r9-wg3-kid-ap-parent-has-ap", "<< /Type /Annot /Subtype /Widget %s /Parent 8 0 R >>" % R,
+     [APB, "<< /FT /Tx /T (p) /Kids [5 0 R] /AP << /N 7 0 R >> >>"])
+
+# ---------------------------------------------------------------- shadings written otherwise
+sh_page("r9-ax-as-stream", stream("/ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function %s /Extend [true true]" % f_rg, ""))
+sh_page("r9-rad-as-stream", stream("/ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 80] /Function %s" % f_rg, ""))
+sh_page("r9-ax-domain-narrow-fn", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Domain [0.2 0.8] /Function << /FunctionType 2 /Domain [0.4 0.6] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>")
+sh_page("r9-ax-fn-sampled-bps16", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 16", b"\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff")])
+sh_page("r9-ax-fn-sampled-bps12", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 12", b"\xff\xf0\x00\x00\x00\x00\x00\x0f\xff")])
+sh_page("r9-ax-fn-sampled-bps32", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 32", b"\xff\xff\xff\xff" + b"\x00" * 16 + b"\xff\xff\xff\xff")])
+sh_page("r9-ax-fn-sampled-size1", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [1] /BitsPerSample 8", b"\x00\x80\xff")])
+sh_page("r9-ax-fn-sampled-short", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [4] /BitsPerSample 8", b"\xff\x00\x00\x00\xff")])
+sh_page("r9-ax-fn-ps", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", "{ dup 0.5 gt { 1 0 0 } { 0 0 1 } ifelse 4 -1 roll pop }")])
+sh_page("r9-ax-fn-ps-no-braces", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>",
+        extra=[stream("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]", "dup 1 exch sub 0")])
+sh_page("r9-ax-cs-icc-n3", "<< /ShadingType 2 /ColorSpace [/ICCBased 6 0 R] /Coords [20 0 180 0] /Function %s >>" % f_rg,
+        extra=[stream("/N 3 /Alternate /DeviceRGB", b"\x00" * 40)])
+sh_page("r9-ax-cs-indexed", "<< /ShadingType 2 /ColorSpace [/Indexed /DeviceRGB 1 <ff000000ff00>] /Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>")
+sh_page("r9-ax-cs-sep", "<< /ShadingType 2 /ColorSpace [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>] /Coords [20 0 180 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>")
+sh_page("r9-ax-coords-huge", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [-100000 0 100000 0] /Function %s >>" % f_rg)
+sh_page("r9-ax-coords-tiny", "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 100.001 0] /Function %s /Extend [true true] >>" % f_rg)
+pat("r9-pat-form-in-pattern-matrix", "<< /PatternType 2 /Shading 6 0 R /Matrix [1 0 0 1 50 0] >>", "q 0.5 0 0 0.5 0 0 cm /X Do Q",
+    [AX, stream("/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /Pattern << /Pa 5 0 R >> >>", "/Pattern cs /Pa scn 0 0 400 400 re f")])
