@@ -600,6 +600,12 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
             s.data.assign(static_cast<size_t>(s.comps), '\0');
         }
     } else {
+        // Samples with no colour space that can be read (none given, an
+        // unknown name, an object that is no colour space) have no count
+        // of components to be read by: the image is not drawn, as the
+        // readers leave it. Masks read as one component without one.
+        if (!desc.image_mask && !desc.of_mask && !desc.space)
+            return nullptr;
         s.width = desc.width;
         s.height = desc.height;
         s.bpc = desc.bpc;

@@ -53,4 +53,5 @@ done
 /usr/bin/python3 -B "$here/gen_r6.py" "$out"
 /usr/bin/python3 -B "$here/gen_r7.py" "$out"
 /usr/bin/python3 -B "$here/gen_r8.py" "$out"
+/usr/bin/python3 -B "$here/gen_r9.py" "$out"
 rm -r "$out/tif"

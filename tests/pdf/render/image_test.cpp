@@ -92,6 +92,42 @@ TEST(RenderImages, SampleDepthsAndDecodeArrays)
     }
 }
 
+TEST(RenderImages, SamplesWithoutAColourSpaceThatCanBeReadAreNotDrawn)
+{
+    // Black samples of three components: read by any count they would paint.
+    const std::string black(6, '\0');
+    struct Case {
+        const char* name;
+        std::string cs;
+        std::vector<std::string> more;  // objects from 6
+    } cases[] = {
+        {"none given", "", {}},
+        {"a dictionary", "/ColorSpace << /Reused true >>", {}},
+        {"a reference to a dictionary", "/ColorSpace 6 0 R", {"<< /Reused true >>"}},
+        {"an unknown name", "/ColorSpace /Foo", {}},
+        {"a name the resources lack", "/ColorSpace /CS0", {}},
+        {"an unknown family", "/ColorSpace [/Foo]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = draw_image(image_obj("/Width 2 /Height 1 /BitsPerComponent 8 " + c.cs, black), 100, 100, &st, "", c.more);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(at(*s, 25, 50), 0xFFFFFFFFu);
+        EXPECT_EQ(at(*s, 75, 50), 0xFFFFFFFFu);
+    }
+    // The same declared as RGB is drawn, and so is an inline image's
+    // stencil, which takes no colour space.
+    auto rgb = draw_image(image_obj("/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", black));
+    EXPECT_EQ(at(*rgb, 25, 50), 0xFF000000u);
+    auto inl = rtest::draw_pdf(rtest::page_pdf("q 100 0 0 100 0 0 cm BI /W 2 /H 1 /BPC 8 /CS /Foo ID " +
+                                               std::string(2, '\0') + " EI Q 0 0 1 rg q 100 0 0 50 0 0 cm "
+                                               "BI /W 2 /H 1 /IM true ID \x40 EI Q"));
+    ASSERT_TRUE(inl);
+    EXPECT_EQ(at(*inl, 25, 25), 0xFFFFFFFFu);  // the inline image of an unknown space
+    EXPECT_EQ(at(*inl, 25, 75), 0xFF0000FFu);  // the stencil's painted half
+}
+
 TEST(RenderImages, SoftAndExplicitMasks)
 {
     // Red, masked by a soft mask opaque on the left and clear on the right.
