@@ -235,9 +235,8 @@ bool prepare_annotation(QPDFObjectHandle annot, AnnotInfo& info, QPDFObjectHandl
         return true;
     }
     const std::string& s = info.subtype;
-    const bool synthesisable = s == "/Text" || s == "/Square" || s == "/Circle" || s == "/Line" || s == "/Ink" ||
-                               s == "/Polygon" || s == "/PolyLine" || s == "/Highlight" ||
-                               (s == "/Popup" && popup_parent.isDictionary());
+    const bool synthesisable = s == "/Text" || s == "/Square" || s == "/Circle" || s == "/Line" ||
+                               s == "/Highlight" || (s == "/Popup" && popup_parent.isDictionary());
     double rect[4];
     if (synthesisable && annot_rect(annot, rect)) {
         std::copy(rect, rect + 4, info.rect);
@@ -943,53 +942,6 @@ void Interp::draw_synthesised_appearance(QPDFObjectHandle annot, const AnnotInfo
             gfx::Path path;
             path.moveTo(l[0], l[1]);
             path.lineTo(l[2], l[3]);
-            canvas->drawPath(path, p);
-        }
-    } else if (s == "/Ink" || s == "/Polygon" || s == "/PolyLine") {
-        // Ink: each list of /InkList stroked; a polygon's /Vertices closed,
-        // filled in /IC when it has one; a polyline's left open. Strokes in
-        // /C (black without one) at the border width, with round ends.
-        std::vector<std::vector<double>> paths;
-        size_t points = 0;
-        try {
-            auto take = [&](QPDFObjectHandle a) {
-                if (!a.isArray() || points >= kMaxSynthesisedPoints)
-                    return;
-                std::vector<double> v = array_numbers(a);
-                v.resize(std::min(v.size() / 2, kMaxSynthesisedPoints - points) * 2);
-                points += v.size() / 2;
-                if (v.size() >= 4)
-                    paths.push_back(std::move(v));
-            };
-            if (s == "/Ink") {
-                QPDFObjectHandle list = annot.getKey("/InkList");
-                const int n = list.isArray() ? list.getArrayNItems() : 0;
-                for (int i = 0; i < n; ++i)
-                    take(list.getArrayItem(i));
-            } else {
-                take(annot.getKey("/Vertices"));
-            }
-        } catch (const std::exception&) {
-        }
-        const bool closed = s == "/Polygon";
-        gfx::Path path;
-        for (const std::vector<double>& v : paths) {
-            path.moveTo(v[0], v[1]);
-            for (size_t i = 2; i + 1 < v.size(); i += 2)
-                path.lineTo(v[i], v[i + 1]);
-            if (closed)
-                path.close();
-        }
-        gfx::Color4f interior;
-        if (closed && !paths.empty() && annot_colour(annot, "/IC", interior))
-            canvas->drawPath(path, faded(interior, false));
-        const double w = annot_border_width(annot);
-        if (!paths.empty() && w > 0) {
-            gfx::Color4f c = hex(0x000000);
-            annot_colour(annot, "/C", c);
-            gfx::Paint p = faded(c, true, w);
-            p.setStrokeCap(gfx::StrokeCap::Round);
-            p.setStrokeJoin(gfx::StrokeJoin::Round);
             canvas->drawPath(path, p);
         }
     } else if (s == "/Highlight") {

@@ -71,9 +71,6 @@ inline constexpr uint64_t kMaxSoftMaskArea = uint64_t(1) << 31;
 inline constexpr uint64_t kMaxShadingPixels = uint64_t(1) << 26;
 // Patches or triangles of one mesh shading.
 inline constexpr size_t kMaxMeshPatches = 200000;
-// Points of the paths an ink, polygon or polyline annotation without an
-// appearance is drawn from (the rest are left out).
-inline constexpr size_t kMaxSynthesisedPoints = 1 << 20;
 
 // The budgets of one render (the limits above; tests lower them).
 // Marks a content stream open in `open` (Interp::streams_open) while it is

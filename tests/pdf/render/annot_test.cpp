@@ -162,30 +162,6 @@ TEST(RenderAnnots, GeneratedAppearances)
         {"square interior at /CA 0.4", "<< /Subtype /Square /Rect [10 10 90 90] /IC [1 0 0] /CA 0.4 >>", 50, 50,
          0xFFFF9999},
         {"note at /CA 0.5", "<< /Subtype /Text /Rect [0 0 100 100] /C [0 0 1] /CA 0.5 >>", 30, 60, 0xFF8080FF},
-        // Ink, polygons and polylines from their points.
-        {"ink strokes its first list", "<< /Subtype /Ink /Rect [0 0 100 100] /InkList [[10 50 90 50] [50 10 50 90]] "
-                                       "/C [0 0 1] /BS << /W 6 >> >>",
-         30, 50, 0xFF0000FF},
-        {"ink strokes every list", "<< /Subtype /Ink /Rect [0 0 100 100] /InkList [[10 50 90 50] [50 10 50 90]] "
-                                   "/C [0 0 1] /BS << /W 6 >> >>",
-         50, 20, 0xFF0000FF},
-        {"ink without /C strokes black", "<< /Subtype /Ink /Rect [0 0 100 100] /InkList [[10 50 90 50]] /BS << /W 6 >> >>",
-         30, 50, 0xFF000000},
-        {"polygon fills /IC", "<< /Subtype /Polygon /Rect [0 0 100 100] /Vertices [10 10 90 10 50 90] /IC [0 1 0] "
-                              "/C [0 0 1] /BS << /W 4 >> >>",
-         50, 60, 0xFF00FF00},
-        {"polygon strokes its closing edge", "<< /Subtype /Polygon /Rect [0 0 100 100] /Vertices [10 10 90 10 50 90] "
-                                             "/C [0 0 1] /BS << /W 4 >> >>",
-         30, 50, 0xFF0000FF},
-        {"polyline strokes its edges", "<< /Subtype /PolyLine /Rect [0 0 100 100] /Vertices [10 10 90 10 50 90] "
-                                       "/C [0 0 1] /BS << /W 4 >> >>",
-         50, 90, 0xFF0000FF},
-        {"polyline is left open", "<< /Subtype /PolyLine /Rect [0 0 100 100] /Vertices [10 10 90 10 50 90] "
-                                  "/C [0 0 1] /BS << /W 4 >> >>",
-         30, 50, 0xFFFFFFFF},
-        {"polyline has no interior", "<< /Subtype /PolyLine /Rect [0 0 100 100] /Vertices [10 10 90 10 50 90] "
-                                     "/IC [0 1 0] /C [0 0 1] /BS << /W 4 >> >>",
-         50, 60, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
