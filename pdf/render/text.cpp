@@ -1,8 +1,6 @@
 // Text showing: codes to glyph runs, Type 3 glyph procedures, text clips and
 // outlines.
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <stdexcept>
 
 #include "gfx/glyph_run.h"
@@ -320,23 +318,8 @@ void run_glyph_procedure(Interp& in, QPDFObjectHandle proc, const FontRef& font,
         std::shared_ptr<const pdfc::ContentList> content = in.stream_content(proc, &failed);
         if (content && !content->ops.empty()) {
             ResScope s;
-            if (font.resources.isDictionary()) {
-                make_res_scope(font.resources, s);
-                s.parent = &scope;
-            } else {
-                // A font without resources of its own names those of the
-                // stream that shows it (the nearest one that has resources,
-                // as a form without them takes its caller's), never what lies
-                // further out: text in a form or a pattern cell does not
-                // reach the page's resources, as the readers draw it.
-                const ResScope* own = &scope;
-                while (own->parent && !own->page &&
-                       std::none_of(std::begin(own->maps), std::end(own->maps),
-                                    [](QPDFObjectHandle m) { return m.isDictionary(); }))
-                    own = own->parent;
-                s = *own;
-                s.parent = nullptr;
-            }
+            make_res_scope(font.resources, s);
+            s.parent = &scope;
             in.run_content(*content, s, depth + 1);
         }
     } catch (const std::exception&) {

@@ -202,60 +202,6 @@ TEST(RenderText, Type3GlyphsWithoutColoursStrokeInTheColourOfTheirText)
     }
 }
 
-TEST(RenderText, Type3GlyphsOfAFontWithoutResourcesNameThoseOfTheStreamThatShowsThem)
-{
-    // The glyph draws the image /I over its 50 x 50 cell. The page names a
-    // red one; text shown in a form or a pattern cell that names only the
-    // font finds no image there and draws nothing (the page's /I is not
-    // reached), a form naming a green one draws that, and a form without
-    // resources takes its caller's.
-    const std::string text = "BT /T 50 Tf 20 20 Td (a) Tj ET";
-    auto image = [](const char* hex) {
-        return pdftest::stream_obj(
-            "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-            "/Filter /ASCIIHexDecode",
-            std::string(hex) + ">");
-    };
-    struct Case {
-        const char* name;
-        std::string content;
-        std::string holder;  // object 9, where the text is shown
-        uint32_t want;
-    } cases[] = {
-        {"on the page", text, "null", 0xFFFF0000u},
-        {"in a form naming only the font", "/Fm Do",
-         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Font << /T 5 0 R >> >>", text),
-         0xFFFFFFFFu},
-        {"in a form naming its own image", "/Fm Do",
-         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100] "
-                             "/Resources << /Font << /T 5 0 R >> /XObject << /I 8 0 R >> >>",
-                             text),
-         0xFF00FF00u},
-        {"in a form without resources", "/Fm Do",
-         pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", text), 0xFFFF0000u},
-        {"in a pattern cell naming only the font", "/Pattern cs /Fm scn 0 0 100 100 re f",
-         pdftest::stream_obj("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] /XStep 100 /YStep 100 "
-                             "/Resources << /Font << /T 5 0 R >> >>",
-                             text),
-         0xFFFFFFFFu},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const std::vector<std::string> objects = {
-            "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-            "/CharProcs << /g 6 0 R >> /Encoding << /Differences [97 /g] >> /FirstChar 97 /LastChar 97 /Widths [1000] >>",
-            pdftest::stream_obj("", "1000 0 d0 1000 0 0 1000 0 0 cm /I Do"),
-            image("FF0000"),
-            image("00FF00"),
-            k.holder,
-        };
-        auto s = rtest::draw_pdf(rtest::page_pdf(
-            k.content, "<< /Font << /T 5 0 R >> /XObject << /I 7 0 R /Fm 9 0 R >> /Pattern << /Fm 9 0 R >> >>", objects));
-        ASSERT_TRUE(s);
-        EXPECT_EQ(at(*s, 45, 55), k.want);
-    }
-}
-
 TEST(RenderText, Type3GlyphsAreFoundByTheNamesOfEveryEncoding)
 {
     // Procedures named as Latin encodings name their codes: "(A\x80\xE9)"
