@@ -124,9 +124,12 @@ void postErrorReport(const nlohmann::json& report) {
   request.timeoutSeconds = 75;
   request.headers = backendHeaders("application/json", true, false, false);
   request.body = report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  platform::GlobalQueue::shared(platform::QualityOfService::utility).async([request = std::move(request)] {
-    vxmPerformHTTP(request);  // fire and forget
-  });
+  platform::GlobalQueue::shared(platform::QualityOfService::utility)
+      .async([request = std::move(request),
+              legacy = feedbackStandardLegacyIngestKey()]() mutable {
+        feedbackFillIngestKey(request.headers, legacy);  // the key store may wait on the keyring
+        vxmPerformHTTP(request);  // fire and forget
+      });
 }
 
 void reportPreviousCrash(const std::string& text) {

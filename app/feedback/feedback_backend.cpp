@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/core/main_queue.h"
 #include "platform/net/http_request.h"
 #include "platform/qt/key_store.h"
 #include "platform/qt/user_defaults.h"
@@ -66,19 +67,56 @@ std::string feedbackURL(const std::string& endpoint, std::string_view path) {
   return vxmIsHTTPURL(url) ? url : std::string();
 }
 
-std::string feedbackIngestKey(platform::UserDefaults& defaults, platform::KeyStore& keys) {
+namespace {
+
+// The key-store item, or the older value moved into it; reads no defaults.
+// moved says the older value may leave the defaults.
+std::string ingestKeyFromStore(const std::optional<std::string>& old, platform::KeyStore& keys, bool& moved) {
+  moved = false;
   std::lock_guard lock(feedbackKeyMutex());
   const platform::KeyStoreResult got = keys.get(kFeedbackKeyService, kFeedbackKeyAccount);
   if (got.ok()) return tolvendi::trim(got.secret);
   if (got.status != platform::KeyStoreStatus::not_found) return {};
   // A key an older version kept in the user defaults moves to the store.
-  const std::optional<std::string> old = defaults.string(kFeedbackIngestKeyDefault);
   if (!old) return {};
   const std::string key = tolvendi::trim(*old);
   if (!key.empty() && !keys.set(kFeedbackKeyService, kFeedbackKeyAccount, "vxm feedback ingest key", key).ok())
     return key;
-  defaults.remove(kFeedbackIngestKeyDefault);
+  moved = true;
   return key;
+}
+
+}  // namespace
+
+std::string feedbackIngestKey(platform::UserDefaults& defaults, platform::KeyStore& keys) {
+  bool moved = false;
+  const std::string key = ingestKeyFromStore(defaults.string(kFeedbackIngestKeyDefault), keys, moved);
+  if (moved) defaults.remove(kFeedbackIngestKeyDefault);
+  return key;
+}
+
+FeedbackLegacyIngestKey feedbackLegacyIngestKey(platform::UserDefaults& defaults, std::weak_ptr<const void> owner) {
+  return {defaults.string(kFeedbackIngestKeyDefault), &defaults, std::move(owner)};
+}
+
+FeedbackLegacyIngestKey feedbackStandardLegacyIngestKey() {
+  static const std::shared_ptr<const void> always = std::make_shared<int>(0);
+  return feedbackLegacyIngestKey(platform::UserDefaults::standard(), always);
+}
+
+std::string feedbackIngestKey(FeedbackLegacyIngestKey& legacy, platform::KeyStore& keys) {
+  const std::string key = ingestKeyFromStore(legacy.value, keys, legacy.moved);
+  if (legacy.moved && !legacy.owner.expired() && legacy.defaults) {
+    platform::MainQueue::shared().post([legacy] {
+      if (!legacy.owner.expired()) feedbackForgetLegacyIngestKey(*legacy.defaults, legacy);
+    });
+  }
+  return key;
+}
+
+void feedbackForgetLegacyIngestKey(platform::UserDefaults& defaults, const FeedbackLegacyIngestKey& legacy) {
+  if (legacy.moved && legacy.value && defaults.string(kFeedbackIngestKeyDefault) == legacy.value)
+    defaults.remove(kFeedbackIngestKeyDefault);
 }
 
 std::string feedbackIngestKey() { return feedbackIngestKey(platform::UserDefaults::standard(), feedbackKeyStore()); }
@@ -143,8 +181,17 @@ bool sendDiagnosticLogsEnabled() { return sendDiagnosticLogsEnabled(platform::Us
 VXMHeaderList backendHeaders(const std::string& contentType, bool withKey, bool withDevice, bool withBundle) {
   VXMHeaderList headers;
   if (!contentType.empty()) headers.emplace_back("Content-Type", contentType);
-  if (withKey) headers.emplace_back("X-Api-Key", feedbackIngestKey());
+  if (withKey) headers.emplace_back("X-Api-Key", std::string());
   if (withDevice) headers.emplace_back("X-Device-Id", feedbackDeviceId());
   if (withBundle) headers.emplace_back("X-Bundle", feedbackBundleIdentifier());
   return headers;
+}
+
+void feedbackFillIngestKey(VXMHeaderList& headers, FeedbackLegacyIngestKey& legacy) {
+  std::optional<std::string> key;
+  for (auto& [name, value] : headers) {
+    if (name != "X-Api-Key") continue;
+    if (!key) key = feedbackIngestKey(legacy, feedbackKeyStore());
+    value = *key;
+  }
 }

@@ -16,6 +16,7 @@
 #include "platform/core/global_queue.h"
 #include "platform/core/main_queue.h"
 #include "platform/net/http_request.h"
+#include "platform/qt/user_defaults.h"
 #include "platform/tolvendi/utf8.h"
 
 namespace {
@@ -307,7 +308,9 @@ void postReport(std::string body, std::string contentType, std::function<void(VX
   request.headers = backendHeaders(contentType, true, true, true);
   request.body = std::move(body);
   platform::GlobalQueue::shared(platform::QualityOfService::utility)
-      .async([request = std::move(request), completion = std::move(completion)]() mutable {
+      .async([request = std::move(request), completion = std::move(completion),
+              legacy = feedbackStandardLegacyIngestKey()]() mutable {
+        feedbackFillIngestKey(request.headers, legacy);  // the key store may wait on the keyring
         VXMFeedbackDelivery outcome = classifyReply(vxmPerformHTTP(request));
         request.body.clear();
         request.body.shrink_to_fit();

@@ -220,15 +220,21 @@ void VXMDebugPane::sendLogsNow() {
   status_->setText(QString::fromUtf8(kVXMDebugPaneReadingKey));
   status_->show();
   QPointer<VXMDebugPane> self(this);
-  platform::UserDefaults* defaults = &defaults_;
+  // The defaults are read here; the worker only asks the key store.
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([self, defaults, request = std::move(*post.request)]() mutable {
-        const std::string key = feedbackIngestKey(*defaults, feedbackKeyStore());
+      .async([self, legacy = feedbackLegacyIngestKey(defaults_), request = std::move(*post.request)]() mutable {
+        const std::string key = feedbackIngestKey(legacy, feedbackKeyStore());
         for (auto& [name, value] : request.headers)
           if (name == "X-Api-Key") value = key;
         // Answered through the application object, which outlives any pane.
         QMetaObject::invokeMethod(
-            qApp, [self] { if (self) self->status_->hide(); }, Qt::QueuedConnection);
+            qApp,
+            [self, legacy] {
+              if (!self) return;
+              feedbackForgetLegacyIngestKey(self->defaults_, legacy);
+              self->status_->hide();
+            },
+            Qt::QueuedConnection);
         const std::string outcome = vxmDiagnosticLogOutcome(vxmPerformHTTP(request));
         QMetaObject::invokeMethod(
             qApp, [self, outcome] { if (self) self->finish(outcome); }, Qt::QueuedConnection);

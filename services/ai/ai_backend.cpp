@@ -16,17 +16,19 @@ std::string aiBackendUUID() { return QUuid::createUuid().toString(QUuid::Without
 
 }  // namespace
 
-VXMAIBackend vxmAIBackendSettings(platform::UserDefaults& defaults) {
-  return {feedbackEndpoint(defaults), {}, feedbackDeviceId(defaults)};
+VXMAIBackend vxmAIBackendSettings(platform::UserDefaults& defaults, std::weak_ptr<const void> owner) {
+  return {feedbackEndpoint(defaults), {}, feedbackDeviceId(defaults), feedbackLegacyIngestKey(defaults, std::move(owner))};
 }
 
-VXMAIBackend vxmAIBackendWithKey(VXMAIBackend backend, platform::UserDefaults& defaults) {
-  if (!backend.endpoint.empty()) backend.ingestKey = feedbackIngestKey(defaults, feedbackKeyStore());
+VXMAIBackend vxmAIBackendWithKey(VXMAIBackend backend) {
+  if (!backend.endpoint.empty()) backend.ingestKey = feedbackIngestKey(backend.legacyIngestKey, feedbackKeyStore());
   return backend;
 }
 
 VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults) {
-  return vxmAIBackendWithKey(vxmAIBackendSettings(defaults), defaults);
+  VXMAIBackend backend = vxmAIBackendSettings(defaults);
+  if (!backend.endpoint.empty()) backend.ingestKey = feedbackIngestKey(defaults, feedbackKeyStore());
+  return backend;
 }
 
 std::string vxmBackendErrorText(long status, const std::string& body, bool congestion) {

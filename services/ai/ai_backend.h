@@ -5,6 +5,7 @@
 // needs a key, the hint that says so, and one line of a console transcript.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,15 +27,19 @@ class UserDefaults;
 // What a backend request carries.
 struct VXMAIBackend {
   std::string endpoint, ingestKey, deviceId;
+  // The ingest key an older version kept in the defaults, read with the rest.
+  FeedbackLegacyIngestKey legacyIngestKey;
 };
-// The address and the device id, read on the main thread before a request
-// leaves; the ingest key is left empty.
-VXMAIBackend vxmAIBackendSettings(platform::UserDefaults& defaults);
+// The address, the device id and the older ingest key, read on the main
+// thread before a request leaves; the ingest key is left empty.
+// owner stands for the defaults' lifetime (see feedbackLegacyIngestKey).
+VXMAIBackend vxmAIBackendSettings(platform::UserDefaults& defaults, std::weak_ptr<const void> owner = {});
 // backend with the ingest key, which comes from the feedback key store: a
 // call that may wait on a locked or stalled keyring, for a request's worker.
-// Nothing is read without an address (no request leaves then).
-VXMAIBackend vxmAIBackendWithKey(VXMAIBackend backend, platform::UserDefaults& defaults);
-// Both, for a caller already off the main thread.
+// It reads no user defaults. Nothing is read without an address (no request
+// leaves then).
+VXMAIBackend vxmAIBackendWithKey(VXMAIBackend backend);
+// Both, on the main thread.
 VXMAIBackend vxmAIBackend(platform::UserDefaults& defaults);
 
 // The error of a backend request while no address is configured.

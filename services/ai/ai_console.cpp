@@ -116,7 +116,7 @@ void aiForgetServerConfigForTesting() {
 
 VXMAIConsoleVM& VXMAIConsoleVM::shared() {
   static VXMAIConsoleVM* console =
-      new VXMAIConsoleVM([] { return std::optional<std::string>(); }, platform::UserDefaults::standard(), vxmAIKeyStore());
+      new VXMAIConsoleVM([] { return std::optional<std::string>(); }, platform::UserDefaults::standard(), vxmAIKeyStoreOnUse());
   return *console;
 }
 
@@ -201,10 +201,9 @@ void VXMAIConsoleVM::announceStatus(const VXMAIKeyWatch::State& state) {
   }
   notifyChanged();
   // The ingest key is read with the request, on its worker.
-  const VXMAIBackend backend = vxmAIBackendSettings(defaults_);
-  platform::UserDefaults* defaults = &defaults_;
+  const VXMAIBackend backend = vxmAIBackendSettings(defaults_, life_);
   aiConsoleOffMain<std::optional<VXMAIServerConfig>>(
-      life_, [backend, defaults] { return aiFetchServerConfig(vxmAIBackendWithKey(backend, *defaults)); },
+      life_, [backend] { return aiFetchServerConfig(vxmAIBackendWithKey(backend)); },
       [this](std::optional<std::optional<VXMAIServerConfig>> config, std::exception_ptr) {
         if (!config || !*config) return;
         server_model = (*config)->model;
@@ -378,10 +377,9 @@ void VXMAIConsoleVM::runOneShot(Provider provider, const VXMAIConsoleTarget& tar
   };
   const bool autoModel = aiNormalizedServerModel(defaults_.string("VXMOpenAIModel")) == "auto";
   if (provider == Provider::native && autoModel && !server_model) {
-    const VXMAIBackend backend = vxmAIBackendSettings(defaults_);
-    platform::UserDefaults* defaults = &defaults_;
+    const VXMAIBackend backend = vxmAIBackendSettings(defaults_, life_);
     aiConsoleOffMain<std::optional<VXMAIServerConfig>>(
-        life_, [backend, defaults] { return aiFetchServerConfig(vxmAIBackendWithKey(backend, *defaults)); },
+        life_, [backend] { return aiFetchServerConfig(vxmAIBackendWithKey(backend)); },
         [this, withDocument](std::optional<std::optional<VXMAIServerConfig>> config, std::exception_ptr) {
           if (config && *config) server_model = (*config)->model;
           withDocument();
@@ -409,7 +407,7 @@ void VXMAIConsoleVM::oneShotWithDocument(Provider provider, const VXMAIConsoleTa
   std::optional<VXMAIBackend> backend;
   AIConsoleModelPick pick;
   if (provider == Provider::native) {
-    backend = vxmAIBackendSettings(defaults_);  // its ingest key is read on the request's worker
+    backend = vxmAIBackendSettings(defaults_, life_);  // its ingest key is read on the request's worker
   } else {
     pick = {VXMAIPrefs::freshCachedModel(defaults_, provider), VXMAIPrefs::cachedModel(defaults_, provider)};
   }
@@ -419,11 +417,11 @@ void VXMAIConsoleVM::oneShotWithDocument(Provider provider, const VXMAIConsoleTa
   };
   aiConsoleOffMain<Answer>(
       life_,
-      [provider, key, backend, defaults = &defaults_, pick, modelSetting, system, user, attachments] {
+      [provider, key, backend, pick, modelSetting, system, user, attachments] {
         Answer answer;
         if (backend) {
           answer.reply = vxmBackendComplete(modelSetting, system.prompt, user, attachments, std::nullopt,
-                                            system.custom, vxmAIBackendWithKey(*backend, *defaults));
+                                            system.custom, vxmAIBackendWithKey(*backend));
         } else {
           const std::string model = aiConsolePickModel(provider, key, pick, &answer.found);
           answer.reply = VXMAIClient::completeWithModel(provider, key, model, system.prompt, user, attachments);

@@ -257,6 +257,35 @@ platform::KeyStore& vxmAIKeyStore() { return platform::application_key_store(); 
 
 void vxmSetAIKeyStore(platform::KeyStore* keys) { platform::set_application_key_store(keys); }
 
+namespace {
+
+class AIKeyStoreOnUse final : public platform::KeyStore {
+ public:
+  std::string_view backend() const override { return vxmAIKeyStore().backend(); }
+  bool persistent() const override { return vxmAIKeyStore().persistent(); }
+  std::string notice() const override { return vxmAIKeyStore().notice(); }
+  platform::KeyStoreResult get(std::string_view service, std::string_view account) override {
+    return vxmAIKeyStore().get(service, account);
+  }
+  platform::KeyStoreResult set(std::string_view service, std::string_view account, std::string_view label,
+                               std::string_view secret) override {
+    return vxmAIKeyStore().set(service, account, label, secret);
+  }
+  platform::KeyStoreResult remove(std::string_view service, std::string_view account) override {
+    return vxmAIKeyStore().remove(service, account);
+  }
+  platform::KeyStoreAccounts accounts(std::string_view service) override {
+    return vxmAIKeyStore().accounts(service);
+  }
+};
+
+}  // namespace
+
+platform::KeyStore& vxmAIKeyStoreOnUse() {
+  static AIKeyStoreOnUse* keys = new AIKeyStoreOnUse;
+  return *keys;
+}
+
 std::string VXMAIPrefs::withAdvisorRules(std::string prompt) {
   static const std::string output =
       "- OUTPUT (CRITICAL): answer ONLY with a single JSON object, no markdown fences, in this exact shape: "

@@ -132,3 +132,8 @@ class VXMAIKeyItems {
 // The application's key store, opened on first use (tests install their own).
 platform::KeyStore& vxmAIKeyStore();
 void vxmSetAIKeyStore(platform::KeyStore* keys);
+// The same store for a console to keep: each call goes to vxmAIKeyStore() as
+// it is then, so the store is opened (which may wait on the keyring) by the
+// first call that asks it, on that call's queue, never when the console is
+// made on the main thread.
+platform::KeyStore& vxmAIKeyStoreOnUse();

@@ -1,6 +1,8 @@
 #include "services/ai/key_watch.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <utility>
 
 #include "platform/core/main_queue.h"
@@ -17,9 +19,53 @@ std::atomic<int>& keyWatchReadsUnderway() {
   return reads;
 }
 
+// The watches' queues that exit waits for: one finish-before-exit for all of
+// them, and a queue is dropped from the list once it is gone (a closed
+// console's queue lives on only while a read of it is out).
+struct KeyWatchExitWaits {
+  std::mutex mu;
+  std::vector<std::weak_ptr<platform::SerialQueue>> queues;
+
+  void prune() {
+    std::erase_if(queues, [](const std::weak_ptr<platform::SerialQueue>& q) { return q.expired(); });
+  }
+};
+
+KeyWatchExitWaits& keyWatchExitWaits() {
+  static auto* waits = new KeyWatchExitWaits;
+  return *waits;
+}
+
+void keyWatchWaitAtExit(const std::shared_ptr<platform::SerialQueue>& queue) {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    platform::register_finish_before_exit([] {
+      std::vector<std::weak_ptr<platform::SerialQueue>> queues;
+      {
+        KeyWatchExitWaits& waits = keyWatchExitWaits();
+        std::lock_guard lock(waits.mu);
+        queues = waits.queues;
+      }
+      for (const std::weak_ptr<platform::SerialQueue>& q : queues)
+        if (std::shared_ptr<platform::SerialQueue> live = q.lock()) live->wait_idle();
+    });
+  });
+  KeyWatchExitWaits& waits = keyWatchExitWaits();
+  std::lock_guard lock(waits.mu);
+  waits.prune();
+  waits.queues.push_back(queue);
+}
+
 }  // namespace
 
 int VXMAIKeyWatch::readsUnderway() { return keyWatchReadsUnderway().load(); }
+
+std::size_t VXMAIKeyWatch::queuesAwaitedAtExit() {
+  KeyWatchExitWaits& waits = keyWatchExitWaits();
+  std::lock_guard lock(waits.mu);
+  waits.prune();
+  return waits.queues.size();
+}
 
 VXMAIKeyWatch::VXMAIKeyWatch(platform::UserDefaults& defaults, platform::KeyStore& keys,
                              std::function<void(const State&)> answered)
@@ -28,10 +74,7 @@ VXMAIKeyWatch::VXMAIKeyWatch(platform::UserDefaults& defaults, platform::KeyStor
       answered_(std::move(answered)),
       queue_(std::make_shared<platform::SerialQueue>("vxm.ai.keywatch")) {
   // A read still out at exit ends before the key store's statics go.
-  std::weak_ptr<platform::SerialQueue> queue = queue_;
-  platform::register_finish_before_exit([queue] {
-    if (std::shared_ptr<platform::SerialQueue> q = queue.lock()) q->wait_idle();
-  });
+  keyWatchWaitAtExit(queue_);
   std::weak_ptr<int> alive = life_;
   observer_ = platform::UserDefaults::addDidChangeObserver([this, alive] {
     if (!alive.expired()) refresh();

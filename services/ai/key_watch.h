@@ -11,6 +11,7 @@
 // outlive the reads already under way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ class VXMAIKeyWatch {
   // Reads of any watch asking the key store right now, from any thread (a
   // test waits for none before its key store goes).
   static int readsUnderway();
+  // The watches' queues exit waits for: those of the watches alive and of
+  // reads still out, registered with the platform's finishes once for all.
+  static std::size_t queuesAwaitedAtExit();
 
  private:
   void ask(VXMAIPrefs::Provider provider);

@@ -284,7 +284,7 @@ void sendAIScriptRequest(platform::UserDefaults& defaults, platform::KeyStore& k
   std::optional<VXMAIBackend> backend;
   std::optional<std::string> model;
   if (provider == Provider::native)
-    backend = vxmAIBackendSettings(defaults);
+    backend = vxmAIBackendSettings(defaults, alive);
   else
     model = VXMAIPrefs::freshCachedModel(defaults, provider);
   const std::optional<std::string> staleModel = VXMAIPrefs::cachedModel(defaults, provider);
@@ -295,7 +295,7 @@ void sendAIScriptRequest(platform::UserDefaults& defaults, platform::KeyStore& k
         std::string error;
         try {
           if (backend) {
-            reply = requestAIScript("auto", system, user, vxmAIBackendWithKey(*backend, defaults));
+            reply = requestAIScript("auto", system, user, vxmAIBackendWithKey(*backend));
           } else if (const std::optional<std::string> key = aiScriptRequestKey(*keys, provider); !key) {
             error = aiScriptMissingKeyLine(provider);
           } else {
@@ -326,7 +326,7 @@ void sendAIScriptRequest(platform::UserDefaults& defaults, platform::KeyStore& k
 
 VXMAIScriptConsoleVM& VXMAIScriptConsoleVM::shared() {
   static VXMAIScriptConsoleVM* console =
-      new VXMAIScriptConsoleVM(platform::UserDefaults::standard(), vxmAIKeyStore(), VXMScriptsVM::shared());
+      new VXMAIScriptConsoleVM(platform::UserDefaults::standard(), vxmAIKeyStoreOnUse(), VXMScriptsVM::shared());
   return *console;
 }
 

@@ -25,7 +25,7 @@ VXMAIConsoleVM& vxmDocumentAIConsole(VXMDocManager& doc) {
           const std::shared_ptr<VXMDocumentHost> host = doc->xdoc.lock();
           return host ? host->fileURL() : std::nullopt;
         },
-        doc.userDefaults(), vxmAIKeyStore());
+        doc.userDefaults(), vxmAIKeyStoreOnUse());
   }
   return *static_cast<VXMAIConsoleVM*>(slot.get());
 }

@@ -464,7 +464,7 @@ VXMScriptConsoleManager*& sharedConsoleManager() {
 VXMScriptConsoleManager& VXMScriptConsoleManager::shared() {
   if (!sharedConsoleManager())
     sharedConsoleManager() =
-        new VXMScriptConsoleManager(VXMScriptsVM::shared(), platform::UserDefaults::standard(), vxmAIKeyStore());
+        new VXMScriptConsoleManager(VXMScriptsVM::shared(), platform::UserDefaults::standard(), vxmAIKeyStoreOnUse());
   return *sharedConsoleManager();
 }
 

@@ -22,6 +22,7 @@
 #include "services/ai/ui/document_ai_console.h"
 #include "services/scripting/skia_scripting.h"
 #include "tests/services/ai/ai_wire_server.h"
+#include "tests/support/held_key_store.h"
 #include "tests/services/ai/key_watch_reads.h"
 
 namespace ctltest {
@@ -121,6 +122,31 @@ struct AIConsoleDrawing {
     return out;
   }
 };
+
+// The document's console is made on the main thread without opening the
+// application's key store there (opening may wait on the keyring): the store
+// is taken when the console's queue asks it, so the one in use by then
+// answers, off the main thread.
+TEST(AIConsoleOnADrawing, TheKeyStoreIsTakenWhenTheConsoleAsksIt) {
+  AIConsoleDrawing d;
+  vxmtest::waitForKeyWatchReads();
+  std::unique_ptr<platform::KeyStore> later = platform::make_memory_key_store();  // no key in it
+  vxmtest::StalledKeyStore stalled(*later);
+  vxmSetAIKeyStore(&stalled);
+  d.ownKey("claude", "VXMAIKeyAnthropic");  // the key goes to the store the console was made with
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (stalled.waiting() == 0 && std::chrono::steady_clock::now() < until) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GT(stalled.waiting(), 0) << "the console asked the store it was made with";
+  stalled.open();
+  d.pumpUntil([&] { return d.vm->needs_key; });
+  EXPECT_TRUE(d.vm->needs_key) << "the answer of the store in use";
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmtest::waitForKeyWatchReads();
+  vxmSetAIKeyStore(d.keys.get());
+}
 
 TEST(AIConsoleOnADrawing, ABackendInsertIsOneImportStepThatUndoTakesBack) {
   AIConsoleDrawing d;

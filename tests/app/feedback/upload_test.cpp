@@ -15,6 +15,7 @@
 #include "app/feedback/feedback_requests.h"
 #include "app/feedback/multipart_body.h"
 #include "platform/net/http_request.h"
+#include "tests/support/held_key_store.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/app/feedback/feedback_server.h"
 #include "tests/app/feedback/feedback_test_support.h"
@@ -218,6 +219,30 @@ TEST_F(ReportPost, SendsTheBodyWithTheBackendHeaders) {
   EXPECT_EQ(seen[0].header("x-api-key"), "key-42");
   EXPECT_EQ(seen[0].header("x-device-id"), "DEVICE-1");
   EXPECT_EQ(seen[0].header("x-bundle"), "vxm");
+}
+
+// The ingest key is read on the request's worker: postReport returns at once
+// while a stalled keyring holds the read, and the key it then gives is sent;
+// a key still kept in the defaults by an older version moves to the store.
+TEST_F(ReportPost, AStalledKeyStoreHoldsNoMainThread) {
+  FeedbackServer server;
+  defaults().set_string("VXMFeedbackEndpoint", server.base());
+  defaults().set_string("VXMFeedbackIngestKey", "key-of-old");
+  vxmtest::StalledKeyStore stalled(*keys);
+  vxmSetFeedbackKeyStore(&stalled);
+  std::optional<VXMFeedbackDelivery> got;
+  postReport("{}", "application/json", [&](VXMFeedbackDelivery d) { got = d; });
+  EXPECT_EQ(stalled.askedOnMain(), 0) << "the main thread waited for the keyring";
+  ASSERT_TRUE(pumpUntil([&] { return stalled.waiting() > 0; }, 2));
+  stalled.open();
+  ASSERT_TRUE(pumpUntil([&] { return got.has_value(); }));
+  EXPECT_EQ(*got, VXMFeedbackDelivery::delivered());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].header("x-api-key"), "key-of-old");
+  EXPECT_EQ(keys->get(kFeedbackKeyService, kFeedbackKeyAccount).secret, "key-of-old");
+  EXPECT_FALSE(defaults().contains("VXMFeedbackIngestKey"));
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmSetFeedbackKeyStore(keys.get());
 }
 
 TEST_F(ReportPost, AnAddressThatWouldExposeTheKeyIsMisconfigured) {

@@ -150,6 +150,42 @@ TEST_F(DebugPaneTest, AStalledKeyStoreHoldsNoMainThread) {
   vxmSetFeedbackKeyStore(keys.get());
 }
 
+// The worker that waits on the keyring reads no user defaults (used on the
+// main thread only): the key an older version kept there is read with the
+// click, and its removal after the move comes back to the main thread, which
+// keeps a value written meanwhile.
+TEST_F(DebugPaneTest, TheOldKeyInTheDefaultsIsReadOnTheMainThread) {
+  LoopbackServer server;
+  defaults->set_string("VXMFeedbackEndpoint", server.base());
+  vxmtest::StalledKeyStore stalled(*keys);
+  vxmSetFeedbackKeyStore(&stalled);
+  VXMDebugPane& p = open("log line");
+  p.show();
+  struct Case {
+    const char* meanwhile;  // written on the main thread while the key store waits; null: nothing
+    const char* kept;       // the default after the send; null: removed
+  } cases[] = {{nullptr, nullptr}, {"written-meanwhile", "written-meanwhile"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meanwhile ? c.meanwhile : "(nothing written)");
+    keys->remove(kFeedbackKeyService, kFeedbackKeyAccount);
+    defaults->set_string("VXMFeedbackIngestKey", "old-key");
+    stalled.close();
+    const std::size_t before = server.requests().size();
+    QTest::mouseClick(p.sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.waiting() > 0; }, 2000));
+    if (c.meanwhile) defaults->set_string("VXMFeedbackIngestKey", c.meanwhile);
+    stalled.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.sending(), 10000);
+    ASSERT_EQ(server.requests().size(), before + 1);
+    EXPECT_EQ(server.requests().back().headers.find("X-Api-Key")->second, "old-key");
+    EXPECT_EQ(keys->get(kFeedbackKeyService, kFeedbackKeyAccount).secret, "old-key");
+    EXPECT_EQ(defaults->string("VXMFeedbackIngestKey"),
+              c.kept ? std::optional<std::string>(c.kept) : std::nullopt);
+  }
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmSetFeedbackKeyStore(keys.get());
+}
+
 TEST_F(DebugPaneTest, RefusesWithoutARequest) {
   LoopbackServer server;
   struct Case {

@@ -379,6 +379,37 @@ TEST(AIConsoleStatus, AStalledKeyStoreHoldsNoMainThread) {
   EXPECT_EQ(stalled.askedOnMain(), 0);
 }
 
+// Exit waits for the key watches' queues, not for those of consoles long
+// closed: making and closing many consoles leaves the list as it was, while a
+// console closed with a read still out is waited for until that read ends.
+TEST(AIConsoleStatus, ClosedConsolesLeaveNoWaitAtExitBehind) {
+  ConsoleRig rig(false);
+  rig.defaults.set_string("VXMAIProvider", "claude");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // earlier tests' queues end
+  const std::size_t before = VXMAIKeyWatch::queuesAwaitedAtExit();
+  for (int i = 0; i < 40; ++i) {
+    rig.build();
+    rig.vm->announce_config();
+    rig.pump([&] { return !rig.lines().empty(); });
+    ASSERT_FALSE(rig.lines().empty()) << "the status line (the key watch answered)";
+  }
+  rig.vm.reset();
+  vxmtest::waitForKeyWatchReads();
+  rig.pump([&] { return VXMAIKeyWatch::queuesAwaitedAtExit() == before; }, 5);
+  EXPECT_EQ(VXMAIKeyWatch::queuesAwaitedAtExit(), before);
+
+  vxmtest::StalledKeyStore stalled(*rig.keys);
+  rig.vm = std::make_unique<VXMAIConsoleVM>([] { return std::optional<std::string>(); }, rig.defaults, stalled);
+  rig.pump([&] { return stalled.waiting() > 0; }, 2);
+  ASSERT_GT(stalled.waiting(), 0);
+  rig.vm.reset();
+  EXPECT_EQ(VXMAIKeyWatch::queuesAwaitedAtExit(), before + 1) << "the read still out is waited for at exit";
+  stalled.open();
+  vxmtest::waitForKeyWatchReads();
+  rig.pump([&] { return VXMAIKeyWatch::queuesAwaitedAtExit() == before; }, 5);
+  EXPECT_EQ(VXMAIKeyWatch::queuesAwaitedAtExit(), before);
+}
+
 // The backend's ingest key comes from the key store on the request's worker:
 // the configuration asked for the status line and a send to the built-in
 // service wait for a stalled keyring without holding the main thread, then
