@@ -70,12 +70,18 @@ std::string feedbackURL(const std::string& endpoint, std::string_view path) {
 namespace {
 
 // The key-store item, or the older value moved into it; reads no defaults.
-// moved says the older value may leave the defaults.
+// moved says the older value may leave the defaults (it is in the store, or
+// the store holds a key of its own).
 std::string ingestKeyFromStore(const std::optional<std::string>& old, platform::KeyStore& keys, bool& moved) {
   moved = false;
   std::lock_guard lock(feedbackKeyMutex());
   const platform::KeyStoreResult got = keys.get(kFeedbackKeyService, kFeedbackKeyAccount);
-  if (got.ok()) return tolvendi::trim(got.secret);
+  if (got.ok()) {
+    // The store's key wins; an older copy left in the defaults (a move whose
+    // removal never ran) is never read again and leaves them.
+    moved = old.has_value();
+    return tolvendi::trim(got.secret);
+  }
   if (got.status != platform::KeyStoreStatus::not_found) return {};
   // A key an older version kept in the user defaults moves to the store.
   if (!old) return {};

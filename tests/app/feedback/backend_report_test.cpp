@@ -78,6 +78,13 @@ TEST_F(BackendValues, TheIngestKeyMovesFromTheDefaultsToTheKeyStore) {
   // A key already in the store wins over a value left in the defaults.
   defaults().set_string("VXMFeedbackIngestKey", "other");
   EXPECT_EQ(feedbackIngestKey(), "0123abcd");
+  // and the copy left there (a move whose removal never ran) is not kept in the clear.
+  EXPECT_FALSE(defaults().contains("VXMFeedbackIngestKey"));
+  defaults().set_string("VXMFeedbackIngestKey", "0123abcd");
+  FeedbackLegacyIngestKey legacy = feedbackLegacyIngestKey(defaults());
+  EXPECT_EQ(feedbackIngestKey(legacy, *keys), "0123abcd");
+  feedbackForgetLegacyIngestKey(defaults(), legacy);
+  EXPECT_FALSE(defaults().contains("VXMFeedbackIngestKey"));
 }
 
 TEST_F(BackendValues, TheDeviceIdIsMadeOnceAndAnOldOneIsMoved) {
