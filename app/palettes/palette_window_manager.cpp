@@ -1238,6 +1238,13 @@ bool inPdfFormSession(const QWidget* w) {
 
 }  // namespace
 
+void PaletteWindowManager::handKeyboardBack(const QPointer<VXMPalettePanel>& panel) {
+  if (!panel || fontListOpen()) return;
+  QWidget* focus = QApplication::focusWidget();
+  if ((isTextInput(focus) || keepsPaletteKeys(focus)) && panel->isAncestorOf(focus)) return;
+  focusActiveDocument();
+}
+
 QWidget* PaletteWindowManager::typingField(VXMPalettePanel* panel) {
   if (!panel) return nullptr;
   for (QWidget* w : panel->findChildren<QWidget*>())
@@ -1348,6 +1355,22 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+      event->type() == QEvent::MouseButtonRelease) {
+    buttons_down_ = static_cast<QMouseEvent*>(event)->buttons();
+    if (buttons_down_ == Qt::NoButton && hand_back_after_release_) {
+      // After the release has been handled, unless the click brought up a
+      // window, a dialog or a menu of its own.
+      QPointer<VXMPalettePanel> weak = hand_back_after_release_;
+      hand_back_after_release_ = nullptr;
+      QTimer::singleShot(0, this, [this, weak] {
+        if (!weak || QApplication::activeWindow() != weak.data() || QApplication::activeModalWidget() ||
+            QApplication::activePopupWidget())
+          return;
+        handKeyboardBack(weak);
+      });
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     // After the click has been handled: a click beside the edited field ends the editing.
     if (auto* panel = qobject_cast<VXMPalettePanel*>(widget->window())) {
@@ -1436,13 +1459,18 @@ bool PaletteWindowManager::eventFilter(QObject* watched, QEvent* event) {
         if (auto* panel = qobject_cast<VXMPalettePanel*>(widget)) {
           if (typing_field_ && typing_field_->window() == panel) typing_field_ = nullptr;
           // Palettes do not keep the keyboard unless a field in them is edited,
-          // a font list is open or a widget that takes keys was clicked.
+          // a font list is open or a widget that takes keys was clicked. The
+          // press of a click activates the palette turns before its release:
+          // the keyboard taken from the pressed button then would undo the
+          // press (a button lets go on losing the focus), so it waits for the
+          // release and for what the click did.
           QPointer<VXMPalettePanel> weak(panel);
           QTimer::singleShot(0, this, [this, weak] {
-            if (!weak || fontListOpen()) return;
-            QWidget* focus = QApplication::focusWidget();
-            if ((isTextInput(focus) || keepsPaletteKeys(focus)) && weak->isAncestorOf(focus)) return;
-            focusActiveDocument();
+            if ((buttons_down_ | QGuiApplication::mouseButtons()) != Qt::NoButton) {
+              hand_back_after_release_ = weak;
+              return;
+            }
+            handKeyboardBack(weak);
           });
         }
       }

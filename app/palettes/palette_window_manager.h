@@ -235,6 +235,10 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // A click more than 3 points beside the field being edited in the panel
   // ends the editing and hands the keyboard to the document.
   void endFieldEditingOutside(VXMPalettePanel* panel, QPoint at_in_window);
+  // The keyboard of a palette made the active window goes to the document,
+  // unless a field of the palette is edited, a font list is open or the
+  // widget clicked takes keys.
+  void handKeyboardBack(const QPointer<VXMPalettePanel>& panel);
   std::vector<QRectF> visibleFrames() const;
   // The visible frame of the screen of a rectangle (else the anchor's, else the primary).
   std::optional<QRectF> screenOf(const QRectF& r, QWidget* anchor) const;
@@ -283,6 +287,11 @@ class PaletteWindowManager : public QObject, public VXMPaletteManager, private P
   // The typing field the keyboard was sent to, until its palette becomes the
   // active window (or the user clicks elsewhere).
   QPointer<QWidget> typing_field_;
+  // The mouse buttons down, as the last press or release said.
+  Qt::MouseButtons buttons_down_ = Qt::NoButton;
+  // The palette activated by a press whose release has not come yet: its
+  // keyboard goes back after the release.
+  QPointer<VXMPalettePanel> hand_back_after_release_;
 };
 
 // Makes a PaletteWindowManager over the standard user defaults the shared

@@ -223,12 +223,21 @@ class Road:
         return True
 
     def kill_at(self, at, k):
-        folder = self.fresh(f"kill{k}")
-        count = os.path.join(self.root, f"{self.n}-kill{k}.count")
-        status, replies = run_road(folder, self.calls, self.src, fault="kill", at=at, count=count)
+        # A road's bytes can carry the time (a note's date, compressed with
+        # the rest): a run in another second than the measured one can write a
+        # byte or two fewer, and a kill meant for the very end then never
+        # strikes. Such a run is made again with its own length as the mark.
+        for attempt in range(3):
+            folder = self.fresh(f"kill{k}-{attempt}")
+            count = os.path.join(self.root, f"{self.n}-kill{k}-{attempt}.count")
+            status, replies = run_road(folder, self.calls, self.src, fault="kill", at=at, count=count)
+            reached = open(count).read().strip() if os.path.exists(count) else "?"
+            shorter = status == 0 and reached.isdigit() and 0 < int(reached) < at
+            if not shorter or attempt == 2:
+                break
+            at = int(reached)
         where = f"kill -9 at byte {at} of {self.total}"
         if status != -9:
-            reached = open(count).read().strip() if os.path.exists(count) else "?"
             self.fail(f"{where}: the program was not killed (status {status}, {reached} bytes written into the "
                       f"folder, the road's reply {replies.get(10)})")
             return

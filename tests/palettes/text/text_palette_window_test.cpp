@@ -515,6 +515,67 @@ TEST(TextPaletteWindow, APaletteMadeActiveKeepsTheKeyboardWhileAFontListIsOpen) 
   vp::setFontListOpen(false);
 }
 
+namespace {
+
+// Counts the times a window became the active one.
+struct TextPaletteActivations : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) ++count;
+    return false;
+  }
+};
+
+}  // namespace
+
+// The display makes a palette the active window on the press of a click in
+// it, turns before the release comes (a person holds the button a tenth of a
+// second). The click still lands; the keyboard goes back to the canvas once
+// the button is up, unless what the click opened keeps it (the family list).
+TEST(TextPaletteWindow, AClickThatMakesThePaletteActiveLandsBeforeTheKeyboardGoesBack) {
+  TextPaletteWindow t("held.svg", kTextPaletteDrawing);
+  ASSERT_TRUE(t.w.doc);
+  ASSERT_TRUE(t.show());
+  t.select({"t1"});
+  vp::VXMPalettePanel* panel = t.manager->existingPanel("Text");
+  auto* picker = panel->findChild<vp::VXMFontFamilyPicker*>();
+  auto* bold = panel->findChild<QAbstractButton*>("vxm.character.toggle.bold");
+  ASSERT_TRUE(picker && bold);
+  struct Case {
+    const char* name;
+    QAbstractButton* button;
+    bool listOpens;
+  } const cases[] = {{"the family picker", picker->button(), true}, {"the bold toggle", bold, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.w.doc->windowController()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.w.doc->windowController(), 30000));
+    t.w.canvas()->setFocus();
+    settle();
+    ASSERT_TRUE(t.w.canvas()->hasFocus());
+    int clicks = 0;
+    const QMetaObject::Connection counted = QObject::connect(c.button, &QAbstractButton::clicked, [&] { ++clicks; });
+
+    QTest::mousePress(c.button, Qt::LeftButton);
+    TextPaletteActivations seen;
+    panel->installEventFilter(&seen);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.count > 0; }, 30000)) << "the palette became the active window";
+    panel->removeEventFilter(&seen);
+    settle();  // the turns between the press and its release
+    EXPECT_TRUE(c.button->isDown()) << "still held";
+    QTest::mouseRelease(c.button, Qt::LeftButton);
+    settle();
+    QObject::disconnect(counted);
+
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(picker->listOpen(), c.listOpens);
+    EXPECT_EQ(t.w.canvas()->hasFocus(), !c.listOpens) << "the canvas takes the keyboard back only without a list";
+    picker->closeList();
+    settle();
+  }
+}
+
 TEST(TextPalettePicker, TheMenuFollowsItsEntriesAndTheKeysOpenTheList) {
   docwin::menu();
   vp::VXMFontFamilyPicker picker;

@@ -70,6 +70,7 @@ struct WelcomeRig : account_rig::Rig {
   bool userClosed = false;
   std::vector<std::shared_ptr<Document>> before = VXMNewDocumentController::shared().documents();
   WelcomeRig() : Rig((app(), false)) {
+    remakeBareContent();
     hide();
     window.auto_dismiss_on_document = false;
     window.onUserClosed = [this] { userClosed = true; };
@@ -82,6 +83,18 @@ struct WelcomeRig : account_rig::Rig {
       if (std::find(before.begin(), before.end(), doc) == before.end()) doc->close();
     docwin::settle();
     hide();
+  }
+  // The shared window makes its content once, at its first showing. Another
+  // test of this program may have shown it before the welcome content was
+  // installed (the last document closing brings it back), and so made the
+  // bare content of a window without it: the content is made again, the
+  // welcome's this time, before the bare one goes.
+  void remakeBareContent() {
+    QWidget* bare = window.content();
+    if (!bare || qobject_cast<vxm::welcome::VXMSplashContentView*>(bare)) return;
+    window.ui_built = false;
+    window.present(false);
+    delete bare;
   }
   // Hidden without the last-window rule bringing it back.
   void hide() {
