@@ -551,6 +551,40 @@ void QuendrixDocumentStore::recordWasSaved(const cloud::Record& record) {
   }
 }
 
+void QuendrixDocumentStore::recordFetched(const cloud::Record& record) {
+  auto name = storeRecordName(record.recordID());
+  if (!name) return;
+  const std::string archived = SyncSystemFields::archive(record);
+  try {
+    // Read and written in one turn of the store's queue: no other write of
+    // the row comes between the comparison and this one.
+    onQueue("recordFetched(_:)", [&] {
+      std::optional<std::string> storedTag;
+      {
+        StoreStatement st(db_, std::string("SELECT ") + (name->content ? "bytesSystemFields" : "changeTag") +
+                                   " FROM documents WHERE docID = ?;");
+        st.text(name->docID.uuidString());
+        if (!st.step()) return;
+        if (!name->content) {
+          storedTag = storeColumnOptionalText(st.get(), 0);
+        } else if (const auto stored = storeColumnBlob(st.get(), 0)) {
+          if (const auto known = SyncSystemFields::unarchive(*stored)) storedTag = known->recordChangeTag;
+        }
+      }
+      if (record.recordChangeTag && storedTag && cloud::changeTagPrecedes(*record.recordChangeTag, *storedTag))
+        return;
+      if (name->content) {
+        StoreStatement st(db_, "UPDATE documents SET bytesSystemFields = ? WHERE docID = ?;");
+        st.blob(archived).text(name->docID.uuidString()).run();
+      } else {
+        StoreStatement st(db_, "UPDATE documents SET systemFields = ?, changeTag = ? WHERE docID = ?;");
+        st.blob(archived).text(record.recordChangeTag).text(name->docID.uuidString()).run();
+      }
+    });
+  } catch (const StoreError&) {
+  }
+}
+
 void QuendrixDocumentStore::forgetRecord(const cloud::RecordID& id) {
   auto name = storeRecordName(id);
   if (!name) return;

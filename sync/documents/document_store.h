@@ -128,6 +128,13 @@ class QuendrixDocumentStore : public SyncStateStore {
   void setChangeTag(const std::optional<std::string>& tag, const cloud::RecordID& id) override;
   std::optional<cloud::Record> lastKnownRecord(const cloud::RecordID& id) override;
   void recordWasSaved(const cloud::Record& record) override;
+  // A record a fetch of the synchroniser's own read (a download's): its
+  // system fields go in as recordWasSaved puts them, unless the row holds a
+  // later copy of that record by its change tag, which stays. Such a fetch
+  // may hand its record on after a save or a delivery of the engine's that
+  // read the server after it: a row's tag never moves backwards, or the
+  // next save would be built on a stale base and refused.
+  void recordFetched(const cloud::Record& record);
   void forgetRecord(const cloud::RecordID& id) override;
 
  private:

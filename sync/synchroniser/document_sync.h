@@ -321,6 +321,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // before the install is queued (on the download's thread, not `work`);
   // none by default. A test delivers a newer record there.
   void setFetchedHook(std::function<void(const UUID&)> hook);
+  // Called with each record a download's fetch read, before the row takes
+  // its system fields (on the cloud client's thread); none by default. A
+  // test holds a fetch there while a newer record reaches the store.
+  void setFetchedRecordHook(std::function<void(const cloud::Record&)> hook);
 
   // ---- the way down ------------------------------------------------------------
   // Brings the document's bytes here and answers its file; every caller of one
@@ -606,6 +610,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::function<void(const Path&)> outboxCopyHook_;
   std::function<void(const Path&)> installHook_;
   std::function<void(const UUID&)> fetchedHook_;
+  std::function<void(const cloud::Record&)> fetchedRecordHook_;
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;

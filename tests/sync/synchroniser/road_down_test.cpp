@@ -942,6 +942,87 @@ TEST(SynchroniserRoadDown, ANewerRecordHeardDuringADownloadComesDownAfterIt) {
   EXPECT_FALSE(holdsSomewhere(*two.b, v1)) << "no conflict copy of the first edit";
 }
 
+// B's download of A's first edit has read the document record when the
+// record of A's second edit reaches B's store; only then does the download
+// hand its record on. The row keeps the newer record's tag (B's next saves
+// are built on it), and B ends on the second edit with the server's tags.
+TEST(SynchroniserRoadDown, ALateRecordOfADownloadNeverPutsAnOlderTagBack) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_late_record");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }));
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+
+  // B's next download stops once it has read the document record, until
+  // the test lets it go on (or a minute passed).
+  auto held = std::make_shared<std::promise<void>>();
+  auto heldNow = held->get_future();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
+    if (record.recordID() != docID || !armed->exchange(false)) return;
+    held->set_value();
+    released.wait_for(std::chrono::seconds(60));
+  });
+  struct Release {
+    std::shared_ptr<std::promise<void>> p;
+    ~Release() {
+      try {
+        p->set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } letGo{release};
+  auto tagOf = [](synctest::Device& d, const cloud::RecordID& rid) -> std::optional<std::string> {
+    if (auto k = d.sync->store().lastKnownRecord(rid)) return k->recordChangeTag;
+    return std::nullopt;
+  };
+  // The tag the store holds when the held download's version is installed.
+  std::mutex seenLock;
+  std::optional<std::optional<std::string>> atInstall;
+  two.b->sync->setInstallHook([&](const std::filesystem::path&) {
+    std::lock_guard lock(seenLock);
+    if (!atInstall) atInstall = tagOf(*two.b, docID);
+  });
+
+  const auto save = [&](const std::string& bytes) {
+    synctest::writeFile(two.a->docs() / "Plan.pdf", bytes);
+    two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+    two.a->sync->waitUntilIdle();
+    EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  };
+  save(synctest::pdfBytes("second"));
+  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  const std::string v2 = synctest::pdfBytes("third");
+  save(v2);
+  const auto newest = tagOf(*two.a, docID);
+  ASSERT_TRUE(newest);
+  ASSERT_TRUE(two.until([&] { return tagOf(*two.b, docID) == newest; })) << stateOf("B", *two.b, id);
+  release->set_value();
+
+  ASSERT_TRUE(synctest::pump([&] {
+    std::lock_guard lock(seenLock);
+    return atInstall.has_value();
+  })) << stateOf("B", *two.b, id);
+  {
+    std::lock_guard lock(seenLock);
+    EXPECT_EQ(*atInstall, newest) << "the late record put its older tag back";
+  }
+  EXPECT_TRUE(two.until([&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v2) && TwoComputers::settled(*two.b) && row.syncedHash == row.contentHash;
+  })) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(two.b->row(id).changeTag, newest);
+  EXPECT_EQ(tagOf(*two.b, bytesID), tagOf(*two.a, bytesID));
+}
+
 // A fetch reads the server, then A saves a newer version (renamed, new
 // bytes) and hears of it, and only then is the fetch's page handed on: its
 // copies from before are A's own past, not another device's news. A keeps
