@@ -1454,6 +1454,152 @@ TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
 
 namespace {
 
+// B's link stalls while B downloads A's newer version (the document record
+// read, the bytes asked for, nothing answered and nothing closed): B's work
+// queue and the window's queue go on, the download fails after the answer
+// time-out saying the server cannot be reached, B keeps its version and the
+// row says the newer one waits; once the link passes again it comes down.
+TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stalled_fetch");
+  auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  synctest::StallingProxy proxy(two.tmp.path() / "proxy", cloud.settings.host, cloud.settings.port);
+  ASSERT_TRUE(proxy.listening());
+  cloud.settings.host = (two.tmp.path() / "proxy").string();
+  cloud.settings.answerTimeoutSeconds = 5;
+  cloud.settings.connectTimeoutSeconds = 5;
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B2", cloud);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }))
+      << stateOf("B", *two.b, id);
+  const std::string h0 = two.b->row(id).syncedHash;
+
+  // The link stalls once B's next download has read the document record.
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  two.b->sync->setFetchedRecordHook([&proxy, armed, docID](const cloud::Record& record) {
+    if (record.recordID() == docID && armed->exchange(false)) proxy.setStalled(true);
+  });
+  const std::string v1 = synctest::pdfBytes("second", 300000);
+  synctest::writeFile(two.a->docs() / "Plan.pdf", v1);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const std::string h1 = two.a->row(id).contentHash;
+  ASSERT_TRUE(two.until([&] { return !armed->load() && proxy.held() > 0; })) << stateOf("B", *two.b, id);
+
+  // The stalled call holds neither B's work queue nor the window's.
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(two.b->sync->documents().size(), 1u);
+  two.b->sync->waitUntilIdle();
+  int turned = 0;
+  for (; turned < 10 && proxy.held() > 0; ++turned) synctest::turns(1);
+  EXPECT_EQ(turned, 10) << "the main queue waited on the stalled link";
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 4.5);
+  EXPECT_TRUE(two.b->sync->isDownloading(id));
+
+  ASSERT_TRUE(synctest::pump([&] { return two.b->changeCount(Kind::downloadFailed) > 0; }, 0))
+      << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  for (const auto& c : two.b->changes())
+    if (c.kind == Kind::downloadFailed) {
+      EXPECT_NE(c.message.find("cannot be reached"), std::string::npos) << c.message;
+    }
+  EXPECT_TRUE(two.b->loggedStart("download of " + id.uuidString() + " failed \u2014 "));
+  EXPECT_TRUE(downHas(*two.b, "Plan.pdf", v0));
+  {
+    const auto row = two.b->row(id);
+    EXPECT_EQ(row.syncedHash, h0) << "the row claims a version it does not hold";
+    EXPECT_EQ(row.contentHash, h0);
+    EXPECT_EQ(row.remoteHash, h1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+
+  proxy.setStalled(false);
+  EXPECT_TRUE(two.until([&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v1) && TwoComputers::settled(*two.b) && row.syncedHash == h1 &&
+           row.contentHash == h1;
+  })) << stateOf("B", *two.b, id);
+  EXPECT_EQ(downEntries(two.b->docs()), std::vector<std::string>{"Plan.pdf"});
+}
+
+}  // namespace
+
+namespace {
+
+// The server stops hard while B downloads A's newer version over B's
+// unchanged copy, right after the document record was read: the download
+// fails as a passing failure, B keeps its version whole and its row claims
+// no version it does not hold (the newer one waits), sync says the server
+// is gone; once the server is back the version comes down and a change B
+// made meanwhile of another document goes up.
+TEST(SynchroniserFailedDownloads, TheServerStoppedMidDownloadLeavesTheRowOnWhatItHolds) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stop_mid_fetch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }));
+  const std::string h0 = two.b->row(id).syncedHash;
+
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  test::CloudCluster* server = cluster;
+  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
+    if (record.recordID() != docID || !armed->exchange(false)) return;
+    *stopped = server->stop("immediate");
+  });
+  const std::string v1 = synctest::pdfBytes("second", 2u << 20);
+  synctest::writeFile(two.a->docs() / "Plan.pdf", v1);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) || stopped->load(); }));
+  const std::string h1 = two.a->row(id).contentHash;
+  ASSERT_TRUE(synctest::pump([&] { return stopped->load(); })) << stateOf("B", *two.b, id);
+
+  ASSERT_TRUE(synctest::pump([&] { return !two.b->sync->isDownloading(id); }, 0)) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(downHas(*two.b, "Plan.pdf", v0));
+  EXPECT_EQ(downEntries(two.b->docs()), std::vector<std::string>{"Plan.pdf"}) << "no partial file";
+  {
+    const auto row = two.b->row(id);
+    EXPECT_EQ(row.syncedHash, h0) << "the row claims a version it does not hold";
+    EXPECT_EQ(row.contentHash, h0);
+    EXPECT_EQ(row.remoteHash, h1);
+  }
+  EXPECT_EQ(two.b->sync->failedDownloads().count(id), 1u) << "the version is tried again";
+  // A change made while the server is away waits, and sync says why.
+  const std::string other = synctest::pdfBytes("made while the server was away");
+  synctest::writeFile(two.b->docs() / "Other.pdf", other);
+  const UUID otherID = two.b->sync->enrol(two.b->docs() / "Other.pdf");
+  EXPECT_TRUE(synctest::pump([&] {
+    const auto activity = two.b->sync->engine().settledActivity();
+    return activity.kind == vsync::SyncActivity::Kind::failed &&
+           activity.problem == vsync::SyncActivity::Problem::connectionLost;
+  })) << stateOf("B", *two.b, otherID);
+  EXPECT_FALSE(TwoComputers::settled(*two.b));
+
+  ASSERT_TRUE(cluster->start());
+  EXPECT_TRUE(fetchingFast(two, [&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v1) && row.syncedHash == h1 && TwoComputers::settled(*two.b) &&
+           downHas(*two.a, "Other.pdf", other);
+  })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  EXPECT_EQ(two.b->sync->engine().settledActivity().kind, vsync::SyncActivity::Kind::idle);
+}
+
+}  // namespace
+
+namespace {
+
 // The server stops hard while B downloads A's newer version over B's own
 // edit, and starts again: the edit waits (pending, whole), the download is
 // tried again, and both computers settle holding both versions.
