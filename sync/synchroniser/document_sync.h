@@ -461,7 +461,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Whether a relative path from another device stays inside the folder once
   // symbolic links of its folders are followed.
   bool remotePathInside(const std::string& relativePath) const;
-  std::optional<std::string> sanitizedRemotePath(const QDDocumentRecord& record) const;
+  // The relative path a received record names, made safe by the path rules
+  // (pieces that lead up or out, hidden or empty ones and controls go, long
+  // names are cut); one that had to change is logged with what was sent.
+  std::string receivedRelativePath(const QDDocumentRecord& record) const;
   // Whether the file filter lets a file at this relative path in (true
   // without a filter): received records of other kinds are refused.
   bool opensKindOf(const std::string& relativePath);

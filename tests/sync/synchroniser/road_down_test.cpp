@@ -840,6 +840,78 @@ TEST(SynchroniserRoadDown, ReceivedNamesAreMadeSafeAndOtherKindsStayAway) {
   EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "renamed.sh"));
 }
 
+// A peer of the account saves document records whose paths lead up and out
+// of the folder or name an absolute place: a computer that holds the
+// documents renames them inside its folder, one that meets them first makes
+// them there, each says so in its log, and no byte lands outside.
+TEST(SynchroniserRoadDown, APeersPathsThatLeadOutStayInsideTheFolder) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_paths_out");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto absolute = two.tmp.path() / "abs" / "Abs.pdf";
+  const struct {
+    std::string name, sent, taken;
+  } cases[] = {
+      {"One", "../../Escape.pdf", "Escape.pdf"},
+      {"Two", "Sub/../../../Up.pdf", "Sub/Up.pdf"},
+      {"Three", "../../Moved/Three.pdf", "Moved/Three.pdf"},
+      {"Four", absolute.string(), absolute.relative_path().string()},
+  };
+  std::vector<UUID> ids;
+  for (const auto& c : cases) ids.push_back(two.enrolOnA(c.name + ".pdf", synctest::pdfBytes(c.name)));
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& c : cases)
+      if (!downHas(*two.b, c.name + ".pdf", synctest::pdfBytes(c.name))) return false;
+    return TwoComputers::settled(*two.b);
+  }));
+  // A is away; the peer moves every record by its own client.
+  two.a.reset();
+  cloud::CloudClient peer(cluster->settingsFor(two.account.role), two.account.password);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(ids[i]), QuendrixDocsSchema::zoneID("pdf")};
+    auto record = cloudtest::fetch(peer, docID).record;
+    ASSERT_TRUE(record);
+    record->set("relativePath", cases[i].sent);
+    const auto saved = cloudtest::save(peer, *record);
+    ASSERT_TRUE(saved.saved) << cases[i].sent;
+  }
+  // C meets the documents for the first time.
+  synctest::Device c(two.tmp.path() / "C", synctest::cloudFor(*cluster, two.account.role, two.account.password));
+  ASSERT_EQ(c.sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  for (auto* d : {two.b.get(), &c}) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto& k = cases[i];
+      SCOPED_TRACE(k.sent);
+      EXPECT_TRUE(synctest::pump([&] {
+        for (auto* e : {two.b.get(), &c})
+          if (!e->sync->engine().isFetchRequestRunning()) e->sync->engine().requestFetch();
+        return downHas(*d, k.taken, synctest::pdfBytes(k.name));
+      })) << stateOf("device", *d, ids[i]);
+      EXPECT_EQ(d->row(ids[i]).relativePath, k.taken);
+      EXPECT_TRUE(d->logged("\u00AB" + k.name + "\u00BB from Test PC: the path it was sent under, \u00AB" + k.sent +
+                            "\u00BB, is not one to write here \u2014 taken as " + k.taken));
+    }
+  }
+  // Whatever holds the documents' bytes lies in a device's own folders.
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(two.tmp.path(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_regular_file(kind)) continue;
+    const std::string rel = it->path().lexically_relative(two.tmp.path()).string();
+    const auto bytes = synctest::readFile(it->path());
+    for (const auto& k : cases)
+      if (bytes == synctest::pdfBytes(k.name)) {
+        EXPECT_TRUE(rel.starts_with("A/") || rel.starts_with("B/") || rel.starts_with("C/")) << rel;
+      }
+  }
+  EXPECT_FALSE(std::filesystem::exists(absolute));
+  for (const char* outside : {"Escape.pdf", "Up.pdf", "Moved"})
+    EXPECT_FALSE(std::filesystem::exists(two.tmp.path() / outside)) << outside;
+}
+
 // A's file moves on while a version of it waits to go up; a send refused on
 // the server's change tag then meets that version, which A sent itself: A
 // takes no download of its own bytes and sends the file as it is now.
