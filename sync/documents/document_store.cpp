@@ -354,7 +354,15 @@ void QuendrixDocumentStore::upsert(const DocumentRow& r) {
     static const std::string sql = [] {
       std::string marks;
       for (int i = 0; i < kStoreColumnCount; ++i) marks += i ? ", ?" : "?";
-      return "INSERT OR REPLACE INTO documents (" + storeColumnList() + ")\nVALUES (" + marks + ");";
+      // On an existing row, every column but the engine's (see the header).
+      std::string update;
+      for (int i = 1; i < kStoreColumnCount; ++i) {
+        const std::string name = kStoreColumns[i].name;
+        if (name == "changeTag" || name == "systemFields" || name == "bytesSystemFields") continue;
+        update += (update.empty() ? "" : ", ") + name + " = excluded." + name;
+      }
+      return "INSERT INTO documents (" + storeColumnList() + ")\nVALUES (" + marks + ")\nON CONFLICT(docID) DO UPDATE SET " +
+             update + ";";
     }();
     StoreStatement st(db_, sql);
     st.text(r.docID.uuidString())
@@ -484,6 +492,15 @@ void QuendrixDocumentStore::setSystemFields(const std::optional<std::string>& by
       StoreStatement st(db_, "UPDATE documents SET systemFields = ?, changeTag = ? WHERE docID = ?;");
       st.blob(bytes).text(changeTag).text(docID.uuidString()).run();
     }
+  });
+}
+
+void QuendrixDocumentStore::clearSystemFields(const UUID& docID) {
+  onQueue("clearSystemFields(docID:)", [&] {
+    StoreStatement st(db_,
+                      "UPDATE documents SET changeTag = NULL, systemFields = NULL, bytesSystemFields = NULL "
+                      "WHERE docID = ?;");
+    st.text(docID.uuidString()).run();
   });
 }
 

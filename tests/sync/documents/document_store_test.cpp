@@ -92,11 +92,54 @@ TEST(DocumentStore, RowsRoundTripEveryColumnAndSurviveReopening) {
   again.setMetaData(std::nullopt, "never");
   again.setMetaData(std::string("\xff\xfe", 2), "binary");
   EXPECT_FALSE(again.metaString("binary"));
-  // An upsert replaces every column.
+  // An upsert replaces every column but the engine's, which only
+  // clearSystemFields forgets.
   Row bare = storeRow("Bare");
   bare.docID = full.docID;
   again.upsert(bare);
+  Row kept = bare;
+  kept.changeTag = full.changeTag;
+  kept.systemFields = full.systemFields;
+  kept.bytesSystemFields = full.bytesSystemFields;
+  EXPECT_EQ(again.row(full.docID), kept);
+  again.clearSystemFields(full.docID);
   EXPECT_EQ(again.row(full.docID), bare);
+}
+
+// The engine records saves from its own threads while the synchroniser
+// holds rows it read before: writing such a row back, whatever tags it
+// carries (older ones, or none when it was read before the first save),
+// leaves the tags the engine recorded.
+TEST(DocumentStoreStateStore, ARowReadBeforeASaveWasRecordedKeepsTheSavesTags) {
+  test::TempFolder tmp;
+  auto store = std::make_shared<Store>(tmp.path() / "s.sqlite", "quendrixsync.store.stale");
+  const cloud::ZoneID zone{"Zone"};
+  for (const bool firstSave : {false, true}) {
+    SCOPED_TRACE(firstSave ? "read before the first save" : "read before a later save");
+    Row row = storeRow("Doc");
+    store->upsert(row);
+    const cloud::RecordID docID{vsync::QuendrixDocsSchema::recordName(row.docID), zone};
+    const cloud::RecordID bytesID{vsync::QuendrixDocsSchema::bytesRecordName(row.docID), zone};
+    auto save = [&](const cloud::RecordID& id, const char* type, const char* tag) {
+      cloud::Record r(type, id);
+      r.recordChangeTag = tag;
+      store->recordWasSaved(r);
+    };
+    if (!firstSave) {
+      save(docID, "QDDocument", "5");
+      save(bytesID, "QDDocumentBytes", "6");
+    }
+    Row read = *store->row(row.docID);
+    save(docID, "QDDocument", "9");
+    save(bytesID, "QDDocumentBytes", "a");
+    read.name = "Renamed";
+    store->upsert(read);
+    const auto after = store->row(row.docID);
+    EXPECT_EQ(after->name, "Renamed");
+    EXPECT_EQ(after->changeTag, std::optional<std::string>("9"));
+    EXPECT_EQ(store->lastKnownRecord(docID)->recordChangeTag, std::optional<std::string>("9"));
+    EXPECT_EQ(store->lastKnownRecord(bytesID)->recordChangeTag, std::optional<std::string>("a"));
+  }
 }
 
 TEST(DocumentStore, AnOldFileGainsItsFiveColumnsOnce) {
