@@ -1545,9 +1545,10 @@ TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses
   ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
   const std::string v0 = synctest::pdfBytes("first");
   const UUID id = two.enrolOnA("Plan.pdf", v0);
-  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }))
-      << stateOf("B", *two.b, id);
-  const std::string h0 = two.b->row(id).syncedHash;
+  const std::string h0 = two.a->row(id).contentHash;
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b) && two.b->row(id).syncedHash == h0;
+  })) << stateOf("B", *two.b, id);
 
   // The link stalls once B's next download has read the document record.
   const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
@@ -1616,8 +1617,10 @@ TEST(SynchroniserFailedDownloads, TheServerStoppedMidDownloadLeavesTheRowOnWhatI
   ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
   const std::string v0 = synctest::pdfBytes("first");
   const UUID id = two.enrolOnA("Plan.pdf", v0);
-  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }));
-  const std::string h0 = two.b->row(id).syncedHash;
+  const std::string h0 = two.a->row(id).contentHash;
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b) && two.b->row(id).syncedHash == h0;
+  }));
 
   const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
   auto armed = std::make_shared<std::atomic<bool>>(true);
