@@ -354,7 +354,15 @@ void QuendrixDocumentStore::upsert(const DocumentRow& r) {
     static const std::string sql = [] {
       std::string marks;
       for (int i = 0; i < kStoreColumnCount; ++i) marks += i ? ", ?" : "?";
-      return "INSERT OR REPLACE INTO documents (" + storeColumnList() + ")\nVALUES (" + marks + ");";
+      // On an existing row, every column but the engine's (see the header).
+      std::string update;
+      for (int i = 1; i < kStoreColumnCount; ++i) {
+        const std::string name = kStoreColumns[i].name;
+        if (name == "changeTag" || name == "systemFields" || name == "bytesSystemFields") continue;
+        update += (update.empty() ? "" : ", ") + name + " = excluded." + name;
+      }
+      return "INSERT INTO documents (" + storeColumnList() + ")\nVALUES (" + marks + ")\nON CONFLICT(docID) DO UPDATE SET " +
+             update + ";";
     }();
     StoreStatement st(db_, sql);
     st.text(r.docID.uuidString())
@@ -487,6 +495,15 @@ void QuendrixDocumentStore::setSystemFields(const std::optional<std::string>& by
   });
 }
 
+void QuendrixDocumentStore::clearSystemFields(const UUID& docID) {
+  onQueue("clearSystemFields(docID:)", [&] {
+    StoreStatement st(db_,
+                      "UPDATE documents SET changeTag = NULL, systemFields = NULL, bytesSystemFields = NULL "
+                      "WHERE docID = ?;");
+    st.text(docID.uuidString()).run();
+  });
+}
+
 void QuendrixDocumentStore::setChangeTag(const std::optional<std::string>& tag, const UUID& docID) {
   onQueue("setChangeTag(_:docID:)", [&] {
     StoreStatement st(db_, "UPDATE documents SET changeTag = ? WHERE docID = ?;");
@@ -547,6 +564,40 @@ void QuendrixDocumentStore::recordWasSaved(const cloud::Record& record) {
   const std::string archived = SyncSystemFields::archive(record);
   try {
     setSystemFields(archived, name->content ? std::nullopt : record.recordChangeTag, name->content, name->docID);
+  } catch (const StoreError&) {
+  }
+}
+
+void QuendrixDocumentStore::recordFetched(const cloud::Record& record) {
+  auto name = storeRecordName(record.recordID());
+  if (!name) return;
+  const std::string archived = SyncSystemFields::archive(record);
+  try {
+    // Read and written in one turn of the store's queue: no other write of
+    // the row comes between the comparison and this one.
+    onQueue("recordFetched(_:)", [&] {
+      std::optional<std::string> storedTag;
+      {
+        StoreStatement st(db_, std::string("SELECT ") + (name->content ? "bytesSystemFields" : "changeTag") +
+                                   " FROM documents WHERE docID = ?;");
+        st.text(name->docID.uuidString());
+        if (!st.step()) return;
+        if (!name->content) {
+          storedTag = storeColumnOptionalText(st.get(), 0);
+        } else if (const auto stored = storeColumnBlob(st.get(), 0)) {
+          if (const auto known = SyncSystemFields::unarchive(*stored)) storedTag = known->recordChangeTag;
+        }
+      }
+      if (record.recordChangeTag && storedTag && cloud::changeTagPrecedes(*record.recordChangeTag, *storedTag))
+        return;
+      if (name->content) {
+        StoreStatement st(db_, "UPDATE documents SET bytesSystemFields = ? WHERE docID = ?;");
+        st.blob(archived).text(name->docID.uuidString()).run();
+      } else {
+        StoreStatement st(db_, "UPDATE documents SET systemFields = ?, changeTag = ? WHERE docID = ?;");
+        st.blob(archived).text(record.recordChangeTag).text(name->docID.uuidString()).run();
+      }
+    });
   } catch (const StoreError&) {
   }
 }

@@ -102,7 +102,16 @@ class QuendrixDocumentStore : public SyncStateStore {
   std::optional<std::string> metaString(const std::string& key);
   void setMetaString(const std::optional<std::string>& text, const std::string& key);
 
+  // Writes the row. Its change tag and its two records' system fields are
+  // the engine's, which writes them from its own threads (setSystemFields,
+  // setChangeTag, recordWasSaved, recordFetched, forgetRecord): they are
+  // taken from a row that is new here only, and an existing row keeps its
+  // own, so a row read before a save was recorded never writes the older
+  // ones back. clearSystemFields forgets them on purpose.
   void upsert(const DocumentRow& row);
+  // The row no longer names any record on the server (its tag and both
+  // records' system fields go).
+  void clearSystemFields(const UUID& docID);
   std::optional<DocumentRow> row(const UUID& docID);
   std::optional<DocumentRow> row(const std::string& relativePath);
   std::optional<DocumentRow> rowReferencedPath(const std::string& referencedPath);
@@ -128,6 +137,13 @@ class QuendrixDocumentStore : public SyncStateStore {
   void setChangeTag(const std::optional<std::string>& tag, const cloud::RecordID& id) override;
   std::optional<cloud::Record> lastKnownRecord(const cloud::RecordID& id) override;
   void recordWasSaved(const cloud::Record& record) override;
+  // A record a fetch of the synchroniser's own read (a download's): its
+  // system fields go in as recordWasSaved puts them, unless the row holds a
+  // later copy of that record by its change tag, which stays. Such a fetch
+  // may hand its record on after a save or a delivery of the engine's that
+  // read the server after it: a row's tag never moves backwards, or the
+  // next save would be built on a stale base and refused.
+  void recordFetched(const cloud::Record& record);
   void forgetRecord(const cloud::RecordID& id) override;
 
  private:

@@ -191,6 +191,11 @@ void QuendrixDocumentSync::setFetchedHook(std::function<void(const UUID&)> hook)
   fetchedHook_ = std::move(hook);
 }
 
+void QuendrixDocumentSync::setFetchedRecordHook(std::function<void(const cloud::Record&)> hook) {
+  std::lock_guard lock(stateLock);
+  fetchedRecordHook_ = std::move(hook);
+}
+
 void QuendrixDocumentSync::requestDownload(const UUID& id) {
   std::function<void(const UUID&)> starter;
   {

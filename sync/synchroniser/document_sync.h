@@ -321,6 +321,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // before the install is queued (on the download's thread, not `work`);
   // none by default. A test delivers a newer record there.
   void setFetchedHook(std::function<void(const UUID&)> hook);
+  // Called with each record a download's fetch read, before the row takes
+  // its system fields (on the cloud client's thread); none by default. A
+  // test holds a fetch there while a newer record reaches the store.
+  void setFetchedRecordHook(std::function<void(const cloud::Record&)> hook);
 
   // ---- the way down ------------------------------------------------------------
   // Brings the document's bytes here and answers its file; every caller of one
@@ -457,7 +461,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // Whether a relative path from another device stays inside the folder once
   // symbolic links of its folders are followed.
   bool remotePathInside(const std::string& relativePath) const;
-  std::optional<std::string> sanitizedRemotePath(const QDDocumentRecord& record) const;
+  // The relative path a received record names, made safe by the path rules
+  // (pieces that lead up or out, hidden or empty ones and controls go, long
+  // names are cut); one that had to change is logged with what was sent.
+  std::string receivedRelativePath(const QDDocumentRecord& record) const;
   // Whether the file filter lets a file at this relative path in (true
   // without a filter): received records of other kinds are refused.
   bool opensKindOf(const std::string& relativePath);
@@ -606,6 +613,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::function<void(const Path&)> outboxCopyHook_;
   std::function<void(const Path&)> installHook_;
   std::function<void(const UUID&)> fetchedHook_;
+  std::function<void(const cloud::Record&)> fetchedRecordHook_;
   // Outbox copies in a row that a writer tore, per document.
   std::map<UUID, int> tornCopies_;
   static constexpr int kMaxTornCopies = 3;

@@ -143,6 +143,7 @@ void QuendrixDocumentSync::unenrollRow(Row row) {
   row.bytesSystemFields.reset();
   try {
     store_->upsert(row);
+    store_->clearSystemFields(row.docID);
   } catch (const std::exception&) {
   }
 }
@@ -243,6 +244,7 @@ void QuendrixDocumentSync::recreateAfterRemoteDeletion(const UUID& id) {
     row.pendingMask = initialPendingMask(id) | Pending::rename;
     try {
       store_->upsert(row);
+      store_->clearSystemFields(id);
     } catch (const std::exception&) {
     }
     queuePendingSends(row);

@@ -649,9 +649,14 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
   };
   auto store = store_;
   const Path incoming = incomingDirectory_;
-  callbacks.perRecordResult = [store, bytesID, box, incoming, id](const cloud::RecordID& rid,
-                                                                   const cloud::Record* record,
-                                                                   const cloud::CloudError* error) {
+  std::function<void(const cloud::Record&)> recordHook;
+  {
+    std::lock_guard lock(stateLock);
+    recordHook = fetchedRecordHook_;
+  }
+  callbacks.perRecordResult = [store, bytesID, box, incoming, id, recordHook](const cloud::RecordID& rid,
+                                                                               const cloud::Record* record,
+                                                                               const cloud::CloudError* error) {
     const bool isBytes = rid == bytesID;
     if (error) {
       if (!isBytes) return;
@@ -663,9 +668,10 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
       return;
     }
     if (!record) return;
+    if (recordHook) recordHook(*record);
+    // Ordered by change tag against what the engine stored meanwhile.
     try {
-      store->setSystemFields(SyncSystemFields::archive(*record), isBytes ? std::nullopt : record->recordChangeTag,
-                             isBytes, id);
+      store->recordFetched(*record);
     } catch (const std::exception&) {
     }
     if (!isBytes) {

@@ -429,6 +429,7 @@ void QuendrixDocumentSync::takeOutOfSync(const UUID& id, bool keepLocalFile) {
       row->systemFields.reset();
       row->bytesSystemFields.reset();
       store_->upsert(*row);
+      store_->clearSystemFields(row->docID);
     } else {
       if (row->bytesState == QuendrixDocumentStore::BytesState::local && localFileExists(*row)) {
         const Path place = fileURL(*row);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "sync/core/text_cut.h"
 #include "sync/documents/file_ops.h"
 #include "sync/synchroniser/document_sync.h"
 #include "sync/synchroniser/path_rules.h"
@@ -144,9 +145,15 @@ void QuendrixDocumentSync::applyFetchedBatch(const std::vector<FetchedPair>& bat
   emitChange(QuendrixDocumentChange::listChanged());
 }
 
-std::optional<std::string> QuendrixDocumentSync::sanitizedRemotePath(const QDDocumentRecord& record) const {
-  if (record.relativePath.empty()) return std::nullopt;
-  return QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
+std::string QuendrixDocumentSync::receivedRelativePath(const QDDocumentRecord& record) const {
+  std::string path = QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
+  if (!record.relativePath.empty() && path != record.relativePath) {
+    // What was sent is shown without its controls and cut: the log is one line.
+    logLine("\u00AB" + record.name + "\u00BB from " + record.deviceName + ": the path it was sent under, \u00AB" +
+            cutText(QuendrixPathRules::withoutControls(record.relativePath), 512) +
+            "\u00BB, is not one to write here \u2014 taken as " + path);
+  }
+  return path;
 }
 
 bool QuendrixDocumentSync::remotePathInside(const std::string& relativePath) const {
@@ -284,7 +291,7 @@ void QuendrixDocumentSync::insertRemoteDocument(const QDDocumentRecord& record) 
             ") waits for that device to send it whole");
     return;
   }
-  const std::string P = QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
+  const std::string P = receivedRelativePath(record);
   if (!opensKindOf(P)) {
     // A file of a kind this application does not open never comes here.
     logLine("\u00AB" + record.name + "\u00BB from " + record.deviceName + " not taken: " +
@@ -387,7 +394,7 @@ void QuendrixDocumentSync::autoDownloadIfSmall(const Row& row) {
 
 void QuendrixDocumentSync::applyRemoteName(Row& row, const QDDocumentRecord& record) {
   if (record.relativePath.empty()) return;
-  const std::string R = QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
+  const std::string R = receivedRelativePath(record);
   const std::string C = row.cloudPath.value_or(row.relativePath);
   row.cloudPath = R;
   if (R == row.relativePath) {

@@ -629,6 +629,7 @@ void QuendrixDocumentSync::resetAfterAccountChange() {
       row.pendingMask = row.enrolled ? initialPendingMask(row.docID) : 0;
       try {
         store_->upsert(row);
+        store_->clearSystemFields(row.docID);
       } catch (const std::exception&) {
       }
     } else {

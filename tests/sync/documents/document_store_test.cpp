@@ -92,11 +92,54 @@ TEST(DocumentStore, RowsRoundTripEveryColumnAndSurviveReopening) {
   again.setMetaData(std::nullopt, "never");
   again.setMetaData(std::string("\xff\xfe", 2), "binary");
   EXPECT_FALSE(again.metaString("binary"));
-  // An upsert replaces every column.
+  // An upsert replaces every column but the engine's, which only
+  // clearSystemFields forgets.
   Row bare = storeRow("Bare");
   bare.docID = full.docID;
   again.upsert(bare);
+  Row kept = bare;
+  kept.changeTag = full.changeTag;
+  kept.systemFields = full.systemFields;
+  kept.bytesSystemFields = full.bytesSystemFields;
+  EXPECT_EQ(again.row(full.docID), kept);
+  again.clearSystemFields(full.docID);
   EXPECT_EQ(again.row(full.docID), bare);
+}
+
+// The engine records saves from its own threads while the synchroniser
+// holds rows it read before: writing such a row back, whatever tags it
+// carries (older ones, or none when it was read before the first save),
+// leaves the tags the engine recorded.
+TEST(DocumentStoreStateStore, ARowReadBeforeASaveWasRecordedKeepsTheSavesTags) {
+  test::TempFolder tmp;
+  auto store = std::make_shared<Store>(tmp.path() / "s.sqlite", "quendrixsync.store.stale");
+  const cloud::ZoneID zone{"Zone"};
+  for (const bool firstSave : {false, true}) {
+    SCOPED_TRACE(firstSave ? "read before the first save" : "read before a later save");
+    Row row = storeRow("Doc");
+    store->upsert(row);
+    const cloud::RecordID docID{vsync::QuendrixDocsSchema::recordName(row.docID), zone};
+    const cloud::RecordID bytesID{vsync::QuendrixDocsSchema::bytesRecordName(row.docID), zone};
+    auto save = [&](const cloud::RecordID& id, const char* type, const char* tag) {
+      cloud::Record r(type, id);
+      r.recordChangeTag = tag;
+      store->recordWasSaved(r);
+    };
+    if (!firstSave) {
+      save(docID, "QDDocument", "5");
+      save(bytesID, "QDDocumentBytes", "6");
+    }
+    Row read = *store->row(row.docID);
+    save(docID, "QDDocument", "9");
+    save(bytesID, "QDDocumentBytes", "a");
+    read.name = "Renamed";
+    store->upsert(read);
+    const auto after = store->row(row.docID);
+    EXPECT_EQ(after->name, "Renamed");
+    EXPECT_EQ(after->changeTag, std::optional<std::string>("9"));
+    EXPECT_EQ(store->lastKnownRecord(docID)->recordChangeTag, std::optional<std::string>("9"));
+    EXPECT_EQ(store->lastKnownRecord(bytesID)->recordChangeTag, std::optional<std::string>("a"));
+  }
 }
 
 TEST(DocumentStore, AnOldFileGainsItsFiveColumnsOnce) {
@@ -287,6 +330,61 @@ TEST(DocumentStoreStateStore, EngineStateAndRecordBookkeeping) {
   state.recordWasSaved(lost);
   EXPECT_FALSE(store->row(stranger));
   EXPECT_FALSE(state.lastKnownRecord(lost.recordID()));
+}
+
+// A record a download's fetch read lands only when it is no older than the
+// copy of that record the row holds: a fetch handed on after a save or a
+// delivery that read the server later never moves the row's tag back.
+TEST(DocumentStoreStateStore, AFetchedRecordNeverMovesATagBackwards) {
+  test::TempFolder tmp;
+  auto store = std::make_shared<Store>(tmp.path() / "s.sqlite", "quendrixsync.store.fetched");
+  const cloud::ZoneID zone{"Zone"};
+  const struct {
+    const char* name;
+    bool bytes;
+    std::optional<std::string> stored;  // the tag the row holds (none: no copy)
+    std::optional<std::string> fetched;
+    bool lands;
+  } cases[] = {
+      {"older document record", false, "8", "6", false},
+      {"older by more digits", false, "10", "f", false},
+      {"newer document record", false, "6", "8", true},
+      {"the same document record", false, "8", "8", true},
+      {"a document record the row has none of", false, std::nullopt, "6", true},
+      {"a stored tag that does not read", false, "x", "6", true},
+      {"a fetched tag that does not read", false, "8", "x", true},
+      {"older content record", true, "8", "6", false},
+      {"newer content record", true, "6", "8", true},
+      {"a content record the row has none of", true, std::nullopt, "6", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Row row = storeRow("Doc");
+    store->upsert(row);
+    const cloud::RecordID id{c.bytes ? vsync::QuendrixDocsSchema::bytesRecordName(row.docID)
+                                     : vsync::QuendrixDocsSchema::recordName(row.docID),
+                             zone};
+    const char* type = c.bytes ? "QDDocumentBytes" : "QDDocument";
+    if (c.stored) {
+      cloud::Record saved(type, id);
+      saved.recordChangeTag = c.stored;
+      store->recordWasSaved(saved);
+    }
+    cloud::Record fetched(type, id);
+    fetched.recordChangeTag = c.fetched;
+    store->recordFetched(fetched);
+    const auto known = store->lastKnownRecord(id);
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->recordChangeTag, c.lands ? c.fetched : c.stored);
+    // The content record's copy leaves the row's tag; the document record's
+    // tag and copy go together.
+    EXPECT_EQ(store->row(row.docID)->changeTag,
+              c.bytes ? std::nullopt : (c.lands ? c.fetched : c.stored));
+  }
+  // No row: nothing is created.
+  const auto stranger = vsync::UUID::random();
+  store->recordFetched(cloud::Record("QDDocument", {vsync::QuendrixDocsSchema::recordName(stranger), zone}));
+  EXPECT_FALSE(store->row(stranger));
 }
 
 }  // namespace

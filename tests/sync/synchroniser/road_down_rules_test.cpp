@@ -619,6 +619,34 @@ TEST(SynchroniserInstall, ANewerRecordHeardMeanwhileStaysInTheRow) {
   }
 }
 
+// The engine records a save of the document from its own thread while an
+// install on `work` holds the row it read before: the install's write of the
+// row leaves the tags that save recorded (the next saves are built on them).
+TEST(SynchroniserInstall, ASaveRecordedDuringAnInstallKeepsItsTags) {
+  DownDevice t;
+  const UUID id = t.synced("Report.pdf", synctest::pdfBytes("v1"));
+  const auto ids = t.d.sync->recordIDs({id});
+  auto saved = [&](const cloud::RecordID& rid, const std::string& type, const char* tag) {
+    cloud::Record r(type, rid);
+    r.recordChangeTag = tag;
+    t.d.sync->store().recordWasSaved(r);
+  };
+  saved(ids[0], QuendrixDocsSchema::RecordType::document, "5");
+  saved(ids[1], QuendrixDocsSchema::RecordType::bytes, "6");
+  t.d.sync->setInstallHook([&](const std::filesystem::path&) {
+    saved(ids[0], QuendrixDocsSchema::RecordType::document, "9");
+    saved(ids[1], QuendrixDocsSchema::RecordType::bytes, "a");
+  });
+  const std::string v2 = synctest::pdfBytes("v2 from Laptop A");
+  auto version = downFetched(t, v2, downRecord(id, "Report.pdf", "", 0, 2e9));
+  t.d.onWork([&] { return t.d.sync->installFetchedVersion(version, id); });
+  EXPECT_EQ(synctest::readFile(t.d.docs() / "Report.pdf"), v2);
+  EXPECT_EQ(t.row(id)->syncedHash, version.hash);
+  EXPECT_EQ(t.row(id)->changeTag, std::optional<std::string>("9"));
+  EXPECT_EQ(t.d.sync->store().lastKnownRecord(ids[0])->recordChangeTag, std::optional<std::string>("9"));
+  EXPECT_EQ(t.d.sync->store().lastKnownRecord(ids[1])->recordChangeTag, std::optional<std::string>("a"));
+}
+
 TEST(SynchroniserInstall, AnEditThatPutBackSizeAndTimeIsKept) {
   DownDevice t;
   const UUID id = t.synced("Report.pdf", synctest::pdfBytes("aaaa"));

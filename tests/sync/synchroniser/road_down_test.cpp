@@ -840,6 +840,78 @@ TEST(SynchroniserRoadDown, ReceivedNamesAreMadeSafeAndOtherKindsStayAway) {
   EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "renamed.sh"));
 }
 
+// A peer of the account saves document records whose paths lead up and out
+// of the folder or name an absolute place: a computer that holds the
+// documents renames them inside its folder, one that meets them first makes
+// them there, each says so in its log, and no byte lands outside.
+TEST(SynchroniserRoadDown, APeersPathsThatLeadOutStayInsideTheFolder) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_paths_out");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto absolute = two.tmp.path() / "abs" / "Abs.pdf";
+  const struct {
+    std::string name, sent, taken;
+  } cases[] = {
+      {"One", "../../Escape.pdf", "Escape.pdf"},
+      {"Two", "Sub/../../../Up.pdf", "Sub/Up.pdf"},
+      {"Three", "../../Moved/Three.pdf", "Moved/Three.pdf"},
+      {"Four", absolute.string(), absolute.relative_path().string()},
+  };
+  std::vector<UUID> ids;
+  for (const auto& c : cases) ids.push_back(two.enrolOnA(c.name + ".pdf", synctest::pdfBytes(c.name)));
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& c : cases)
+      if (!downHas(*two.b, c.name + ".pdf", synctest::pdfBytes(c.name))) return false;
+    return TwoComputers::settled(*two.b);
+  }));
+  // A is away; the peer moves every record by its own client.
+  two.a.reset();
+  cloud::CloudClient peer(cluster->settingsFor(two.account.role), two.account.password);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(ids[i]), QuendrixDocsSchema::zoneID("pdf")};
+    auto record = cloudtest::fetch(peer, docID).record;
+    ASSERT_TRUE(record);
+    record->set("relativePath", cases[i].sent);
+    const auto saved = cloudtest::save(peer, *record);
+    ASSERT_TRUE(saved.saved) << cases[i].sent;
+  }
+  // C meets the documents for the first time.
+  synctest::Device c(two.tmp.path() / "C", synctest::cloudFor(*cluster, two.account.role, two.account.password));
+  ASSERT_EQ(c.sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  for (auto* d : {two.b.get(), &c}) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto& k = cases[i];
+      SCOPED_TRACE(k.sent);
+      EXPECT_TRUE(synctest::pump([&] {
+        for (auto* e : {two.b.get(), &c})
+          if (!e->sync->engine().isFetchRequestRunning()) e->sync->engine().requestFetch();
+        return downHas(*d, k.taken, synctest::pdfBytes(k.name));
+      })) << stateOf("device", *d, ids[i]);
+      EXPECT_EQ(d->row(ids[i]).relativePath, k.taken);
+      EXPECT_TRUE(d->logged("\u00AB" + k.name + "\u00BB from Test PC: the path it was sent under, \u00AB" + k.sent +
+                            "\u00BB, is not one to write here \u2014 taken as " + k.taken));
+    }
+  }
+  // Whatever holds the documents' bytes lies in a device's own folders.
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(two.tmp.path(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kind;
+    if (!it->is_regular_file(kind)) continue;
+    const std::string rel = it->path().lexically_relative(two.tmp.path()).string();
+    const auto bytes = synctest::readFile(it->path());
+    for (const auto& k : cases)
+      if (bytes == synctest::pdfBytes(k.name)) {
+        EXPECT_TRUE(rel.starts_with("A/") || rel.starts_with("B/") || rel.starts_with("C/")) << rel;
+      }
+  }
+  EXPECT_FALSE(std::filesystem::exists(absolute));
+  for (const char* outside : {"Escape.pdf", "Up.pdf", "Moved"})
+    EXPECT_FALSE(std::filesystem::exists(two.tmp.path() / outside)) << outside;
+}
+
 // A's file moves on while a version of it waits to go up; a send refused on
 // the server's change tag then meets that version, which A sent itself: A
 // takes no download of its own bytes and sends the file as it is now.
@@ -940,6 +1012,87 @@ TEST(SynchroniserRoadDown, ANewerRecordHeardDuringADownloadComesDownAfterIt) {
            row.contentHash == h2 && row.remoteHash == h2;
   })) << stateOf("B", *two.b, id);
   EXPECT_FALSE(holdsSomewhere(*two.b, v1)) << "no conflict copy of the first edit";
+}
+
+// B's download of A's first edit has read the document record when the
+// record of A's second edit reaches B's store; only then does the download
+// hand its record on. The row keeps the newer record's tag (B's next saves
+// are built on it), and B ends on the second edit with the server's tags.
+TEST(SynchroniserRoadDown, ALateRecordOfADownloadNeverPutsAnOlderTagBack) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_late_record");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b); }));
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+
+  // B's next download stops once it has read the document record, until
+  // the test lets it go on (or a minute passed).
+  auto held = std::make_shared<std::promise<void>>();
+  auto heldNow = held->get_future();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
+    if (record.recordID() != docID || !armed->exchange(false)) return;
+    held->set_value();
+    released.wait_for(std::chrono::seconds(60));
+  });
+  struct Release {
+    std::shared_ptr<std::promise<void>> p;
+    ~Release() {
+      try {
+        p->set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } letGo{release};
+  auto tagOf = [](synctest::Device& d, const cloud::RecordID& rid) -> std::optional<std::string> {
+    if (auto k = d.sync->store().lastKnownRecord(rid)) return k->recordChangeTag;
+    return std::nullopt;
+  };
+  // The tag the store holds when the held download's version is installed.
+  std::mutex seenLock;
+  std::optional<std::optional<std::string>> atInstall;
+  two.b->sync->setInstallHook([&](const std::filesystem::path&) {
+    std::lock_guard lock(seenLock);
+    if (!atInstall) atInstall = tagOf(*two.b, docID);
+  });
+
+  const auto save = [&](const std::string& bytes) {
+    synctest::writeFile(two.a->docs() / "Plan.pdf", bytes);
+    two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+    two.a->sync->waitUntilIdle();
+    EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  };
+  save(synctest::pdfBytes("second"));
+  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+      << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  const std::string v2 = synctest::pdfBytes("third");
+  save(v2);
+  const auto newest = tagOf(*two.a, docID);
+  ASSERT_TRUE(newest);
+  ASSERT_TRUE(two.until([&] { return tagOf(*two.b, docID) == newest; })) << stateOf("B", *two.b, id);
+  release->set_value();
+
+  ASSERT_TRUE(synctest::pump([&] {
+    std::lock_guard lock(seenLock);
+    return atInstall.has_value();
+  })) << stateOf("B", *two.b, id);
+  {
+    std::lock_guard lock(seenLock);
+    EXPECT_EQ(*atInstall, newest) << "the late record put its older tag back";
+  }
+  EXPECT_TRUE(two.until([&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v2) && TwoComputers::settled(*two.b) && row.syncedHash == row.contentHash;
+  })) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(two.b->row(id).changeTag, newest);
+  EXPECT_EQ(tagOf(*two.b, bytesID), tagOf(*two.a, bytesID));
 }
 
 // A fetch reads the server, then A saves a newer version (renamed, new
@@ -1367,6 +1520,155 @@ TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
   EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE record_name = '" +
                               QuendrixDocsSchema::bytesRecordName(id) + "'"),
             "1");
+}
+
+}  // namespace
+
+namespace {
+
+// B's link stalls while B downloads A's newer version (the document record
+// read, the bytes asked for, nothing answered and nothing closed): B's work
+// queue and the window's queue go on, the download fails after the answer
+// time-out saying the server cannot be reached, B keeps its version and the
+// row says the newer one waits; once the link passes again it comes down.
+TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stalled_fetch");
+  auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  synctest::StallingProxy proxy(two.tmp.path() / "proxy", cloud.settings.host, cloud.settings.port);
+  ASSERT_TRUE(proxy.listening());
+  cloud.settings.host = (two.tmp.path() / "proxy").string();
+  cloud.settings.answerTimeoutSeconds = 5;
+  cloud.settings.connectTimeoutSeconds = 5;
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B2", cloud);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  const std::string h0 = two.a->row(id).contentHash;
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b) && two.b->row(id).syncedHash == h0;
+  })) << stateOf("B", *two.b, id);
+
+  // The link stalls once B's next download has read the document record.
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  two.b->sync->setFetchedRecordHook([&proxy, armed, docID](const cloud::Record& record) {
+    if (record.recordID() == docID && armed->exchange(false)) proxy.setStalled(true);
+  });
+  const std::string v1 = synctest::pdfBytes("second", 300000);
+  synctest::writeFile(two.a->docs() / "Plan.pdf", v1);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  const std::string h1 = two.a->row(id).contentHash;
+  ASSERT_TRUE(two.until([&] { return !armed->load() && proxy.held() > 0; })) << stateOf("B", *two.b, id);
+
+  // The stalled call holds neither B's work queue nor the window's.
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(two.b->sync->documents().size(), 1u);
+  two.b->sync->waitUntilIdle();
+  int turned = 0;
+  for (; turned < 10 && proxy.held() > 0; ++turned) synctest::turns(1);
+  EXPECT_EQ(turned, 10) << "the main queue waited on the stalled link";
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 4.5);
+  EXPECT_TRUE(two.b->sync->isDownloading(id));
+
+  ASSERT_TRUE(synctest::pump([&] { return two.b->changeCount(Kind::downloadFailed) > 0; }, 0))
+      << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  for (const auto& c : two.b->changes())
+    if (c.kind == Kind::downloadFailed) {
+      EXPECT_NE(c.message.find("cannot be reached"), std::string::npos) << c.message;
+    }
+  EXPECT_TRUE(two.b->loggedStart("download of " + id.uuidString() + " failed \u2014 "));
+  EXPECT_TRUE(downHas(*two.b, "Plan.pdf", v0));
+  {
+    const auto row = two.b->row(id);
+    EXPECT_EQ(row.syncedHash, h0) << "the row claims a version it does not hold";
+    EXPECT_EQ(row.contentHash, h0);
+    EXPECT_EQ(row.remoteHash, h1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+
+  proxy.setStalled(false);
+  EXPECT_TRUE(two.until([&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v1) && TwoComputers::settled(*two.b) && row.syncedHash == h1 &&
+           row.contentHash == h1;
+  })) << stateOf("B", *two.b, id);
+  EXPECT_EQ(downEntries(two.b->docs()), std::vector<std::string>{"Plan.pdf"});
+}
+
+}  // namespace
+
+namespace {
+
+// The server stops hard while B downloads A's newer version over B's
+// unchanged copy, right after the document record was read: the download
+// fails as a passing failure, B keeps its version whole and its row claims
+// no version it does not hold (the newer one waits), sync says the server
+// is gone; once the server is back the version comes down and a change B
+// made meanwhile of another document goes up.
+TEST(SynchroniserFailedDownloads, TheServerStoppedMidDownloadLeavesTheRowOnWhatItHolds) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_stop_mid_fetch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string v0 = synctest::pdfBytes("first");
+  const UUID id = two.enrolOnA("Plan.pdf", v0);
+  const std::string h0 = two.a->row(id).contentHash;
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Plan.pdf", v0) && TwoComputers::settled(*two.b) && two.b->row(id).syncedHash == h0;
+  }));
+
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  test::CloudCluster* server = cluster;
+  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
+    if (record.recordID() != docID || !armed->exchange(false)) return;
+    *stopped = server->stop("immediate");
+  });
+  const std::string v1 = synctest::pdfBytes("second", 2u << 20);
+  synctest::writeFile(two.a->docs() / "Plan.pdf", v1);
+  two.a->sync->noteLocalChange(two.a->docs() / "Plan.pdf");
+  two.a->sync->waitUntilIdle();
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a) || stopped->load(); }));
+  const std::string h1 = two.a->row(id).contentHash;
+  ASSERT_TRUE(synctest::pump([&] { return stopped->load(); })) << stateOf("B", *two.b, id);
+
+  ASSERT_TRUE(synctest::pump([&] { return !two.b->sync->isDownloading(id); }, 0)) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(downHas(*two.b, "Plan.pdf", v0));
+  EXPECT_EQ(downEntries(two.b->docs()), std::vector<std::string>{"Plan.pdf"}) << "no partial file";
+  {
+    const auto row = two.b->row(id);
+    EXPECT_EQ(row.syncedHash, h0) << "the row claims a version it does not hold";
+    EXPECT_EQ(row.contentHash, h0);
+    EXPECT_EQ(row.remoteHash, h1);
+  }
+  EXPECT_EQ(two.b->sync->failedDownloads().count(id), 1u) << "the version is tried again";
+  // A change made while the server is away waits, and sync says why.
+  const std::string other = synctest::pdfBytes("made while the server was away");
+  synctest::writeFile(two.b->docs() / "Other.pdf", other);
+  const UUID otherID = two.b->sync->enrol(two.b->docs() / "Other.pdf");
+  EXPECT_TRUE(synctest::pump([&] {
+    const auto activity = two.b->sync->engine().settledActivity();
+    return activity.kind == vsync::SyncActivity::Kind::failed &&
+           activity.problem == vsync::SyncActivity::Problem::connectionLost;
+  })) << stateOf("B", *two.b, otherID);
+  EXPECT_FALSE(TwoComputers::settled(*two.b));
+
+  ASSERT_TRUE(cluster->start());
+  EXPECT_TRUE(fetchingFast(two, [&] {
+    const auto row = two.b->row(id);
+    return downHas(*two.b, "Plan.pdf", v1) && row.syncedHash == h1 && TwoComputers::settled(*two.b) &&
+           downHas(*two.a, "Other.pdf", other);
+  })) << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  EXPECT_TRUE(std::filesystem::is_empty(two.b->sync->incomingDirectory()));
+  EXPECT_EQ(two.b->sync->engine().settledActivity().kind, vsync::SyncActivity::Kind::idle);
 }
 
 }  // namespace
