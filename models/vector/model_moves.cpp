@@ -37,10 +37,20 @@ Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
 }
 
 // Edits go to a Transaction, or to an AttrBatch over it (the same calls).
+// text is a transform in the parent's user space; about_origin: the element
+// may turn about a "transform-origin", and the text is written so that it
+// applies before that (a translation needs no such care).
 template <typename Edits>
-void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text) {
+void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text, bool about_origin = true) {
   const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
+  // Readers draw O · (text · old) · O⁻¹ about the origin O: the edit by hand
+  // is text · O · old · O⁻¹, so the text written is O⁻¹ · text · O.
+  if (about_origin)
+    if (const std::optional<svgscene::Point> o = svgscene::transform_origin_point(std::as_const(scene), nid)) {
+      const Mat3 m = Mat3::translate(-o->x, -o->y) * svgscene::parse_transform(text) * Mat3::translate(o->x, o->y);
+      text = svgscene::matrix_string(m);
+    }
   // A transform the style declares wins over the attribute: the new one goes there.
   if (std::optional<std::string> style = svgscene::style_with_transform_before(*el, text)) {
     tx.set_attr(nid, "style", std::move(*style));
@@ -68,6 +78,21 @@ std::vector<uint64_t> outermost(const svgscene::Scene& scene, const std::vector<
   return out;
 }
 
+// Prepends m, a transform of the root's user space, to the element: the
+// world matrix seen from its parent, W⁻¹ · m · W (text, when given, is m's
+// own text, written as it stands where the parent adds nothing).
+void prepend_world(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, const Mat3& m,
+                   const std::string& text = {}) {
+  const Mat3 w = parent_world(scene, nid);
+  Mat3 inv;
+  if (w.is_identity() || !w.invert(inv)) {
+    if (!m.is_identity()) prepend_text(scene, tx, nid, text.empty() ? svgscene::matrix_string(m) : text);
+    return;
+  }
+  const Mat3 local = inv * m * w;
+  if (!local.is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(local));
+}
+
 template <typename Edits>
 void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy) {
   const Mat3 w = parent_world(scene, nid);
@@ -83,7 +108,7 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
       tx.set_attr(nid, "style", std::move(*style));
       return;
     }
-  prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
+  prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")", false);
 }
 
 // filled: given, the rewritten elements that fill with a paint server are
@@ -181,16 +206,10 @@ std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transa
                                         double b, double px, double py, const Mat3& m) {
   MoveResult r = svgscene::bake_scale(std::as_const(scene).root(), tx, nid, a, b, px, py);
   if (r.moved.empty()) {
-    if (!r.fallback.empty() && !m.is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(m));
+    if (!r.fallback.empty()) prepend_world(scene, tx, nid, m);
     return {};
   }
-  for (uint64_t part : outermost(scene, r.fallback)) {
-    // The world matrix seen from the part's parent: W⁻¹ · m · W.
-    const Mat3 w = parent_world(scene, part);
-    Mat3 inv;
-    const Mat3 local = w.invert(inv) ? inv * m * w : m;
-    if (!local.is_identity()) prepend_text(scene, tx, part, svgscene::matrix_string(local));
-  }
+  for (uint64_t part : outermost(scene, r.fallback)) prepend_world(scene, tx, part, m);
   return std::move(r.moved);
 }
 
@@ -253,7 +272,7 @@ void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, co
       if (!linked->is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(*linked));
       continue;
     }
-    prepend_text(scene, tx, nid, text);
+    prepend_world(scene, tx, nid, m, text);
   }
 }
 

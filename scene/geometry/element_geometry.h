@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +62,31 @@ int node_path_relativity(const Node& node);
 // non-element or an absent or empty one.
 Mat3 node_transform(const Node& node);
 
+// A transform t about the point a "transform-origin" value names
+// (read_transform_origin, keywords and percentages of the basis's viewport):
+// t itself when the value is absent, malformed or names the origin.
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis);
+
+// The point the element's transform turns about, in its parent's user space:
+// the "transform-origin" it declares (declared_property), keywords and
+// percentages taken of the viewport it stands in (the nearest "svg" above it,
+// the root's own for the root), as the renderer draws it. Nothing when it
+// declares none that reads, or one at (0, 0). chain runs from the outermost
+// element down to the element (node_chain).
+std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain);
+
+// node_transform about the element's "transform-origin" as drawn: keywords
+// and percentages of the viewport the svg element `viewport` sets up for the
+// element (the root's for the root; none known: null), viewport units of
+// the root's. Walks of a subtree carry the viewport down with child_viewport,
+// and start with viewport_above.
+Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root = nullptr);
+const Node* child_viewport(const Node& parent, const Node* viewport);
+// The viewport the element of that nid stands in (null when none), and the
+// root svg element in root when given.
+const Node* viewport_above(const Scene& scene, uint64_t nid, const Node** root = nullptr);
+std::optional<Point> transform_origin_point(const Scene& scene, uint64_t nid);
+
 // Fills out with the chain of nodes from a child of root down to the node
 // with that nid, both included; false when no node below root has the nid.
 bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
@@ -67,7 +94,8 @@ bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
 bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out);
 
 // Product of the transforms from the outermost element down to the node with
-// that nid, its own included; identity when no node has the nid.
+// that nid, its own included, each about its "transform-origin"; identity
+// when no node has the nid.
 Mat3 world_transform(const Node& root, uint64_t nid);
 Mat3 world_transform(const Scene& scene, uint64_t nid);
 

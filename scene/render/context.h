@@ -17,6 +17,7 @@
 #include "gfx/shader.h"
 #include "scene/core/node.h"
 #include "scene/geometry/aspect_ratio.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
@@ -279,9 +280,6 @@ double own_font_size(const Node& el, double parentSize, double rootSize);
 // "transform-origin" names (keywords and percentages of the viewport).
 Mat3 own_transform(const Node& el, const LengthBasis& basis);
 inline Mat3 own_transform(const Ctx& ctx, const Node& el) { return own_transform(el, length_basis(ctx)); }
-// A transform t about the point a "transform-origin" value names; t itself
-// when the value is absent, malformed or names the origin.
-Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis);
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
 

@@ -204,12 +204,6 @@ double own_font_size(const Node& el, double parentSize, double rootSize) {
   return size;
 }
 
-Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
-  double ox = 0, oy = 0;
-  if (t.is_identity() || !origin || !read_transform_origin(*origin, basis, ox, oy) || (ox == 0 && oy == 0)) return t;
-  return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
-}
-
 bool transform_list_valid(std::string_view t) {
   const size_t n = t.size();
   size_t i = 0;

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "model_test_util.h"
 #include "models/vector/model_moves.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
+#include "scene/render/context.h"
 
 using namespace vxmtest;
 
@@ -287,5 +291,75 @@ TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
     EXPECT_NEAR(drawn.x, wanted.x, 1e-9);
     EXPECT_NEAR(drawn.y, wanted.y, 1e-9);
     expect_undo_all_restores(*m, drawing);
+  }
+}
+
+namespace {
+
+// The corners of a rect as the renderer draws it: each transform of the
+// chain down to it about its "transform-origin", in a 200 x 200 view box.
+std::vector<svgscene::Point> drawn_corners(const VXMSkiaModel& m, std::string_view id) {
+  std::vector<const svgscene::Node*> chain;
+  std::function<bool(const svgscene::Node&)> down = [&](const svgscene::Node& n) {
+    if (n.is_element()) chain.push_back(&n);
+    if (n.is_element() && n.attr("id") == id) return true;
+    for (const svgscene::Node& c : n.children)
+      if (down(c)) return true;
+    if (n.is_element()) chain.pop_back();
+    return false;
+  };
+  if (!down(m.masterScene()->root())) return {};
+  svgscene::LengthBasis basis;
+  basis.viewportWidth = basis.viewportHeight = basis.rootWidth = basis.rootHeight = 200;
+  svgscene::Mat3 w;
+  for (const svgscene::Node* n : chain) w = w * svgscene::own_transform(*n, basis);
+  const svgscene::Node& r = *chain.back();
+  const double x = r.attr_num("x", 0), y = r.attr_num("y", 0);
+  const double x2 = x + r.attr_num("width", 0), y2 = y + r.attr_num("height", 0);
+  return {w.apply(x, y), w.apply(x2, y), w.apply(x2, y2), w.apply(x, y2)};
+}
+
+}  // namespace
+
+// An element that turns about a "transform-origin" (keywords and percentages
+// of the view box, lengths, in its style or attribute; with a transform of
+// its own or none yet) ends where the transform made by hand puts it, and so
+// does one inside a group that turns about its origin.
+TEST(ModelTransform, TransformsKeepWhereATransformOriginDrawsTheElement) {
+  struct Case {
+    const char* name;
+    const char* rect;  // attributes of the rect "r" beside its geometry
+    const char* group;  // attributes of the group around it
+  };
+  const Case cases[] = {
+      {"keyword", R"x(transform="rotate(45)" transform-origin="center")x", ""},
+      {"percentages", R"x(transform="scale(1.5 0.5)" transform-origin="50% 25%")x", ""},
+      {"lengths in the style", R"x(transform="rotate(20)" style="transform-origin: 30px 40px")x", ""},
+      {"no transform yet", R"x(transform-origin="right bottom")x", ""},
+      {"in a turned group", R"x(transform="rotate(10)")x", R"x(transform="rotate(90 100 100) scale(1 2)")x"},
+      {"in a group that turns", R"x(transform="rotate(10)")x", R"x(transform="rotate(90)" transform-origin="center")x"},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"rotate", "shear", "reflect", "scale"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + kind);
+      const std::string drawing = std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200">)x") +
+                                  "<g><title>L</title><g id=\"g\" " + c.group + "><rect id=\"r\" x=\"60\" y=\"70\" " +
+                                  "width=\"40\" height=\"20\" " + c.rect + "/></g></g></svg>";
+      auto m = loaded(drawing);
+      const std::vector<svgscene::Point> before = drawn_corners(*m, "r");
+      ASSERT_EQ(before.size(), 4u);
+      const double sx = 150, sy = 60, angle = 30, px = 90, py = 110;
+      ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "r")}, kind, sx, sy, angle, std::nullopt, 9, px, py, true,
+                                            false, std::nullopt).empty());
+      const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", sx, sy, angle, px, py));
+      const std::vector<svgscene::Point> after = drawn_corners(*m, "r");
+      ASSERT_EQ(after.size(), 4u);
+      for (size_t i = 0; i < 4; ++i) {
+        const svgscene::Point want = t.apply(before[i].x, before[i].y);
+        EXPECT_NEAR(after[i].x, want.x, 1e-6) << "corner " << i;
+        EXPECT_NEAR(after[i].y, want.y, 1e-6) << "corner " << i;
+      }
+      expect_undo_all_restores(*m, drawing);
+    }
   }
 }
