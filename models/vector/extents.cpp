@@ -81,7 +81,7 @@ void walk_worlds(const svgscene::Scene& scene, const Node& top, Visit&& visit) {
   const Node* root = nullptr;
   const Node* above = svgscene::viewport_above(scene, top.nid, &root);
   std::vector<std::tuple<const Node*, Mat3, const Node*>> stack{
-      {&top, svgscene::world_transform(scene, top.nid), svgscene::child_viewport(top, above)}};
+      {&top, svgscene::drawn_world_transform(scene, top.nid), svgscene::child_viewport(top, above)}};
   while (!stack.empty()) {
     auto [n, world, viewport] = stack.back();
     stack.pop_back();
@@ -124,7 +124,7 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 Rect vxm_element_bounds(const svgscene::Scene& scene, const Node& node) {
-  return visual_box(scene, node, svgscene::world_transform(scene, node.nid));
+  return visual_box(scene, node, svgscene::drawn_world_transform(scene, node.nid));
 }
 
 Rect vxm_element_bounds_at(const svgscene::Scene& scene, const Node& node, const Mat3& world) {
@@ -132,7 +132,7 @@ Rect vxm_element_bounds_at(const svgscene::Scene& scene, const Node& node, const
 }
 
 Rect vxm_element_geometry_bounds(const svgscene::Scene& scene, const Node& node) {
-  return geometry_box(scene, node, svgscene::world_transform(scene, node.nid));
+  return geometry_box(scene, node, svgscene::drawn_world_transform(scene, node.nid));
 }
 
 Rect vxm_selection_visual_box(const svgscene::Scene& scene, const std::vector<uint64_t>& nids) {

@@ -28,12 +28,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// World matrix of the node's parent (identity for children of the document).
+// World matrix of the node's parent as drawn (identity for children of the
+// document).
 Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
   uint64_t parent = 0;
   size_t index = 0;
   if (!scene.find_parent_and_index(nid, parent, index)) return {};
-  return svgscene::world_transform(scene, parent);
+  return svgscene::drawn_world_transform(scene, parent);
 }
 
 // Edits go to a Transaction, or to an AttrBatch over it (the same calls).
@@ -56,8 +57,10 @@ void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string t
     tx.set_attr(nid, "style", std::move(*style));
     return;
   }
+  // A transform in error, which readers draw as none, would put the whole
+  // list in error: the new one takes its place.
   const std::string& old = el->attr("transform");
-  if (!old.empty()) {
+  if (!old.empty() && svgscene::read_transform_attribute(old)) {
     text += ' ';
     text += old;
   }
@@ -209,8 +212,14 @@ std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transa
     if (!r.fallback.empty()) prepend_world(scene, tx, nid, m);
     return {};
   }
-  for (uint64_t part : outermost(scene, r.fallback)) prepend_world(scene, tx, part, m);
+  vxm_transform_fallback_parts(scene, tx, r, m);
   return std::move(r.moved);
+}
+
+void vxm_transform_fallback_parts(svgscene::Scene& scene, svgscene::Transaction& tx, const MoveResult& r,
+                                  const Mat3& m) {
+  if (r.moved.empty()) return;
+  for (uint64_t part : outermost(scene, r.fallback)) prepend_world(scene, tx, part, m);
 }
 
 std::optional<Mat3> vxm_kind_matrix(std::string_view kind, std::string_view axis, double sx, double sy,
@@ -244,6 +253,33 @@ bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const s
   if (!el || el->tag != svgscene::kTagText) return false;
   const Node* path = svgscene::text_path_target(scene.root(), *el);
   return path && path != el && std::find(nids.begin(), nids.end(), path->nid) != nids.end();
+}
+
+std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                              std::vector<uint64_t>& nids, const Mat3& m) {
+  // A turn and a move: the glyphs follow the path alike.
+  const double tol = 1e-9;
+  if (std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
+      std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0)
+    return {};
+  std::vector<uint64_t> paths;
+  for (uint64_t nid : nids) {
+    if (!vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
+    const Node* text = std::as_const(scene).find(nid);
+    const Node* path = text ? svgscene::text_path_target(std::as_const(scene).root(), *text) : nullptr;
+    if (path && std::find(paths.begin(), paths.end(), path->nid) == paths.end()) paths.push_back(path->nid);
+  }
+  std::vector<uint64_t> groups;
+  for (uint64_t path : paths) {
+    const Mat3 w = parent_world(scene, path);
+    Mat3 inv;
+    const Mat3 local = w.invert(inv) ? inv * m * w : m;
+    Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
+    if (const uint64_t g = tx.wrap_node_batched(path, std::move(group), 0)) groups.push_back(g);
+    else continue;
+    std::erase(nids, path);
+  }
+  return groups;
 }
 
 std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint64_t nid,

@@ -251,7 +251,8 @@ Mat3 node_transform(const Node& n) {
     if (const std::optional<Mat3> m = parse_css_transform(css)) return *m;
   const Attr* a = n.find_attr("transform");
   if (!a || a->value.empty()) return {};
-  return parse_transform(a->value);
+  // A list in error transforms nothing, as readers draw it.
+  return read_transform_attribute(a->value).value_or(Mat3{});
 }
 
 Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
@@ -315,13 +316,10 @@ const Node* chain_root(const std::vector<const Node*>& chain) {
   return !chain.empty() && chain[0]->is_element() && chain[0]->tag == kTagSvg ? chain[0] : nullptr;
 }
 
-Mat3 drawn_transform(const std::vector<const Node*>& chain, size_t i) {
-  return drawn_node_transform(*chain[i], chain_viewport(chain, i), chain_root(chain));
-}
 
 Mat3 chain_world(const std::vector<const Node*>& chain) {
   Mat3 m;
-  for (size_t i = 0; i < chain.size(); ++i) m = m * drawn_transform(chain, i);
+  for (size_t i = 0; i < chain.size(); ++i) m = m * chain_node_transform(chain, i);
   return m;
 }
 
@@ -333,6 +331,12 @@ Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* ro
   std::optional<std::string> origin;
   if (std::optional<DeclaredProperty> d = declared_property(node, "transform-origin")) origin = std::move(d->value);
   return transform_about_origin(t, origin, origin_basis(viewport, root ? root : viewport));
+}
+
+Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i) {
+  const Node& n = *chain[i];
+  if (!may_declare_origin(n)) return node_transform(n);
+  return drawn_node_transform(n, chain_viewport(chain, i), chain_root(chain));
 }
 
 const Node* child_viewport(const Node& parent, const Node* viewport) {
@@ -369,6 +373,14 @@ bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) {
 Mat3 world_transform(const Node& root, uint64_t nid) {
   std::vector<const Node*> chain;
   if (!node_chain(root, nid, chain)) return {};
+  Mat3 m;
+  for (const Node* n : chain) m = m * node_transform(*n);
+  return m;
+}
+
+Mat3 drawn_world_transform(const Node& root, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!node_chain(root, nid, chain)) return {};
   return chain_world(chain);
 }
 
@@ -377,6 +389,14 @@ bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out)
 }
 
 Mat3 world_transform(const Scene& scene, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain)) return {};
+  Mat3 m;
+  for (const Node* n : chain) m = m * node_transform(*n);
+  return m;
+}
+
+Mat3 drawn_world_transform(const Scene& scene, uint64_t nid) {
   std::vector<const Node*> chain;
   if (!scene.node_chain(nid, chain)) return {};
   return chain_world(chain);

@@ -82,6 +82,9 @@ std::optional<Point> transform_origin_point(const std::vector<const Node*>& chai
 // and start with viewport_above.
 Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root = nullptr);
 const Node* child_viewport(const Node& parent, const Node* viewport);
+// The drawn transform of chain[i] (chain as node_chain gives it), the factor
+// drawn_world_transform takes for it.
+Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i);
 // The viewport the element of that nid stands in (null when none), and the
 // root svg element in root when given.
 const Node* viewport_above(const Scene& scene, uint64_t nid, const Node** root = nullptr);
@@ -94,10 +97,13 @@ bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
 bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out);
 
 // Product of the transforms from the outermost element down to the node with
-// that nid, its own included, each about its "transform-origin"; identity
-// when no node has the nid.
+// that nid, its own included; identity when no node has the nid.
 Mat3 world_transform(const Node& root, uint64_t nid);
 Mat3 world_transform(const Scene& scene, uint64_t nid);
+// The same with each transform about its "transform-origin"
+// (chain_node_transform): the world matrix readers draw the node with.
+Mat3 drawn_world_transform(const Node& root, uint64_t nid);
+Mat3 drawn_world_transform(const Scene& scene, uint64_t nid);
 
 // The host's measurer of text boxes: (root, text element, out box) -> ok.
 using TextBBoxHook = bool (*)(const Node& root, const Node& text, Rect& out);

@@ -21,6 +21,7 @@
 #include "scene/geometry/geom.h"
 #include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/transform.h"
 #include "scene/render/filter.h"
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
@@ -301,13 +302,7 @@ struct MarkerVertex {
 std::vector<MarkerVertex> marker_vertices(const PathData& path);
 void draw_markers(Ctx& ctx, const Node& el, const Style& style, const PathData& path);
 
-// Whether a transform attribute is a list of transforms as written in SVG:
-// each name spelled exactly with the count of numbers it takes, in
-// parentheses, the transforms apart by blanks or one comma. A list in error
-// transforms nothing, as if not given: read_transform_list gives the
-// identity for it.
-bool transform_list_valid(std::string_view text);
-Mat3 read_transform_list(std::string_view text);
+// transform_list_valid and read_transform_list: geometry/transform.h.
 
 // Clips the canvas to a viewport's rectangle (a nested svg's, an instanced
 // symbol's, a marker's): with smooth edges where the canvas turns or skews

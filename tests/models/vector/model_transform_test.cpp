@@ -245,20 +245,41 @@ TEST(ModelTransform, ScaleTakesInheritedGradientsAlongAndCirclesBecomeEllipses) 
 }
 
 // A text lays its glyphs on its path under the path's own transform, in the
-// text's space: transformed with its path, it follows the path's transform
-// (given to the text too, it would reach the text twice); alone, it takes it.
+// text's space: turned with its path, it follows the path's transform (given
+// to the text too, it would reach the text twice); scaled, skewed or flipped
+// with it, its glyphs must take the transform as well, so the text takes it
+// and the path, as the text lays out along it, goes into a group that takes
+// it; alone, the text takes it.
 TEST(ModelTransform, TextOnAPathFollowsItsPath) {
   const std::string drawing =
       R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
       R"x(<path id="p" d="M10 50H90"/><text id="t"><textPath xlink:href="#p">on a path</textPath></text></g></svg>)x";
-  for (const char* kind : {"rotate", "reflect", "scale"}) {
+  for (const char* kind : {"rotate", "reflect", "scale", "shear"}) {
     SCOPED_TRACE(kind);
     auto m = loaded(drawing);
     const VXMStrings both{nid_of(*m, "p"), nid_of(*m, "t")};
     ASSERT_FALSE(m->masterTransformCommit(both, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true, false,
                                           std::nullopt).empty());
-    EXPECT_FALSE(by_id(*m, "t")->has_attr("transform"));
-    EXPECT_NE(m->serializeMasterForSave().value_or(""), drawing);  // the path took it
+    const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", 200, 200, 30, 50, 50));
+    const svgscene::Node* path = by_id(*m, "p");
+    if (std::string_view(kind) == "rotate") {
+      EXPECT_FALSE(by_id(*m, "t")->has_attr("transform"));
+      EXPECT_NE(m->serializeMasterForSave().value_or(""), drawing);  // the path took it
+    } else {
+      const svgscene::Mat3 text = svgscene::parse_transform(by_id(*m, "t")->attr("transform"));
+      for (auto [got, want] : {std::pair{text.a, t.a}, {text.b, t.b}, {text.c, t.c}, {text.d, t.d}, {text.e, t.e},
+                               {text.f, t.f}})
+        EXPECT_NEAR(got, want, 1e-9);
+      EXPECT_EQ(path->attr("d"), "M10 50H90");
+      EXPECT_FALSE(path->has_attr("transform"));
+      // The path's parent: a new group with the same transform.
+      const svgscene::Node* holder =
+          find_by_attr(m->masterScene()->root(), "transform", by_id(*m, "t")->attr("transform"));
+      ASSERT_NE(holder, nullptr);
+      ASSERT_EQ(holder->tag, svgscene::kTagG);
+      ASSERT_EQ(holder->children.size(), 1u);
+      EXPECT_EQ(holder->children[0].attr("id"), "p");
+    }
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "t")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
                                           false, std::nullopt).empty());
     EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
@@ -361,5 +382,78 @@ TEST(ModelTransform, TransformsKeepWhereATransformOriginDrawsTheElement) {
       }
       expect_undo_all_restores(*m, drawing);
     }
+  }
+}
+
+// An uneven scale rewrites the geometry only of what it draws alike either
+// way; a scaled stroke, markers and an image fitted in its own aspect keep
+// the scale as their transform, their widths as written.
+TEST(ModelTransform, UnevenScalesKeepTheTransformWhereGeometryCannotTakeThem) {
+  // Each element "e" is 10 x 20 at (10, 20).
+  const char* rect = R"x(<rect id="e" x="10" y="20" width="10" height="20" )x";
+  const std::string stroked = std::string(rect) + R"x(stroke="black" stroke-width="2"/>)x";
+  const std::string inherited = R"x(<g stroke="red">)x" + std::string(rect) + "/></g>";
+  const std::string marked =
+      R"x(<marker id="m"><rect width="2" height="2"/></marker><path id="e" d="M10 20h10v20" marker-end="url(#m)"/>)x";
+  const std::string plain = std::string(rect) + "/>";
+  const std::string non_scaling = std::string(rect) + R"x(stroke="black" vector-effect="non-scaling-stroke"/>)x";
+  const std::string image = R"x(<image id="e" x="10" y="20" width="10" height="20" href="data:,"/>)x";
+  const std::string image_free =
+      R"x(<image id="e" x="10" y="20" width="10" height="20" href="data:," preserveAspectRatio="none"/>)x";
+  const struct {
+    const char* name;
+    const std::string& element;
+    double sx, sy;
+    bool scale_strokes, kept;  // kept: the transform takes the scale
+  } cases[] = {
+      {"stroked, uneven", stroked, 200, 100, true, true},
+      {"stroke inherited, uneven", inherited, 200, 100, true, true},
+      {"markers, uneven", marked, 200, 100, false, true},
+      {"image in its aspect, uneven", image, 200, 100, false, true},
+      {"stroked, even", stroked, 200, 200, true, false},
+      {"stroked, widths kept by the option", stroked, 200, 100, false, false},
+      {"unstroked, uneven", plain, 200, 100, true, false},
+      {"non-scaling stroke, uneven", non_scaling, 200, 100, true, false},
+      {"image stretched to its box, uneven", image_free, 200, 100, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string drawing = R"x(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title>)x" + c.element +
+                                "</g></svg>";
+    auto m = loaded(drawing);
+    const bool before = m->masterGetScaleStrokes();
+    m->masterSetScaleStrokes(c.scale_strokes);
+    const std::string e = nid_of(*m, "e");
+    const std::string d = by_id(*m, "e")->attr("d");
+    ASSERT_FALSE(m->masterTransformCommit({e}, "scale", c.sx, c.sy, 0, std::nullopt, 9, 0, 0, true, false,
+                                          std::nullopt).empty());
+    m->masterSetScaleStrokes(before);
+    const svgscene::Node* el = by_id(*m, "e");
+    if (c.kept) {
+      EXPECT_EQ(svgscene::parse_transform(el->attr("transform")).a, c.sx / 100);
+      EXPECT_EQ(svgscene::parse_transform(el->attr("transform")).d, c.sy / 100);
+      EXPECT_EQ(el->attr("x") + el->attr("width") + el->attr("d") + el->attr("stroke-width"),
+                (el->has_attr("x") ? std::string("1010") : std::string()) + d +
+                    (el->has_attr("stroke-width") ? "2" : ""));
+    } else {
+      EXPECT_FALSE(el->has_attr("transform")) << el->attr("transform");
+    }
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+// A transform in error is drawn as none: a command's transform takes its
+// place instead of going before it into a list still in error.
+TEST(ModelTransform, ATransformInErrorGivesWayToTheCommand) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title>)x"
+      R"x(<path id="p" d="M30 40L180 155" stroke="green" transform="qwe"/></g></svg>)x";
+  for (const char* kind : {"rotate", "reflect", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "p")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
+                                          false, std::nullopt).empty());
+    EXPECT_EQ(by_id(*m, "p")->attr("transform"), vxm_transform_matrix_text(kind, "", 200, 200, 30, 50, 50));
+    expect_undo_all_restores(*m, drawing);
   }
 }
