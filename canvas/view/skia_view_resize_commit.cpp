@@ -10,6 +10,7 @@
 #include "canvas/core/resize.h"
 #include "canvas/core/transform_text.h"
 #include "canvas/view/skia_view.h"
+#include "models/vector/model_moves.h"
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -94,6 +95,9 @@ void VXMSkiaView::commitResize(bool copy) {
     const svgscene::MoveResult r = svgscene::bake_scale(scene_->root(), tx, nid, s.sx, s.sy, s.ax, s.ay);
     rewritten.insert(rewritten.end(), r.moved.begin(), r.moved.end());
     if (r.moved.empty() && !r.fallback.empty()) tx.set_attr(nid, "transform", scaleMatrixPrepended(startTransform));
+    // The parts of a group left alone (a stroke or an image the scale
+    // would misdraw rewritten, a transformed member) take the scale whole.
+    vxm_transform_fallback_parts(*scene_, tx, r, vxmScaleMatrix(s));
   }
   if (svgscene::scale_strokes() && !rewritten.empty())
     svgscene::scale_stroke_widths(scene_->root(), tx, rewritten, std::sqrt(std::fabs(s.sx * s.sy)));

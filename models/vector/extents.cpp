@@ -77,13 +77,19 @@ bool never_painted(const Node& n) {
 // to descend into a node's children.
 template <typename Visit>
 void walk_worlds(const svgscene::Scene& scene, const Node& top, Visit&& visit) {
-  std::vector<std::pair<const Node*, Mat3>> stack{{&top, svgscene::world_transform(scene, top.nid)}};
+  // Each node with the viewport its children stand in.
+  const Node* root = nullptr;
+  const Node* above = svgscene::viewport_above(scene, top.nid, &root);
+  std::vector<std::tuple<const Node*, Mat3, const Node*>> stack{
+      {&top, svgscene::drawn_world_transform(scene, top.nid), svgscene::child_viewport(top, above)}};
   while (!stack.empty()) {
-    auto [n, world] = stack.back();
+    auto [n, world, viewport] = stack.back();
     stack.pop_back();
     if (!n->is_element() || !visit(*n, world)) continue;
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
-      if (it->is_element()) stack.push_back({&*it, world * svgscene::node_transform(*it)});
+      if (it->is_element())
+        stack.emplace_back(&*it, world * svgscene::drawn_node_transform(*it, viewport, root),
+                           svgscene::child_viewport(*it, viewport));
   }
 }
 
@@ -118,7 +124,7 @@ std::string_view trimmed(std::string_view s) {
 }  // namespace
 
 Rect vxm_element_bounds(const svgscene::Scene& scene, const Node& node) {
-  return visual_box(scene, node, svgscene::world_transform(scene, node.nid));
+  return visual_box(scene, node, svgscene::drawn_world_transform(scene, node.nid));
 }
 
 Rect vxm_element_bounds_at(const svgscene::Scene& scene, const Node& node, const Mat3& world) {
@@ -126,7 +132,7 @@ Rect vxm_element_bounds_at(const svgscene::Scene& scene, const Node& node, const
 }
 
 Rect vxm_element_geometry_bounds(const svgscene::Scene& scene, const Node& node) {
-  return geometry_box(scene, node, svgscene::world_transform(scene, node.nid));
+  return geometry_box(scene, node, svgscene::drawn_world_transform(scene, node.nid));
 }
 
 Rect vxm_selection_visual_box(const svgscene::Scene& scene, const std::vector<uint64_t>& nids) {
@@ -290,7 +296,7 @@ Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint6
   // One walk per listed subtree gives both its visual box (painted nodes
   // only, as vxm_subtree_visual_box) and its area-text frames (every element,
   // as vxm_area_frame_bounds), from the one chain the cover test reads.
-  std::vector<std::tuple<const Node*, Mat3, bool>> stack;
+  std::vector<std::tuple<const Node*, Mat3, bool, const Node*>> stack;
   for (uint64_t nid : nids) {
     const Node* n = scene.find(nid);
     if (!n) continue;
@@ -303,20 +309,27 @@ Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint6
     if (scene.node_chain(nid, chain)) {
       for (size_t i = 0; i + 1 < chain.size() && !covered; ++i)
         covered = std::binary_search(listed.begin(), listed.end(), chain[i]->nid);
-      for (const Node* link : chain) world = world * svgscene::node_transform(*link);
+      const Node* viewport = nullptr;
+      for (const Node* link : chain) {
+        world = world * svgscene::drawn_node_transform(*link, viewport ? viewport : link, chain[0]);
+        viewport = svgscene::child_viewport(*link, viewport);
+      }
     }
     if (covered) continue;
     Rect visual, frames;
-    stack.assign(1, {n, world, true});
+    const Node* root = chain.empty() ? nullptr : chain[0];
+    stack.assign(1, {n, world, true, svgscene::child_viewport(*n, svgscene::viewport_above(scene, nid))});
     while (!stack.empty()) {
-      auto [e, at, painted] = stack.back();
+      auto [e, at, painted, viewport] = stack.back();
       stack.pop_back();
       if (!e->is_element()) continue;
       painted = painted && !never_painted(*e);
       if (painted) visual.add_rect(visual_box(scene, *e, at));
       extents_add_area_frame(*e, at, frames);
       for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
-        if (it->is_element()) stack.emplace_back(&*it, at * svgscene::node_transform(*it), painted);
+        if (it->is_element())
+          stack.emplace_back(&*it, at * svgscene::drawn_node_transform(*it, viewport, root), painted,
+                             svgscene::child_viewport(*it, viewport));
     }
     out.add_rect(visual);
     out.add_rect(frames);

@@ -28,26 +28,39 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// World matrix of the node's parent (identity for children of the document).
+// World matrix of the node's parent as drawn (identity for children of the
+// document).
 Mat3 parent_world(const svgscene::Scene& scene, uint64_t nid) {
   uint64_t parent = 0;
   size_t index = 0;
   if (!scene.find_parent_and_index(nid, parent, index)) return {};
-  return svgscene::world_transform(scene, parent);
+  return svgscene::drawn_world_transform(scene, parent);
 }
 
 // Edits go to a Transaction, or to an AttrBatch over it (the same calls).
+// text is a transform in the parent's user space; about_origin: the element
+// may turn about a "transform-origin", and the text is written so that it
+// applies before that (a translation needs no such care).
 template <typename Edits>
-void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text) {
+void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string text, bool about_origin = true) {
   const Node* el = std::as_const(scene).find(nid);
   if (!el || !el->is_element()) return;
+  // Readers draw O · (text · old) · O⁻¹ about the origin O: the edit by hand
+  // is text · O · old · O⁻¹, so the text written is O⁻¹ · text · O.
+  if (about_origin)
+    if (const std::optional<svgscene::Point> o = svgscene::transform_origin_point(std::as_const(scene), nid)) {
+      const Mat3 m = Mat3::translate(-o->x, -o->y) * svgscene::parse_transform(text) * Mat3::translate(o->x, o->y);
+      text = svgscene::matrix_string(m);
+    }
   // A transform the style declares wins over the attribute: the new one goes there.
   if (std::optional<std::string> style = svgscene::style_with_transform_before(*el, text)) {
     tx.set_attr(nid, "style", std::move(*style));
     return;
   }
+  // A transform in error, which readers draw as none, would put the whole
+  // list in error: the new one takes its place.
   const std::string& old = el->attr("transform");
-  if (!old.empty()) {
+  if (!old.empty() && svgscene::read_transform_attribute(old)) {
     text += ' ';
     text += old;
   }
@@ -68,6 +81,21 @@ std::vector<uint64_t> outermost(const svgscene::Scene& scene, const std::vector<
   return out;
 }
 
+// Prepends m, a transform of the root's user space, to the element: the
+// world matrix seen from its parent, W⁻¹ · m · W (text, when given, is m's
+// own text, written as it stands where the parent adds nothing).
+void prepend_world(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, const Mat3& m,
+                   const std::string& text = {}) {
+  const Mat3 w = parent_world(scene, nid);
+  Mat3 inv;
+  if (w.is_identity() || !w.invert(inv)) {
+    if (!m.is_identity()) prepend_text(scene, tx, nid, text.empty() ? svgscene::matrix_string(m) : text);
+    return;
+  }
+  const Mat3 local = inv * m * w;
+  if (!local.is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(local));
+}
+
 template <typename Edits>
 void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double dx, double dy) {
   const Mat3 w = parent_world(scene, nid);
@@ -83,7 +111,7 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
       tx.set_attr(nid, "style", std::move(*style));
       return;
     }
-  prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")");
+  prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")", false);
 }
 
 // filled: given, the rewritten elements that fill with a paint server are
@@ -181,17 +209,17 @@ std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transa
                                         double b, double px, double py, const Mat3& m) {
   MoveResult r = svgscene::bake_scale(std::as_const(scene).root(), tx, nid, a, b, px, py);
   if (r.moved.empty()) {
-    if (!r.fallback.empty() && !m.is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(m));
+    if (!r.fallback.empty()) prepend_world(scene, tx, nid, m);
     return {};
   }
-  for (uint64_t part : outermost(scene, r.fallback)) {
-    // The world matrix seen from the part's parent: W⁻¹ · m · W.
-    const Mat3 w = parent_world(scene, part);
-    Mat3 inv;
-    const Mat3 local = w.invert(inv) ? inv * m * w : m;
-    if (!local.is_identity()) prepend_text(scene, tx, part, svgscene::matrix_string(local));
-  }
+  vxm_transform_fallback_parts(scene, tx, r, m);
   return std::move(r.moved);
+}
+
+void vxm_transform_fallback_parts(svgscene::Scene& scene, svgscene::Transaction& tx, const MoveResult& r,
+                                  const Mat3& m) {
+  if (r.moved.empty()) return;
+  for (uint64_t part : outermost(scene, r.fallback)) prepend_world(scene, tx, part, m);
 }
 
 std::optional<Mat3> vxm_kind_matrix(std::string_view kind, std::string_view axis, double sx, double sy,
@@ -227,6 +255,33 @@ bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const s
   return path && path != el && std::find(nids.begin(), nids.end(), path->nid) != nids.end();
 }
 
+std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                              std::vector<uint64_t>& nids, const Mat3& m) {
+  // A turn and a move: the glyphs follow the path alike.
+  const double tol = 1e-9;
+  if (std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
+      std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0)
+    return {};
+  std::vector<uint64_t> paths;
+  for (uint64_t nid : nids) {
+    if (!vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
+    const Node* text = std::as_const(scene).find(nid);
+    const Node* path = text ? svgscene::text_path_target(std::as_const(scene).root(), *text) : nullptr;
+    if (path && std::find(paths.begin(), paths.end(), path->nid) == paths.end()) paths.push_back(path->nid);
+  }
+  std::vector<uint64_t> groups;
+  for (uint64_t path : paths) {
+    const Mat3 w = parent_world(scene, path);
+    Mat3 inv;
+    const Mat3 local = w.invert(inv) ? inv * m * w : m;
+    Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
+    if (const uint64_t g = tx.wrap_node_batched(path, std::move(group), 0)) groups.push_back(g);
+    else continue;
+    std::erase(nids, path);
+  }
+  return groups;
+}
+
 std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint64_t nid,
                                              const std::vector<uint64_t>& nids, const Mat3& m) {
   const Node* use = scene.find(nid);
@@ -253,7 +308,7 @@ void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, co
       if (!linked->is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(*linked));
       continue;
     }
-    prepend_text(scene, tx, nid, text);
+    prepend_world(scene, tx, nid, m, text);
   }
 }
 

@@ -20,6 +20,7 @@
 
 namespace svgscene {
 class IdAllocator;
+struct MoveResult;
 class Scene;
 class Transaction;
 }  // namespace svgscene
@@ -44,6 +45,11 @@ void vxm_move_elements(svgscene::Scene& scene, svgscene::Transaction& tx, const 
 // scale's matrix (`m`, in world coordinates) before their transform.
 std::vector<uint64_t> vxm_scale_element(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, double a,
                                         double b, double px, double py, const svgscene::Mat3& m);
+// After a bake that rewrote part of an element (r.moved not empty): each
+// outermost part that fell back takes m, a transform of the root's user
+// space, before its own transform, in its parent's space.
+void vxm_transform_fallback_parts(svgscene::Scene& scene, svgscene::Transaction& tx, const svgscene::MoveResult& r,
+                                  const svgscene::Mat3& m);
 
 // The matrix of a transform kind before it is moved to its pivot: "scale"
 // (percent), "rotate" (degrees, counter-clockwise on screen), "reflect"
@@ -60,6 +66,16 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
 // space, so the transform given to the path takes the text along, and given
 // to the text as well it would reach the text twice.
 bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids);
+
+// A text on a path lays its glyphs along the path in its own space: under a
+// transform that only turns and moves, a text transformed with its path
+// follows it; under any other (a scale, skew or flip, m in the root's user
+// space) its glyphs would keep their size and side. Each listed path a listed
+// text follows is then wrapped in a new group that takes m (the path, its
+// geometry and transform, left as the texts lay out along), and taken out of
+// nids, so that the texts take m themselves. Answers the groups' nids.
+std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                              std::vector<uint64_t>& nids, const svgscene::Mat3& m);
 // For a use whose target is listed too: a use draws its target under the
 // target's own transform, so once the target has taken the transform m the
 // use takes, before its own, what keeps its copy where m alone puts it.

@@ -218,6 +218,7 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
     if (*kind == "scale") {
       const double a = sx / 100, b = sy / 100;
       const Mat3 m = Mat3::translate(pivot.x, pivot.y) * Mat3::scale(a, b) * Mat3::translate(-pivot.x, -pivot.y);
+      vxm_wrap_followed_paths(*_master, tx, targets, m);
       std::vector<uint64_t> rewritten;
       for (uint64_t t : targets) {
         // A text on a path that is scaled too follows it.
@@ -241,7 +242,10 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
         _master->rollback(tx);
         return {};
       }
-      if (!text.empty()) vxm_prepend_transform(*_master, tx, targets, text);
+      if (!text.empty()) {
+        vxm_wrap_followed_paths(*_master, tx, targets, svgscene::parse_transform(text));
+        vxm_prepend_transform(*_master, tx, targets, text);
+      }
     }
     return finishSelectionStep(tx, selection, true);
   });

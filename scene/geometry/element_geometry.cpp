@@ -251,7 +251,121 @@ Mat3 node_transform(const Node& n) {
     if (const std::optional<Mat3> m = parse_css_transform(css)) return *m;
   const Attr* a = n.find_attr("transform");
   if (!a || a->value.empty()) return {};
-  return parse_transform(a->value);
+  // A list in error transforms nothing, as readers draw it.
+  return read_transform_attribute(a->value).value_or(Mat3{});
+}
+
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
+  double ox = 0, oy = 0;
+  if (t.is_identity() || !origin || !read_transform_origin(*origin, basis, ox, oy) || (ox == 0 && oy == 0)) return t;
+  return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
+}
+
+namespace {
+
+// Whether the element may declare a "transform-origin": a cheap look before
+// the declaration is read.
+bool may_declare_origin(const Node& n) {
+  if (!n.is_element()) return false;
+  if (n.find_attr("transform-origin")) return true;
+  const Attr* st = n.find_attr("style");
+  return st && st->value.find("origin") != std::string::npos;
+}
+
+// The viewport an svg element sets up for what it holds: its viewBox's size,
+// else its width and height; zero where neither reads.
+void svg_viewport(const Node& svg, LengthBasis& b) {
+  b.viewportWidth = b.viewportHeight = 0;
+  if (const Attr* vb = svg.find_attr("viewBox")) {
+    const std::vector<Point> pairs = parse_points(vb->value);
+    if (pairs.size() == 2 && pairs[1].x > 0 && pairs[1].y > 0) {
+      b.viewportWidth = pairs[1].x;
+      b.viewportHeight = pairs[1].y;
+      return;
+    }
+  }
+  const LengthBasis none;
+  double v;
+  if (const Attr* w = svg.find_attr("width"); w && read_length(w->value, LengthAxis::X, none, v) && v > 0)
+    b.viewportWidth = v;
+  if (const Attr* h = svg.find_attr("height"); h && read_length(h->value, LengthAxis::Y, none, v) && v > 0)
+    b.viewportHeight = v;
+}
+
+// The basis the transform origin of an element is read with: its viewport,
+// that of the root for viewport units.
+LengthBasis origin_basis(const Node* viewport, const Node* root) {
+  LengthBasis b;
+  if (root) {
+    svg_viewport(*root, b);
+    b.rootWidth = b.viewportWidth;
+    b.rootHeight = b.viewportHeight;
+  }
+  if (viewport && viewport != root) svg_viewport(*viewport, b);
+  return b;
+}
+
+// The viewport chain[i] stands in (null when none).
+const Node* chain_viewport(const std::vector<const Node*>& chain, size_t i) {
+  for (size_t k = i; k-- > 0;)
+    if (chain[k]->is_element() && chain[k]->tag == kTagSvg) return chain[k];
+  return i == 0 && chain[0]->is_element() && chain[0]->tag == kTagSvg ? chain[0] : nullptr;
+}
+
+const Node* chain_root(const std::vector<const Node*>& chain) {
+  return !chain.empty() && chain[0]->is_element() && chain[0]->tag == kTagSvg ? chain[0] : nullptr;
+}
+
+
+Mat3 chain_world(const std::vector<const Node*>& chain) {
+  Mat3 m;
+  for (size_t i = 0; i < chain.size(); ++i) m = m * chain_node_transform(chain, i);
+  return m;
+}
+
+}  // namespace
+
+Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root) {
+  const Mat3 t = node_transform(node);
+  if (t.is_identity() || !may_declare_origin(node)) return t;
+  std::optional<std::string> origin;
+  if (std::optional<DeclaredProperty> d = declared_property(node, "transform-origin")) origin = std::move(d->value);
+  return transform_about_origin(t, origin, origin_basis(viewport, root ? root : viewport));
+}
+
+Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i) {
+  const Node& n = *chain[i];
+  if (!may_declare_origin(n)) return node_transform(n);
+  return drawn_node_transform(n, chain_viewport(chain, i), chain_root(chain));
+}
+
+const Node* child_viewport(const Node& parent, const Node* viewport) {
+  return parent.is_element() && parent.tag == kTagSvg ? &parent : viewport;
+}
+
+const Node* viewport_above(const Scene& scene, uint64_t nid, const Node** root) {
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain) || chain.empty()) return nullptr;
+  if (root) *root = chain_root(chain);
+  return chain_viewport(chain, chain.size() - 1);
+}
+
+std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain) {
+  if (chain.empty() || !may_declare_origin(*chain.back())) return std::nullopt;
+  const std::optional<DeclaredProperty> d = declared_property(*chain.back(), "transform-origin");
+  double x = 0, y = 0;
+  const LengthBasis basis = origin_basis(chain_viewport(chain, chain.size() - 1), chain_root(chain));
+  if (!d || !read_transform_origin(d->value, basis, x, y) || (x == 0 && y == 0))
+    return std::nullopt;
+  return Point{x, y};
+}
+
+std::optional<Point> transform_origin_point(const Scene& scene, uint64_t nid) {
+  const Node* n = scene.find(nid);
+  if (!n || !may_declare_origin(*n)) return std::nullopt;
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain)) return std::nullopt;
+  return transform_origin_point(chain);
 }
 
 bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) { return chain_to(root, nid, out); }
@@ -264,6 +378,12 @@ Mat3 world_transform(const Node& root, uint64_t nid) {
   return m;
 }
 
+Mat3 drawn_world_transform(const Node& root, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!node_chain(root, nid, chain)) return {};
+  return chain_world(chain);
+}
+
 bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out) {
   return scene.node_chain(nid, out);
 }
@@ -274,6 +394,12 @@ Mat3 world_transform(const Scene& scene, uint64_t nid) {
   Mat3 m;
   for (const Node* n : chain) m = m * node_transform(*n);
   return m;
+}
+
+Mat3 drawn_world_transform(const Scene& scene, uint64_t nid) {
+  std::vector<const Node*> chain;
+  if (!scene.node_chain(nid, chain)) return {};
+  return chain_world(chain);
 }
 
 namespace {

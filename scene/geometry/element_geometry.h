@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +62,34 @@ int node_path_relativity(const Node& node);
 // non-element or an absent or empty one.
 Mat3 node_transform(const Node& node);
 
+// A transform t about the point a "transform-origin" value names
+// (read_transform_origin, keywords and percentages of the basis's viewport):
+// t itself when the value is absent, malformed or names the origin.
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis);
+
+// The point the element's transform turns about, in its parent's user space:
+// the "transform-origin" it declares (declared_property), keywords and
+// percentages taken of the viewport it stands in (the nearest "svg" above it,
+// the root's own for the root), as the renderer draws it. Nothing when it
+// declares none that reads, or one at (0, 0). chain runs from the outermost
+// element down to the element (node_chain).
+std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain);
+
+// node_transform about the element's "transform-origin" as drawn: keywords
+// and percentages of the viewport the svg element `viewport` sets up for the
+// element (the root's for the root; none known: null), viewport units of
+// the root's. Walks of a subtree carry the viewport down with child_viewport,
+// and start with viewport_above.
+Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root = nullptr);
+const Node* child_viewport(const Node& parent, const Node* viewport);
+// The drawn transform of chain[i] (chain as node_chain gives it), the factor
+// drawn_world_transform takes for it.
+Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i);
+// The viewport the element of that nid stands in (null when none), and the
+// root svg element in root when given.
+const Node* viewport_above(const Scene& scene, uint64_t nid, const Node** root = nullptr);
+std::optional<Point> transform_origin_point(const Scene& scene, uint64_t nid);
+
 // Fills out with the chain of nodes from a child of root down to the node
 // with that nid, both included; false when no node below root has the nid.
 bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out);
@@ -70,6 +100,10 @@ bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out)
 // that nid, its own included; identity when no node has the nid.
 Mat3 world_transform(const Node& root, uint64_t nid);
 Mat3 world_transform(const Scene& scene, uint64_t nid);
+// The same with each transform about its "transform-origin"
+// (chain_node_transform): the world matrix readers draw the node with.
+Mat3 drawn_world_transform(const Node& root, uint64_t nid);
+Mat3 drawn_world_transform(const Scene& scene, uint64_t nid);
 
 // The host's measurer of text boxes: (root, text element, out box) -> ok.
 using TextBBoxHook = bool (*)(const Node& root, const Node& text, Rect& out);

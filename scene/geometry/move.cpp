@@ -17,6 +17,7 @@
 #include "scene/core/scene.h"
 #include "scene/core/thread_crew.h"
 #include "scene/core/writer.h"
+#include "scene/geometry/aspect_ratio.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/lengths.h"
@@ -1048,8 +1049,10 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
     return;
   }
   std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
+  // A transform in error is drawn as none: kept behind the move, it would
+  // put the move in error too.
   const std::string& old = el->attr("transform");
-  if (!old.empty()) append_transform(t, old);
+  if (!old.empty() && read_transform_attribute(old)) append_transform(t, old);
   edits.set_attr(nid, "transform", std::move(t));
 }
 
@@ -1385,6 +1388,10 @@ bool transform_pattern_tiles() { return g_transform_pattern_tiles; }
 
 namespace {
 
+struct Computed;
+std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain, std::string_view name);
+bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el, uint64_t nid);
+
 // Bakes a scale into one non-group element; false when it must fall back.
 bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world, double sx, double sy, double px,
                 double py) {
@@ -1402,12 +1409,21 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
     }
     case kTagRect:
     case kTagImage: {
-      if (!plain_numbers(*el, {"x", "y", "width", "height"})) return false;
+      if (!plain_numbers(*el, {"x", "y", "width", "height", "rx", "ry"})) return false;
       const double w = num("width"), h = num("height");
+      // The corners' radii scale with the sides; one radius given stands
+      // for both, and scaled unevenly the other is written.
+      const bool has_rx = !el->attr("rx").empty(), has_ry = !el->attr("ry").empty();
+      const double rx = num("rx"), ry = num("ry");
       set_num(tx, nid, "x", sx * num("x") + ex + std::min(sx * w, 0.0));
       set_num(tx, nid, "y", sy * num("y") + ey + std::min(sy * h, 0.0));
       if (el->has_attr("width")) set_num(tx, nid, "width", std::fabs(sx * w));
       if (el->has_attr("height")) set_num(tx, nid, "height", std::fabs(sy * h));
+      if (el->tag == kTagRect && (has_rx || has_ry)) {
+        const bool uneven = std::fabs(sx) != std::fabs(sy);
+        if (has_rx || uneven) set_num(tx, nid, "rx", std::fabs(sx) * (has_rx ? rx : ry));
+        if (has_ry || uneven) set_num(tx, nid, "ry", std::fabs(sy) * (has_ry ? ry : rx));
+      }
       break;
     }
     case kTagCircle: {
@@ -1450,8 +1466,13 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
 }  // namespace
 
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
+  const bool uneven = std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-12 * std::max(std::fabs(sx), std::fabs(sy));
   return bake_tree(root, tx, nid, false,
                    [&](const Node* el, uint64_t id, const Mat3& world) {
+                     // Scaled unevenly, a stroke, its markers and an image kept
+                     // in its aspect change shape: only the transform draws
+                     // them as the scale made by hand does.
+                     if (uneven && scales_evenly_only(root, tx, *el, id)) return false;
                      return scale_leaf(tx, el, id, world, sx, sy, px, py);
                    });
 }
@@ -1475,6 +1496,28 @@ std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain
 }
 
 // Whether an element declares its font size (or fonts through its style).
+// Whether the element draws something a geometry rewritten for an uneven
+// scale would misdraw: a stroke that scales with it (the scale strokes option
+// on, no non-scaling stroke), markers, an image fitted to its box in its own
+// aspect.
+bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el, uint64_t nid) {
+  if (el.tag == kTagImage) {
+    const std::optional<DeclaredProperty> ar = declared_property(el, "preserveAspectRatio");
+    return !(ar && parse_preserve_aspect_ratio(ar->value).none);
+  }
+  std::vector<const Node*> chain = ancestry(root, tx, nid);
+  if (chain.empty() || chain.front() != &el) chain = {&el};
+  for (const char* marker : {"marker-start", "marker-mid", "marker-end"})
+    if (const std::optional<Computed> m = computed_inherited(chain, marker); m && !url_ref_id(m->value).empty())
+      return true;
+  if (!scale_strokes()) return false;
+  if (const std::optional<DeclaredProperty> effect = declared_property(el, "vector-effect");
+      effect && trim_lower(effect->value) == "non-scaling-stroke")
+    return false;
+  const std::optional<Computed> paint = computed_inherited(chain, "stroke");
+  return paint && trim_lower(paint->value) != "none";
+}
+
 bool declares_font(const Node& el) {
   if (el.find_attr("font-size")) return true;
   const Attr* style = el.find_attr("style");

@@ -189,4 +189,56 @@ void transform_path(PathData& path, const Mat3& m) {
   path.cmds = std::move(out);
 }
 
+bool transform_list_valid(std::string_view t) {
+  const size_t n = t.size();
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < n && is_geom_space(t[i])) ++i;
+  };
+  blanks();
+  while (i < n) {
+    const size_t start = i;
+    while (i < n && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'))) ++i;
+    const std::string_view name = t.substr(start, i - start);
+    blanks();
+    if (i >= n || t[i] != '(') return false;
+    ++i;
+    blanks();
+    if (i < n && t[i] == ',') return false;
+    int count = 0;
+    size_t end = i;  // just after the last number
+    for (double x; scan_number(t, i, x); end = i) ++count;
+    if (t.substr(end, i - end).find(',') != std::string_view::npos) return false;
+    blanks();
+    if (i >= n || t[i] != ')') return false;
+    ++i;
+    const bool counted = name == "matrix"                          ? count == 6
+                         : name == "translate" || name == "scale" ? count == 1 || count == 2
+                         : name == "rotate"                        ? count == 1 || count == 3
+                         : name == "skewX" || name == "skewY"      ? count == 1
+                                                                   : false;
+    if (!counted) return false;
+    blanks();
+    if (i < n && t[i] == ',') {
+      ++i;
+      blanks();
+      if (i >= n) return false;
+    }
+  }
+  return true;
+}
+
+Mat3 read_transform_list(std::string_view text) { return transform_list_valid(text) ? parse_transform(text) : Mat3{}; }
+
+std::optional<Mat3> read_transform_attribute(std::string_view tv) {
+  for (size_t i = 1; i < tv.size(); ++i)
+    if (((tv[i - 1] >= '0' && tv[i - 1] <= '9') || tv[i - 1] == '.') &&
+        ((tv[i] >= 'a' && tv[i] <= 'z' && tv[i] != 'e') || tv[i] == '%')) {
+      if (std::optional<Mat3> m = parse_css_transform(tv)) return m;
+      break;
+    }
+  if (!transform_list_valid(tv)) return std::nullopt;
+  return parse_transform(tv);
+}
+
 }  // namespace svgscene

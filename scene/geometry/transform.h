@@ -15,6 +15,20 @@ namespace svgscene {
 // identity for empty text. Malformed text keeps the items read before it.
 Mat3 parse_transform(std::string_view text);
 
+// Whether a transform attribute is a list of transforms as written in SVG:
+// each name spelled exactly with the count of numbers it takes, in
+// parentheses, the transforms apart by blanks or one comma. A list in error
+// transforms nothing, as if not given: read_transform_list gives the
+// identity for it.
+bool transform_list_valid(std::string_view text);
+Mat3 read_transform_list(std::string_view text);
+
+// A "transform" attribute as readers draw it: one with units in it
+// ("translate(20px, 30px)", "rotate(1rad)") read in the property's form when
+// it reads so, else a valid list; nothing when readers draw no transform for
+// it (a list in error).
+std::optional<Mat3> read_transform_attribute(std::string_view text);
+
 // The matrix of a "transform" declared in a style (as css_transform_as_attribute
 // reads it), empty when the declaration is one readers drop (a unit they do
 // not take, text they cannot read): then the element's attribute holds.

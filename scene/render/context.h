@@ -17,9 +17,11 @@
 #include "gfx/shader.h"
 #include "scene/core/node.h"
 #include "scene/geometry/aspect_ratio.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/geometry/geom.h"
 #include "scene/geometry/lengths.h"
 #include "scene/geometry/path_data.h"
+#include "scene/geometry/transform.h"
 #include "scene/render/filter.h"
 #include "scene/render/renderer.h"
 #include "scene/render/style.h"
@@ -279,9 +281,6 @@ double own_font_size(const Node& el, double parentSize, double rootSize);
 // "transform-origin" names (keywords and percentages of the viewport).
 Mat3 own_transform(const Node& el, const LengthBasis& basis);
 inline Mat3 own_transform(const Ctx& ctx, const Node& el) { return own_transform(el, length_basis(ctx)); }
-// A transform t about the point a "transform-origin" value names; t itself
-// when the value is absent, malformed or names the origin.
-Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis);
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
 
@@ -303,13 +302,7 @@ struct MarkerVertex {
 std::vector<MarkerVertex> marker_vertices(const PathData& path);
 void draw_markers(Ctx& ctx, const Node& el, const Style& style, const PathData& path);
 
-// Whether a transform attribute is a list of transforms as written in SVG:
-// each name spelled exactly with the count of numbers it takes, in
-// parentheses, the transforms apart by blanks or one comma. A list in error
-// transforms nothing, as if not given: read_transform_list gives the
-// identity for it.
-bool transform_list_valid(std::string_view text);
-Mat3 read_transform_list(std::string_view text);
+// transform_list_valid and read_transform_list: geometry/transform.h.
 
 // Clips the canvas to a viewport's rectangle (a nested svg's, an instanced
 // symbol's, a marker's): with smooth edges where the canvas turns or skews

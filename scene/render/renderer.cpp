@@ -204,53 +204,6 @@ double own_font_size(const Node& el, double parentSize, double rootSize) {
   return size;
 }
 
-Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
-  double ox = 0, oy = 0;
-  if (t.is_identity() || !origin || !read_transform_origin(*origin, basis, ox, oy) || (ox == 0 && oy == 0)) return t;
-  return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
-}
-
-bool transform_list_valid(std::string_view t) {
-  const size_t n = t.size();
-  size_t i = 0;
-  auto blanks = [&] {
-    while (i < n && is_geom_space(t[i])) ++i;
-  };
-  blanks();
-  while (i < n) {
-    const size_t start = i;
-    while (i < n && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'))) ++i;
-    const std::string_view name = t.substr(start, i - start);
-    blanks();
-    if (i >= n || t[i] != '(') return false;
-    ++i;
-    blanks();
-    if (i < n && t[i] == ',') return false;
-    int count = 0;
-    size_t end = i;  // just after the last number
-    for (double x; scan_number(t, i, x); end = i) ++count;
-    if (t.substr(end, i - end).find(',') != std::string_view::npos) return false;
-    blanks();
-    if (i >= n || t[i] != ')') return false;
-    ++i;
-    const bool counted = name == "matrix"                          ? count == 6
-                         : name == "translate" || name == "scale" ? count == 1 || count == 2
-                         : name == "rotate"                        ? count == 1 || count == 3
-                         : name == "skewX" || name == "skewY"      ? count == 1
-                                                                   : false;
-    if (!counted) return false;
-    blanks();
-    if (i < n && t[i] == ',') {
-      ++i;
-      blanks();
-      if (i >= n) return false;
-    }
-  }
-  return true;
-}
-
-Mat3 read_transform_list(std::string_view text) { return transform_list_valid(text) ? parse_transform(text) : Mat3{}; }
-
 Mat3 own_transform(const Node& el, const LengthBasis& basis) {
   // The transform property of the element's style stands above its
   // attribute (a sheet's has been written into the attribute).

@@ -184,6 +184,14 @@ READER_DIFFERS = [
     # unfiltered). The move draws the image through a use that takes its
     # second move back; Chromium, which draws the cycle round once in the
     # source, draws it round once more through the use.
+    # rsvg-convert 2.54 draws every transform-origin as 0 0 (the source of
+    # structure/transform-origin/center.svg leaves its red square uncovered); a
+    # transform road writes its matrix outside the element's origin, which
+    # Chromium draws as the source wrapped in the same transform.
+    *[("rsvg-convert", road, "structure/transform-origin/*.svg",
+       "rsvg-convert draws transform-origin as 0 0; Chromium draws the save as the source wrapped in the "
+       "same transform")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
     ("chromium", "[mn][ou][vd]*e*", "filters/feImage/self-recursive.svg",
      "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
      "when it goes through a use"),

@@ -380,3 +380,31 @@ TEST_F(ResizeGestureTest, ImagesScaleAndTurnByTheirHandles) {
     view->setActiveTool("select");
   }
 }
+
+// Scaled unevenly by a handle, a group rewritten in part scales as a whole:
+// its stroked member, which keeps the scale in its transform (its stroke
+// would be misdrawn rewritten), takes it as well as the plain one's geometry.
+TEST_F(ResizeGestureTest, AGroupRewrittenInPartScalesAsAWholeByTheHandle) {
+  bindDrawing(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)x"
+              R"x(<title>Layer 1</title><g id="g"><rect id="plain" x="10" y="10" width="50" height="50"/>)x"
+              R"x(<rect id="stroked" x="60" y="10" width="50" height="50" fill="none" stroke="#000"/></g></g></svg>)x",
+              800, 400);
+  loaded = *model->serializeMasterForSave();
+  view->setActiveTool("select");
+  select("g");
+  const svgscene::Rect before = view->selectionWorldBBox();
+  const QPointF from = grip("e");
+  drag(from, {from.x() + (at(before.xmax + (before.xmax - before.xmin) / 2, 0).x() - at(before.xmax, 0).x()),
+              from.y()});
+  ASSERT_EQ(model->undoLabel(), "Scale");
+  const svgscene::Mat3 t = svgscene::parse_transform(el("stroked")->attr("transform"));
+  EXPECT_NEAR(t.a, 1.5, 1e-6);
+  EXPECT_NEAR(t.d, 1, 1e-6);
+  EXPECT_EQ(el("stroked")->attr("width"), "50");
+  EXPECT_FALSE(el("plain")->find_attr("transform"));
+  EXPECT_NEAR(num("plain", "width"), 75, 1e-6);
+  // Both stand where the scale of the whole group puts them.
+  EXPECT_NEAR(t.apply(110, 10).x, before.xmin + 1.5 * (110 - before.xmin), 1e-6);
+  EXPECT_NEAR(num("plain", "x"), before.xmin + 1.5 * (10 - before.xmin), 1e-6);
+  undoToLoaded();
+}

@@ -9,6 +9,7 @@
 
 #include "engines/native/command_fakes.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/transform.h"
 
 using namespace enginetest;
 
@@ -169,8 +170,12 @@ TEST(GeometryOnADrawing, WidthWithScalingStrokesUsesTheFactor196) {
   const nlohmann::json after = d.page_box({"a", "b"});
   EXPECT_NEAR(after["w"].get<double>(), 210, 1e-9);  // 196 + 10 × 1.4
   EXPECT_NEAR(after["x"].get<double>(), before["x"].get<double>(), 1e-9);
-  EXPECT_NEAR(std::strtod(d.attr("a", "stroke-width").c_str(), nullptr), 14, 1e-9);
-  EXPECT_NEAR(std::strtod(d.attr("a", "width").c_str(), nullptr), 40 * 1.96, 1e-9);
+  // The scale is uneven: the stroked rect keeps it in its transform (a
+  // stroke width cannot take 1.96 across and 1 down), its width as written.
+  EXPECT_NEAR(svgscene::parse_transform(d.attr("a", "transform")).a, 1.96, 1e-9);
+  EXPECT_NEAR(svgscene::parse_transform(d.attr("a", "transform")).d, 1, 1e-9);
+  EXPECT_EQ(d.attr("a", "stroke-width"), "10");
+  EXPECT_EQ(d.attr("a", "width"), "40");
 }
 
 TEST(GeometryOnADrawing, ReferencePointsStayInPlace) {

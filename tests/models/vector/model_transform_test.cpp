@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "model_test_util.h"
 #include "models/vector/model_moves.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
+#include "scene/render/context.h"
 
 using namespace vxmtest;
 
@@ -241,20 +245,41 @@ TEST(ModelTransform, ScaleTakesInheritedGradientsAlongAndCirclesBecomeEllipses) 
 }
 
 // A text lays its glyphs on its path under the path's own transform, in the
-// text's space: transformed with its path, it follows the path's transform
-// (given to the text too, it would reach the text twice); alone, it takes it.
+// text's space: turned with its path, it follows the path's transform (given
+// to the text too, it would reach the text twice); scaled, skewed or flipped
+// with it, its glyphs must take the transform as well, so the text takes it
+// and the path, as the text lays out along it, goes into a group that takes
+// it; alone, the text takes it.
 TEST(ModelTransform, TextOnAPathFollowsItsPath) {
   const std::string drawing =
       R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
       R"x(<path id="p" d="M10 50H90"/><text id="t"><textPath xlink:href="#p">on a path</textPath></text></g></svg>)x";
-  for (const char* kind : {"rotate", "reflect", "scale"}) {
+  for (const char* kind : {"rotate", "reflect", "scale", "shear"}) {
     SCOPED_TRACE(kind);
     auto m = loaded(drawing);
     const VXMStrings both{nid_of(*m, "p"), nid_of(*m, "t")};
     ASSERT_FALSE(m->masterTransformCommit(both, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true, false,
                                           std::nullopt).empty());
-    EXPECT_FALSE(by_id(*m, "t")->has_attr("transform"));
-    EXPECT_NE(m->serializeMasterForSave().value_or(""), drawing);  // the path took it
+    const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", 200, 200, 30, 50, 50));
+    const svgscene::Node* path = by_id(*m, "p");
+    if (std::string_view(kind) == "rotate") {
+      EXPECT_FALSE(by_id(*m, "t")->has_attr("transform"));
+      EXPECT_NE(m->serializeMasterForSave().value_or(""), drawing);  // the path took it
+    } else {
+      const svgscene::Mat3 text = svgscene::parse_transform(by_id(*m, "t")->attr("transform"));
+      for (auto [got, want] : {std::pair{text.a, t.a}, {text.b, t.b}, {text.c, t.c}, {text.d, t.d}, {text.e, t.e},
+                               {text.f, t.f}})
+        EXPECT_NEAR(got, want, 1e-9);
+      EXPECT_EQ(path->attr("d"), "M10 50H90");
+      EXPECT_FALSE(path->has_attr("transform"));
+      // The path's parent: a new group with the same transform.
+      const svgscene::Node* holder =
+          find_by_attr(m->masterScene()->root(), "transform", by_id(*m, "t")->attr("transform"));
+      ASSERT_NE(holder, nullptr);
+      ASSERT_EQ(holder->tag, svgscene::kTagG);
+      ASSERT_EQ(holder->children.size(), 1u);
+      EXPECT_EQ(holder->children[0].attr("id"), "p");
+    }
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "t")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
                                           false, std::nullopt).empty());
     EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
@@ -286,6 +311,149 @@ TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
     const svgscene::Point wanted = (t * svgscene::Mat3::translate(0, 40)).apply(10, 10);
     EXPECT_NEAR(drawn.x, wanted.x, 1e-9);
     EXPECT_NEAR(drawn.y, wanted.y, 1e-9);
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+namespace {
+
+// The corners of a rect as the renderer draws it: each transform of the
+// chain down to it about its "transform-origin", in a 200 x 200 view box.
+std::vector<svgscene::Point> drawn_corners(const VXMSkiaModel& m, std::string_view id) {
+  std::vector<const svgscene::Node*> chain;
+  std::function<bool(const svgscene::Node&)> down = [&](const svgscene::Node& n) {
+    if (n.is_element()) chain.push_back(&n);
+    if (n.is_element() && n.attr("id") == id) return true;
+    for (const svgscene::Node& c : n.children)
+      if (down(c)) return true;
+    if (n.is_element()) chain.pop_back();
+    return false;
+  };
+  if (!down(m.masterScene()->root())) return {};
+  svgscene::LengthBasis basis;
+  basis.viewportWidth = basis.viewportHeight = basis.rootWidth = basis.rootHeight = 200;
+  svgscene::Mat3 w;
+  for (const svgscene::Node* n : chain) w = w * svgscene::own_transform(*n, basis);
+  const svgscene::Node& r = *chain.back();
+  const double x = r.attr_num("x", 0), y = r.attr_num("y", 0);
+  const double x2 = x + r.attr_num("width", 0), y2 = y + r.attr_num("height", 0);
+  return {w.apply(x, y), w.apply(x2, y), w.apply(x2, y2), w.apply(x, y2)};
+}
+
+}  // namespace
+
+// An element that turns about a "transform-origin" (keywords and percentages
+// of the view box, lengths, in its style or attribute; with a transform of
+// its own or none yet) ends where the transform made by hand puts it, and so
+// does one inside a group that turns about its origin.
+TEST(ModelTransform, TransformsKeepWhereATransformOriginDrawsTheElement) {
+  struct Case {
+    const char* name;
+    const char* rect;  // attributes of the rect "r" beside its geometry
+    const char* group;  // attributes of the group around it
+  };
+  const Case cases[] = {
+      {"keyword", R"x(transform="rotate(45)" transform-origin="center")x", ""},
+      {"percentages", R"x(transform="scale(1.5 0.5)" transform-origin="50% 25%")x", ""},
+      {"lengths in the style", R"x(transform="rotate(20)" style="transform-origin: 30px 40px")x", ""},
+      {"no transform yet", R"x(transform-origin="right bottom")x", ""},
+      {"in a turned group", R"x(transform="rotate(10)")x", R"x(transform="rotate(90 100 100) scale(1 2)")x"},
+      {"in a group that turns", R"x(transform="rotate(10)")x", R"x(transform="rotate(90)" transform-origin="center")x"},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"rotate", "shear", "reflect", "scale"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + kind);
+      const std::string drawing = std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 200">)x") +
+                                  "<g><title>L</title><g id=\"g\" " + c.group + "><rect id=\"r\" x=\"60\" y=\"70\" " +
+                                  "width=\"40\" height=\"20\" " + c.rect + "/></g></g></svg>";
+      auto m = loaded(drawing);
+      const std::vector<svgscene::Point> before = drawn_corners(*m, "r");
+      ASSERT_EQ(before.size(), 4u);
+      const double sx = 150, sy = 60, angle = 30, px = 90, py = 110;
+      ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "r")}, kind, sx, sy, angle, std::nullopt, 9, px, py, true,
+                                            false, std::nullopt).empty());
+      const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", sx, sy, angle, px, py));
+      const std::vector<svgscene::Point> after = drawn_corners(*m, "r");
+      ASSERT_EQ(after.size(), 4u);
+      for (size_t i = 0; i < 4; ++i) {
+        const svgscene::Point want = t.apply(before[i].x, before[i].y);
+        EXPECT_NEAR(after[i].x, want.x, 1e-6) << "corner " << i;
+        EXPECT_NEAR(after[i].y, want.y, 1e-6) << "corner " << i;
+      }
+      expect_undo_all_restores(*m, drawing);
+    }
+  }
+}
+
+// An uneven scale rewrites the geometry only of what it draws alike either
+// way; a scaled stroke, markers and an image fitted in its own aspect keep
+// the scale as their transform, their widths as written.
+TEST(ModelTransform, UnevenScalesKeepTheTransformWhereGeometryCannotTakeThem) {
+  // Each element "e" is 10 x 20 at (10, 20).
+  const char* rect = R"x(<rect id="e" x="10" y="20" width="10" height="20" )x";
+  const std::string stroked = std::string(rect) + R"x(stroke="black" stroke-width="2"/>)x";
+  const std::string inherited = R"x(<g stroke="red">)x" + std::string(rect) + "/></g>";
+  const std::string marked =
+      R"x(<marker id="m"><rect width="2" height="2"/></marker><path id="e" d="M10 20h10v20" marker-end="url(#m)"/>)x";
+  const std::string plain = std::string(rect) + "/>";
+  const std::string non_scaling = std::string(rect) + R"x(stroke="black" vector-effect="non-scaling-stroke"/>)x";
+  const std::string image = R"x(<image id="e" x="10" y="20" width="10" height="20" href="data:,"/>)x";
+  const std::string image_free =
+      R"x(<image id="e" x="10" y="20" width="10" height="20" href="data:," preserveAspectRatio="none"/>)x";
+  const struct {
+    const char* name;
+    const std::string& element;
+    double sx, sy;
+    bool scale_strokes, kept;  // kept: the transform takes the scale
+  } cases[] = {
+      {"stroked, uneven", stroked, 200, 100, true, true},
+      {"stroke inherited, uneven", inherited, 200, 100, true, true},
+      {"markers, uneven", marked, 200, 100, false, true},
+      {"image in its aspect, uneven", image, 200, 100, false, true},
+      {"stroked, even", stroked, 200, 200, true, false},
+      {"stroked, widths kept by the option", stroked, 200, 100, false, false},
+      {"unstroked, uneven", plain, 200, 100, true, false},
+      {"non-scaling stroke, uneven", non_scaling, 200, 100, true, false},
+      {"image stretched to its box, uneven", image_free, 200, 100, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string drawing = R"x(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title>)x" + c.element +
+                                "</g></svg>";
+    auto m = loaded(drawing);
+    const bool before = m->masterGetScaleStrokes();
+    m->masterSetScaleStrokes(c.scale_strokes);
+    const std::string e = nid_of(*m, "e");
+    const std::string d = by_id(*m, "e")->attr("d");
+    ASSERT_FALSE(m->masterTransformCommit({e}, "scale", c.sx, c.sy, 0, std::nullopt, 9, 0, 0, true, false,
+                                          std::nullopt).empty());
+    m->masterSetScaleStrokes(before);
+    const svgscene::Node* el = by_id(*m, "e");
+    if (c.kept) {
+      EXPECT_EQ(svgscene::parse_transform(el->attr("transform")).a, c.sx / 100);
+      EXPECT_EQ(svgscene::parse_transform(el->attr("transform")).d, c.sy / 100);
+      EXPECT_EQ(el->attr("x") + el->attr("width") + el->attr("d") + el->attr("stroke-width"),
+                (el->has_attr("x") ? std::string("1010") : std::string()) + d +
+                    (el->has_attr("stroke-width") ? "2" : ""));
+    } else {
+      EXPECT_FALSE(el->has_attr("transform")) << el->attr("transform");
+    }
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+// A transform in error is drawn as none: a command's transform takes its
+// place instead of going before it into a list still in error.
+TEST(ModelTransform, ATransformInErrorGivesWayToTheCommand) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg"><g><title>L</title>)x"
+      R"x(<path id="p" d="M30 40L180 155" stroke="green" transform="qwe"/></g></svg>)x";
+  for (const char* kind : {"rotate", "reflect", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "p")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
+                                          false, std::nullopt).empty());
+    EXPECT_EQ(by_id(*m, "p")->attr("transform"), vxm_transform_matrix_text(kind, "", 200, 200, 30, 50, 50));
     expect_undo_all_restores(*m, drawing);
   }
 }

@@ -298,6 +298,22 @@ TEST(MoveElements, TranslateByTransform) {
   }
 }
 
+// A transform attribute in error is drawn as none: world matrices read it
+// so, and a move by the transform takes its place (kept behind the move, it
+// would put the whole list in error and the element would stay).
+TEST(MoveElements, ATransformInErrorIsDrawnAsNoneAndGivesWayToTheMove) {
+  SceneDoc doc(R"SVG(<svg><rect id="bad" transform="qwe"/><rect id="part" transform="translate(10) qwe"/>)SVG"
+               R"SVG(<rect id="units" transform="translate(2px)"/></svg>)SVG");
+  EXPECT_TRUE(world_transform(doc.scene, doc.nid("part")).is_identity());
+  EXPECT_EQ(world_transform(doc.scene, doc.nid("units")).e, 2);
+  edit(doc, [&](Transaction& tx) {
+    for (const char* id : {"bad", "part", "units"}) translate_by_transform(doc.scene.root(), tx, doc.nid(id), 1, 2);
+  });
+  EXPECT_EQ(doc.attr("bad", "transform"), "translate(1,2)");
+  EXPECT_EQ(doc.attr("part", "transform"), "translate(1,2)");
+  EXPECT_EQ(doc.attr("units", "transform"), "translate(1,2) translate(2px)");
+}
+
 TEST(MoveElements, ShiftAttrAndTransformOnly) {
   SceneDoc doc(R"SVG(<svg><text id="t" x="1.5px" y="2 3" dx="q">a</text><g id="g"><rect clip-path="url(#c)"/></g><clipPath id="c"/></svg>)SVG");
   edit(doc, [&](Transaction& tx) {
@@ -426,6 +442,9 @@ TEST(PaintServers, FollowBakedScales) {
                R"SVG(<g stroke="url(#h)"><rect id="a" width="1" height="1" style="fill:url(#p)"/></g>)SVG"
                R"SVG(<rect id="b" width="1" height="1" fill="url(#bb)" stroke="url(#q)"/></svg>)SVG");
   const std::string before = doc.text();
+  // Widths kept as written: the uneven scale bakes into the stroked rects.
+  const bool strokes = scale_strokes();
+  set_scale_strokes(false);
   for (bool patterns : {false, true}) {
     edit(doc, [&](Transaction& tx) {
       std::vector<uint64_t> moved;
@@ -445,6 +464,7 @@ TEST(PaintServers, FollowBakedScales) {
     doc.scene.undo();
     EXPECT_EQ(doc.text(), before);
   }
+  set_scale_strokes(strokes);
 }
 
 TEST(PaintServers, StrokesFollowToo) {
@@ -587,6 +607,11 @@ TEST(ScaleBaking, Shapes) {
       {R"SVG(<svg><polygon id="e" points="1 1 2 2 3 text"/></svg>)SVG", 2, 2, 0, 0, {{"points", "2,2 4,4  3 text"}}},
       {R"SVG(<svg><polyline id="e" points="1 1 2 2 3"/></svg>)SVG", 2, 2, 0, 0, {{"points", "2,2 4,4  3"}}},
       {R"SVG(<svg><path id="e" d="M0 0 A10 5 0 0 1 20 0"/></svg>)SVG", 2, 3, 0, 0, {{"d", "M0,0 A20,15 0 0 1 40,0 "}}},
+      // The corners' radii scale with the sides; one given stands for both.
+      {R"SVG(<svg><rect id="e" width="10" height="10" rx="2" ry="1"/></svg>)SVG", 2, 2, 0, 0, {{"rx", "4"}, {"ry", "2"}}},
+      {R"SVG(<svg><rect id="e" width="10" height="10" rx="2"/></svg>)SVG", 2, 2, 0, 0, {{"rx", "4"}, {"ry", ""}}},
+      {R"SVG(<svg><rect id="e" width="10" height="10" rx="2"/></svg>)SVG", -2, 3, 0, 0, {{"rx", "4"}, {"ry", "6"}}},
+      {R"SVG(<svg><rect id="e" width="10" height="10" ry="2"/></svg>)SVG", 3, 2, 0, 0, {{"rx", "6"}, {"ry", "4"}}},
   };
   for (const Case& c : cases) {
     SceneDoc doc(c.svg);
