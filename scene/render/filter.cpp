@@ -430,17 +430,26 @@ const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& mer
   return merged;
 }
 
-std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name) {
-  std::string v = effect_property(el, name);
-  if (lower_ascii(v) != "inherit") return v;
+std::optional<std::string> uninherited_value(const Ctx& ctx, const Node& el, std::string_view name) {
+  std::optional<std::string> v = style_property(el, name);
+  if (!v || lower_ascii(trim(*v)) != "inherit") return v;
   std::vector<const Node*> chain;
-  if (!ctx.root || &el == ctx.root || !element_path_to(*ctx.root, el, chain)) return {};
+  if (!ctx.root || &el == ctx.root || !element_path_to(*ctx.root, el, chain)) return std::nullopt;
   chain.insert(chain.begin(), ctx.root);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    v = effect_property(**it, name);
-    if (lower_ascii(v) != "inherit") return v;
+    if (*it == &el) continue;
+    v = style_property(**it, name);
+    if (!v || lower_ascii(trim(*v)) != "inherit") return v;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name) {
+  std::optional<std::string> v = uninherited_value(ctx, el, name);
+  if (!v) return {};
+  std::string t = trim(*v);
+  if (lower_ascii(t) == "none") t.clear();
+  return t;
 }
 
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
