@@ -179,6 +179,7 @@ struct Ctx {
   int64_t useBudget = 0;
   int64_t cyclicUseBudget = 0;
   std::vector<const Node*> useChain;  // elements being instanced by enclosing "use" elements
+  std::vector<const Node*> useElements;  // the "use" elements drawing them, in the same order
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
   // Inside a marker's or a "use" instance's content: the paints its
@@ -438,7 +439,10 @@ std::string effect_property(const Node& el, std::string_view name);
 // "inherit" takes the parent's (up the document, through further "inherit"s);
 // nothing when absent, or when "inherit" reaches the root or an element the
 // document does not hold.
-std::optional<std::string> uninherited_value(const Ctx& ctx, const Node& el, std::string_view name);
+// `read` reads one element's declared value (the style declaration, else the
+// attribute, when not given).
+std::optional<std::string> uninherited_value(const Ctx& ctx, const Node& el, std::string_view name,
+                                             std::optional<std::string> (*read)(const Node&, std::string_view) = nullptr);
 // Resolves an element's "clip-path" property (an "inherit" taking the
 // parent's) to a "clipPath" element.
 const Node* clip_path_of(const Ctx& ctx, const Node& el);

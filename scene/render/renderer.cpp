@@ -921,17 +921,8 @@ std::string declared_isolation(const Node& el) {
 bool isolates_its_content(const Node& el) { return declared_isolation(el) == "isolate"; }
 
 bool isolates_its_content(const Ctx& ctx, const Node& el) {
-  const std::string v = declared_isolation(el);
-  if (v != "inherit") return v == "isolate";
-  std::vector<const Node*> chain;
-  if (!ctx.root || &el == ctx.root || !element_path_to(*ctx.root, el, chain)) return false;
-  chain.insert(chain.begin(), ctx.root);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (*it == &el) continue;
-    const std::string up = declared_isolation(**it);
-    if (up != "inherit") return up == "isolate";
-  }
-  return false;
+  auto read = [](const Node& n, std::string_view) -> std::optional<std::string> { return declared_isolation(n); };
+  return uninherited_value(ctx, el, "isolation", read).value_or("") == "isolate";
 }
 
 namespace {
@@ -1281,10 +1272,15 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   --ctx.useBudget;
   if (cyclic) --ctx.cyclicUseBudget;
   ctx.useChain.push_back(ref);
+  ctx.useElements.push_back(&use);
   struct PopChain {
     std::vector<const Node*>& chain;
-    ~PopChain() { chain.pop_back(); }
-  } popChain{ctx.useChain};
+    std::vector<const Node*>& uses;
+    ~PopChain() {
+      chain.pop_back();
+      uses.pop_back();
+    }
+  } popChain{ctx.useChain, ctx.useElements};
   Style us = resolve_style(parent, use, length_basis(ctx));
   LengthBasis ub = length_basis(ctx, us.fontSize);
   double x = attr_length(use, "x", LengthAxis::X, ub, 0), y = attr_length(use, "y", LengthAxis::Y, ub, 0);

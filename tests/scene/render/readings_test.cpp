@@ -1343,7 +1343,8 @@ TEST(Visibility, AHiddenShapesFilterStillDraws) {
 
 // Opacity, clip-path, mix-blend-mode and isolation are not inherited, but
 // "inherit" takes the parent's value (through further "inherit"s, from the
-// attribute or the style); where no ancestor sets one, the initial value.
+// attribute or the style, and from the "use" element for the top of its
+// instance); where no ancestor sets one, the initial value.
 TEST(NonInheritedProperties, InheritTakesTheParentsValue) {
   struct Case {
     const char* what;
@@ -1362,6 +1363,13 @@ TEST(NonInheritedProperties, InheritTakesTheParentsValue) {
        50, 0x20000020u},
       {"opacity with nothing above", R"svg(<g><rect width="100" height="100" fill="blue" opacity="inherit"/></g>)svg", 50,
        0xFF0000FFu},
+      // Inside a "use" instance the parent of its top element is the use.
+      {"opacity in an instance, the use's", R"svg(<defs><g opacity="0.5"><rect id="r" width="100" height="100"
+         fill="blue" opacity="inherit"/></g></defs><use href="#r" opacity="0.25"/>)svg",
+       50, 0x10000010u},
+      {"opacity in an instance, not the referenced element's parent", R"svg(<defs><g opacity="0.5"><rect id="r"
+         width="100" height="100" fill="blue" opacity="inherit"/></g></defs><use href="#r"/>)svg",
+       50, 0xFF0000FFu},
       {"clip-path, of the element's own box", R"svg(<clipPath id="c" clipPathUnits="objectBoundingBox">
          <rect width="0.5" height="1"/></clipPath><g clip-path="url(#c)"><rect width="100" height="100" fill="blue"
          clip-path="inherit"/><rect x="100" width="100" height="100" fill="green"/></g>)svg",
