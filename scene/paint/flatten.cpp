@@ -131,7 +131,7 @@ struct Planner {
       path.push_back(&el);
       bool opacity_in_style = false;
       const std::string opacity_text = flatten::read_paint_property(el, "opacity", opacity_in_style);
-      const double o = flatten::element_opacity(el);
+      const double o = flatten::element_opacity(path, path.size() - 1);
       if (o <= kInvisible) continue;  // stays invisible with everything inside it
       if (!opacity_text.empty() && o < kOpaque) edits.push_back({el.nid, "opacity", "1", opacity_in_style});
       const double x = f.x * o;
@@ -191,6 +191,16 @@ double element_opacity(const Node& el) {
   return std::clamp(parse_number_text(text), 0.0, 1.0);
 }
 
+double element_opacity(const std::vector<const Node*>& chain, size_t i) {
+  for (size_t k = i + 1; k-- > 0;) {
+    if (!chain[k]->is_element()) continue;
+    bool in_style = false;
+    const std::string text = read_paint_property(*chain[k], "opacity", in_style);
+    if (trim_lower(text) != "inherit") return element_opacity(*chain[k]);
+  }
+  return 1;
+}
+
 std::string set_style_property(std::string_view style, std::string_view name, std::string_view value) {
   size_t pos = 0;
   Scanned d;
@@ -213,7 +223,7 @@ bool flatten_object(const Scene& scene, uint64_t nid, const RGB& background, std
   std::vector<const Node*> chain;
   if (!scene.node_chain(nid, chain) || chain.empty() || !chain.back()->is_element()) return false;
   for (size_t i = 0; i + 1 < chain.size(); ++i)
-    if (chain[i]->is_element() && flatten::element_opacity(*chain[i]) < kOpaque) return false;
+    if (chain[i]->is_element() && flatten::element_opacity(chain, i) < kOpaque) return false;
   std::vector<FlattenEdit> planned;
   Planner p{background, planned, 0, {}};
   p.path.assign(chain.begin(), chain.end() - 1);

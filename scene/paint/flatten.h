@@ -59,6 +59,10 @@ namespace flatten {
 std::string read_paint_property(const Node& el, std::string_view name, bool& in_style);
 // The "opacity" property as a number clamped to 0..1; 1 when absent.
 double element_opacity(const Node& el);
+// The opacity of chain[i] (the chain running from the document down), where
+// "inherit" takes the value of the nearest element above it that says
+// something else; 1 when none does.
+double element_opacity(const std::vector<const Node*>& chain, size_t i);
 // The leading number of the text (strtod); 1 when empty, unreadable or not
 // finite.
 double parse_number_text(std::string_view text);

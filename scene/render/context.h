@@ -181,6 +181,7 @@ struct Ctx {
   int64_t useBudget = 0;
   int64_t cyclicUseBudget = 0;
   std::vector<const Node*> useChain;  // elements being instanced by enclosing "use" elements
+  std::vector<const Node*> useElements;  // the "use" elements drawing them, in the same order
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
   // Inside a marker's or a "use" instance's content: the paints its
@@ -355,7 +356,10 @@ bool filter_bounds(Ctx& ctx, const Node& el, const Rect& bbox, Rect& out);
 gfx::Rect layer_rect(const Rect& box);
 
 // Groups and compositing.
+// The element's own opacity, as authored.
 double element_opacity(const Node& el);
+// Its opacity as drawn: "inherit" takes the parent's.
+double element_opacity(const Ctx& ctx, const Node& el);
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
 // A "filter" value that lists filter functions (blur(), drop-shadow(),
 // grayscale(), ... and url() references) as one image filter; valid false
@@ -363,9 +367,13 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox);
 gfx::ImageFilterRef build_filter_functions(Ctx& ctx, const Node& el, std::string_view value, const Rect& bbox,
                                            bool& unsupported, bool& valid);
 bool blend_mode_of(const Node& el, gfx::BlendMode& mode);
+// The same where mix-blend-mode "inherit" takes the parent's.
+bool blend_mode_of(const Ctx& ctx, const Node& el, gfx::BlendMode& mode);
 // Whether the element's style declares "isolation: isolate" (a group then
 // blends what it holds apart from its backdrop).
 bool isolates_its_content(const Node& el);
+// The same where "isolation: inherit" takes the parent's.
+bool isolates_its_content(const Ctx& ctx, const Node& el);
 // The blend mode a CSS mix-blend-mode keyword names ("normal" is source over);
 // false for any other text.
 bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode);
@@ -419,7 +427,17 @@ void applyClip(Ctx& ctx, const Node& clipPath, const Rect& bbox);
 // "clip-path", "mask", ...): the element's style declaration, else its
 // attribute; trimmed, and empty when absent or "none".
 std::string effect_property(const Node& el, std::string_view name);
-// Resolves an element's "clip-path" property to a "clipPath" element.
+// A property that does not inherit (opacity, clip-path, mix-blend-mode, ...) as
+// it holds for the element: its style declaration or attribute, where
+// "inherit" takes the parent's (up the document, through further "inherit"s);
+// nothing when absent, or when "inherit" reaches the root or an element the
+// document does not hold.
+// `read` reads one element's declared value (the style declaration, else the
+// attribute, when not given).
+std::optional<std::string> uninherited_value(const Ctx& ctx, const Node& el, std::string_view name,
+                                             std::optional<std::string> (*read)(const Node&, std::string_view) = nullptr);
+// Resolves an element's "clip-path" property (an "inherit" taking the
+// parent's) to a "clipPath" element.
 const Node* clip_path_of(const Ctx& ctx, const Node& el);
 gfx::ShaderRef make_gradient_shader(Ctx& ctx, const Node& grad, const Rect& bbox, double multiplier);
 // Images and placed graphics.

@@ -430,17 +430,52 @@ const Node& filter_with_references(const Ctx& ctx, const Node& filter, Node& mer
   return merged;
 }
 
-std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name) {
-  std::string v = effect_property(el, name);
-  if (lower_ascii(v) != "inherit") return v;
+namespace {
+
+std::optional<std::string> style_value(const Node& el, std::string_view name) { return style_property(el, name); }
+
+}  // namespace
+
+std::optional<std::string> uninherited_value(const Ctx& ctx, const Node& el, std::string_view name,
+                                             std::optional<std::string> (*read)(const Node&, std::string_view)) {
+  if (!read) read = style_value;
+  std::optional<std::string> v = read(el, name);
+  auto inherits = [](const std::optional<std::string>& v) { return v && lower_ascii(trim(*v)) == "inherit"; };
+  if (!inherits(v)) return v;
+  // The parent of an instance's top element is the "use" element drawing
+  // it; outside every instance (or for content of a marker, mask, ...
+  // standing elsewhere) the document's own ancestors.
+  const Node* at = &el;
   std::vector<const Node*> chain;
-  if (!ctx.root || &el == ctx.root || !element_path_to(*ctx.root, el, chain)) return {};
-  chain.insert(chain.begin(), ctx.root);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    v = effect_property(**it, name);
-    if (lower_ascii(v) != "inherit") return v;
+  for (size_t level = std::min(ctx.useChain.size(), ctx.useElements.size());;) {
+    const Node* top = level ? ctx.useChain[level - 1] : ctx.root;
+    if (!top) return std::nullopt;
+    if (at != top && !element_path_to(*top, *at, chain)) {
+      if (!level) return std::nullopt;
+      --level;
+      continue;
+    }
+    if (at != top) {
+      chain.insert(chain.begin(), top);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        v = read(**it, name);
+        if (!inherits(v)) return v;
+      }
+    }
+    if (!level) return std::nullopt;
+    at = ctx.useElements[level - 1];
+    v = read(*at, name);
+    if (!inherits(v)) return v;
+    --level;
   }
-  return {};
+}
+
+std::string effect_value(const Ctx& ctx, const Node& el, std::string_view name) {
+  std::optional<std::string> v = uninherited_value(ctx, el, name);
+  if (!v) return {};
+  std::string t = trim(*v);
+  if (lower_ascii(t) == "none") t.clear();
+  return t;
 }
 
 bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {

@@ -162,7 +162,7 @@ void draw_image(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world
   }
   // The clip path, the opacity and the mask hold for what the filter draws:
   // with a filter, the opacity takes a layer around it.
-  double o = ctx.knockoutPass ? 1 : element_opacity(el);
+  double o = ctx.knockoutPass ? 1 : element_opacity(ctx, el);
   int opacitySave = -1;
   if (o < 1 && ctx.quality != 0 && !effect_property(el, "filter").empty()) {
     Rect region = elementRect;

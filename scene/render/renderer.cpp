@@ -17,6 +17,7 @@
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/transform.h"
 #include "scene/render/context.h"
+#include "scene/render/filter.h"
 #include "scene/render/text_runs.h"
 
 namespace svgscene {
@@ -686,7 +687,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
   if (!own.is_identity()) cv.concat(to_skmatrix(own));
   if (!ctx.wireframe) {
     gfx::BlendMode mode;
-    if (blend_mode_of(el, mode)) {
+    if (blend_mode_of(ctx, el, mode)) {
       gfx::Paint p;
       p.setBlendMode(mode);
       // Bounded to what the element draws, unless the mode changes what
@@ -696,7 +697,7 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
       const bool bounded = gfx::transparentSourceLeavesDst(mode) && drawing_bounds(ctx, el, parent, true, b);
       if (bounded) bounds = layer_rect(b);
       cv.saveLayer(bounded ? &bounds : nullptr, &p);
-    } else if ((el.tag == kTagG || el.tag == kTagSvg) && isolates_its_content(el)) {
+    } else if ((el.tag == kTagG || el.tag == kTagSvg) && isolates_its_content(ctx, el)) {
       Rect b;
       gfx::Rect bounds;
       const bool bounded = drawing_bounds(ctx, el, parent, true, b);
@@ -810,6 +811,12 @@ double element_opacity(const Node& el) {
   return parse_opacity(*v, 1);
 }
 
+double element_opacity(const Ctx& ctx, const Node& el) {
+  std::optional<std::string> v = uninherited_value(ctx, el, "opacity");
+  if (!v) return 1;
+  return parse_opacity(*v, 1);
+}
+
 namespace {
 
 const std::unordered_map<std::string_view, gfx::BlendMode>& porter_duff_table() {
@@ -851,20 +858,33 @@ bool blend_mode_named(std::string_view keyword, gfx::BlendMode& mode) {
   return true;
 }
 
+namespace {
+
 // A property only: an attribute of its name sets nothing.
-bool isolates_its_content(const Node& el) {
+std::string declared_isolation(const Node& el) {
   const Attr* st = el.find_attr("style");
-  if (!st || st->value.find("isolat") == std::string::npos) return false;
+  if (!st || st->value.find("isolat") == std::string::npos) return {};
   const StyleDecls d = parse_style_declarations(st->value);
   auto it = d.find("isolation");
-  return it != d.end() && lower_ascii(trim(it->second)) == "isolate";
+  return it == d.end() ? std::string() : lower_ascii(trim(it->second));
 }
 
-bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
+}  // namespace
+
+bool isolates_its_content(const Node& el) { return declared_isolation(el) == "isolate"; }
+
+bool isolates_its_content(const Ctx& ctx, const Node& el) {
+  auto read = [](const Node& n, std::string_view) -> std::optional<std::string> { return declared_isolation(n); };
+  return uninherited_value(ctx, el, "isolation", read).value_or("") == "isolate";
+}
+
+namespace {
+
+bool blend_mode_from(const Node& el, const std::optional<std::string>& v, gfx::BlendMode& mode) {
   if (const Attr* a = el.find_attr("data-vxm-blend")) {
-    std::string v = lower_ascii(trim(a->value));
-    if (!v.empty()) {
-      auto it = porter_duff_table().find(v);
+    std::string k = lower_ascii(trim(a->value));
+    if (!k.empty()) {
+      auto it = porter_duff_table().find(k);
       if (it != porter_duff_table().end()) {
         if (it->second == gfx::BlendMode::SrcOver) return false;
         mode = it->second;
@@ -872,7 +892,6 @@ bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
       }
     }
   }
-  std::optional<std::string> v = style_property(el, "mix-blend-mode");
   if (!v) return false;
   std::string k = lower_ascii(trim(*v));
   if (k.empty() || k == "normal") return false;
@@ -880,6 +899,16 @@ bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
   if (it == mix_blend_table().end()) return false;
   mode = it->second;
   return true;
+}
+
+}  // namespace
+
+bool blend_mode_of(const Node& el, gfx::BlendMode& mode) {
+  return blend_mode_from(el, style_property(el, "mix-blend-mode"), mode);
+}
+
+bool blend_mode_of(const Ctx& ctx, const Node& el, gfx::BlendMode& mode) {
+  return blend_mode_from(el, uninherited_value(ctx, el, "mix-blend-mode"), mode);
 }
 
 std::string effect_property(const Node& el, std::string_view name) {
@@ -891,7 +920,7 @@ std::string effect_property(const Node& el, std::string_view name) {
 }
 
 const Node* clip_path_of(const Ctx& ctx, const Node& el) {
-  std::string v = effect_property(el, "clip-path");
+  std::string v = effect_value(ctx, el, "clip-path");
   if (v.empty()) return nullptr;
   const Node* c = lookup_id(ctx, parse_paint(v).ref);
   return c && c->tag == kTagClipPath ? c : nullptr;
@@ -955,7 +984,7 @@ void draw_group(Ctx& ctx, const Node& el, const Style& style, const Mat3& world,
     applyClip(ctx, *clip, box);
     ++ctx.result->clipsApplied;
   }
-  double o = ctx.knockoutPass ? 1 : element_opacity(el);
+  double o = ctx.knockoutPass ? 1 : element_opacity(ctx, el);
   int elementChildren = 0;
   for (const Node& c : el.children)
     if (c.is_element()) ++elementChildren;
@@ -1196,10 +1225,15 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   --ctx.useBudget;
   if (cyclic) --ctx.cyclicUseBudget;
   ctx.useChain.push_back(ref);
+  ctx.useElements.push_back(&use);
   struct PopChain {
     std::vector<const Node*>& chain;
-    ~PopChain() { chain.pop_back(); }
-  } popChain{ctx.useChain};
+    std::vector<const Node*>& uses;
+    ~PopChain() {
+      chain.pop_back();
+      uses.pop_back();
+    }
+  } popChain{ctx.useChain, ctx.useElements};
   Style us = resolve_style(parent, use, length_basis(ctx));
   LengthBasis ub = length_basis(ctx, us.fontSize);
   double x = attr_length(use, "x", LengthAxis::X, ub, 0), y = attr_length(use, "y", LengthAxis::Y, ub, 0);
@@ -1268,7 +1302,7 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
     applyClip(ctx, *clip, box);
     ++ctx.result->clipsApplied;
   }
-  double uo = ctx.knockoutPass ? 1 : element_opacity(use);
+  double uo = ctx.knockoutPass ? 1 : element_opacity(ctx, use);
   if (!ctx.wireframe && uo < 1) {
     Rect b;
     gfx::Rect bounds;

@@ -236,7 +236,7 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
     applyClip(ctx, *clip, bbox);
     ++ctx.result->clipsApplied;
   }
-  double o = ctx.knockoutPass ? 1 : element_opacity(el);
+  double o = ctx.knockoutPass ? 1 : element_opacity(ctx, el);
   bool strokePainted = !style.strokeNone && style.strokeWidth > 0;
   bool fold = false;
   if (ctx.pdfOutput && o < 1) {

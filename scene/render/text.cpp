@@ -171,7 +171,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
       applyClip(ctx, *clip, box);
       ++ctx.result->clipsApplied;
     }
-    const double o = ctx.knockoutPass ? 1 : element_opacity(el);
+    const double o = ctx.knockoutPass ? 1 : element_opacity(ctx, el);
     if (filtered && ctx.quality != 0 && o < 1) {
       effects.opacitySave = cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);
       ++ctx.result->layersSaved;
@@ -181,7 +181,7 @@ void draw_text(Ctx& ctx, const Node& el, const Style& parent, const Mat3& world)
   }
 
   auto draw_with_opacity = [&](auto&& draw) {
-    const double o = ctx.knockoutPass || effects.opacitySave >= 0 ? 1 : element_opacity(el);
+    const double o = ctx.knockoutPass || effects.opacitySave >= 0 ? 1 : element_opacity(ctx, el);
     int save = -1;
     if (!ctx.wireframe && o < 1) {
       save = cv.saveLayerAlphaf(nullptr, std::lround(o * 255) / 255.0);

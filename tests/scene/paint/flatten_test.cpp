@@ -49,6 +49,9 @@ TEST(Flatten, WorkedExamples) {
        "</text>"},
       {"the style keeps the values", "<rect id='o' style='fill:red; fill-opacity:.5'/>", "",
        "<rect id='o' style=\"fill:#FF8080; fill-opacity:1\"/>"},
+      {"an opacity that inherits compounds the group's",
+       "<g id='o' opacity='0.5'><rect fill='#0000FF' style='opacity: inherit'/></g>", "",
+       "<g id='o' opacity=\"1\"><rect fill=\"#BFBFFF\" style=\"opacity:1\" fill-opacity=\"1\"/></g>"},
       {"50% reads as opaque", "<rect id='o' fill='#FF0000' opacity='50%'/>", "",
        "<rect id='o' fill='#FF0000' opacity='50%'/>"},
   };

@@ -1340,3 +1340,53 @@ TEST(Visibility, AHiddenShapesFilterStillDraws) {
     EXPECT_EQ(r.at(5, 5), 0u);
   }
 }
+
+// Opacity, clip-path, mix-blend-mode and isolation are not inherited, but
+// "inherit" takes the parent's value (through further "inherit"s, from the
+// attribute or the style, and from the "use" element for the top of its
+// instance); where no ancestor sets one, the initial value.
+TEST(NonInheritedProperties, InheritTakesTheParentsValue) {
+  struct Case {
+    const char* what;
+    const char* body;
+    int x;
+    uint32_t pixel;  // at (x, 50), premultiplied
+  };
+  const Case cases[] = {
+      {"opacity attribute", R"svg(<g opacity="0.5"><rect width="100" height="100" fill="blue" opacity="inherit"/></g>)svg",
+       50, 0x40000040u},
+      {"opacity in the style",
+       R"svg(<g style="opacity:0.5"><rect width="100" height="100" fill="blue" style="opacity: Inherit"/></g>)svg", 50,
+       0x40000040u},
+      {"opacity through two levels", R"svg(<g opacity="0.5"><g opacity="inherit"><rect width="100" height="100"
+         fill="blue" opacity="inherit"/></g></g>)svg",
+       50, 0x20000020u},
+      {"opacity with nothing above", R"svg(<g><rect width="100" height="100" fill="blue" opacity="inherit"/></g>)svg", 50,
+       0xFF0000FFu},
+      // Inside a "use" instance the parent of its top element is the use.
+      {"opacity in an instance, the use's", R"svg(<defs><g opacity="0.5"><rect id="r" width="100" height="100"
+         fill="blue" opacity="inherit"/></g></defs><use href="#r" opacity="0.25"/>)svg",
+       50, 0x10000010u},
+      {"opacity in an instance, not the referenced element's parent", R"svg(<defs><g opacity="0.5"><rect id="r"
+         width="100" height="100" fill="blue" opacity="inherit"/></g></defs><use href="#r"/>)svg",
+       50, 0xFF0000FFu},
+      {"clip-path, of the element's own box", R"svg(<clipPath id="c" clipPathUnits="objectBoundingBox">
+         <rect width="0.5" height="1"/></clipPath><g clip-path="url(#c)"><rect width="100" height="100" fill="blue"
+         clip-path="inherit"/><rect x="100" width="100" height="100" fill="green"/></g>)svg",
+       75, 0u},
+      {"mix-blend-mode", R"svg(<rect width="200" height="100" fill="white"/><g style="mix-blend-mode:multiply">
+         <rect width="100" height="100" fill="blue"/><rect width="100" height="100" fill="red"
+         style="mix-blend-mode:inherit"/></g>)svg",
+       50, 0xFF000000u},
+      {"isolation", R"svg(<g style="isolation:isolate"><rect width="200" height="100" fill="blue"/>
+         <g style="isolation:inherit"><rect width="100" height="100" fill="red" style="mix-blend-mode:multiply"/>
+         </g></g>)svg",
+       50, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = rtest::render_svg(doc(c.body), 200, 100);
+    const uint32_t got = r.at(c.x, 50);
+    for (int shift : {24, 16, 8, 0}) EXPECT_NEAR(int(got >> shift & 0xFF), int(c.pixel >> shift & 0xFF), 2) << shift;
+  }
+}
