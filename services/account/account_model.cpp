@@ -56,7 +56,8 @@ bool accountModelHTTPSWithHost(const std::string& text) {
   return url.isValid() && url.scheme() == "https" && !url.host().isEmpty();
 }
 
-std::optional<Profile::Device> accountModelReadDevice(const nlohmann::json& o) {
+std::optional<Profile::Device> accountModelReadDevice(const nlohmann::json& o,
+                                                     const std::optional<std::string>& thisDevice) {
   auto id = accountModelText(o, "id");
   if (!id) return std::nullopt;
   Profile::Device d;
@@ -71,7 +72,8 @@ std::optional<Profile::Device> accountModelReadDevice(const nlohmann::json& o) {
   if (auto it = o.find("current"); it != o.end() && it->is_boolean())
     d.current = it->get<bool>();
   else
-    d.current = QString::fromStdString(d.id).compare(QString::fromStdString(currentDeviceID()), Qt::CaseInsensitive) == 0;
+    d.current = QString::fromStdString(d.id).compare(QString::fromStdString(thisDevice ? *thisDevice : currentDeviceID()),
+                                                     Qt::CaseInsensitive) == 0;
   return d;
 }
 
@@ -130,7 +132,7 @@ std::optional<ServerAccount> readServerAccount(std::string_view json) {
   return accountModelServer(nlohmann::json::parse(json, nullptr, false));
 }
 
-Profile readProfile(std::string_view jsonObject) {
+Profile readProfile(std::string_view jsonObject, const std::optional<std::string>& thisDevice) {
   Profile p;
   const nlohmann::json o = nlohmann::json::parse(jsonObject, nullptr, false);
   if (!o.is_object()) return p;
@@ -150,7 +152,7 @@ Profile readProfile(std::string_view jsonObject) {
     for (const auto& e : *it) allObjects = allObjects && e.is_object();
     if (allObjects)
       for (const auto& e : *it)
-        if (auto d = accountModelReadDevice(e)) p.devices.push_back(std::move(*d));
+        if (auto d = accountModelReadDevice(e, thisDevice)) p.devices.push_back(std::move(*d));
   }
   if (auto it = o.find("email"); it != o.end() && it->is_object())
     if (auto g = it->find("general"); g != it->end() && g->is_boolean()) p.emailGeneral = g->get<bool>();
@@ -413,17 +415,17 @@ void VXMTelvarinAccount::loadProfile() {
     if (out.error) {
       reportError(out.error, "GET /account/me", false);
     } else if (out.reply.status == 200 && nlohmann::json::parse(out.reply.body, nullptr, false).is_object()) {
-      applyProfile(out.reply.body);
+      applyProfile(out.reply.body, out.deviceID);
     } else {
       accountLog("GET /account/me → HTTP " + std::to_string(out.reply.status) + " (" + serviceErrorCode(out.reply.body) + ")");
     }
     loading_profile_ = false;
     Q_EMIT changed();
-  });
+  }, true);
 }
 
-void VXMTelvarinAccount::applyProfile(std::string_view jsonObject) {
-  profile_ = readProfile(jsonObject);
+void VXMTelvarinAccount::applyProfile(std::string_view jsonObject, const std::optional<std::string>& thisDevice) {
+  profile_ = readProfile(jsonObject, thisDevice);
   const nlohmann::json o = nlohmann::json::parse(jsonObject, nullptr, false);
   if (auto link = o.is_object() ? accountModelText(o, "manageUrl") : std::nullopt; link && accountModelHTTPSWithHost(*link)) {
     const std::uint64_t generation = session_generation_;
@@ -492,7 +494,7 @@ void VXMTelvarinAccount::patchMe(const std::string& body, const std::string& lab
       accountLog("PATCH /account/me (" + label + ") → 409 email_blocked");
       loadProfile();
     } else if (out.reply.status == 200) {
-      if (nlohmann::json::parse(out.reply.body, nullptr, false).is_object()) applyProfile(out.reply.body);
+      if (nlohmann::json::parse(out.reply.body, nullptr, false).is_object()) applyProfile(out.reply.body, out.deviceID);
       accountLog("PATCH /account/me (" + label + ") → 200");
     } else {
       problem_ = problemText(out.reply.status);
@@ -502,7 +504,7 @@ void VXMTelvarinAccount::patchMe(const std::string& body, const std::string& lab
     }
     working_ = false;
     Q_EMIT changed();
-  });
+  }, true);
 }
 
 void VXMTelvarinAccount::removeDevice(const std::string& id) {
@@ -520,7 +522,7 @@ void VXMTelvarinAccount::removeDevice(const std::string& id) {
       accountLog("DELETE /account/devices/… → HTTP " + std::to_string(status) +
                  (status != 200 ? " (" + serviceErrorCode(out.reply.body) + ")" : std::string()));
       if (status == 200 || status == 404) {
-        if (QString::fromStdString(id).compare(QString::fromStdString(currentDeviceID()), Qt::CaseInsensitive) == 0) {
+        if (out.deviceID && QString::fromStdString(id).compare(QString::fromStdString(*out.deviceID), Qt::CaseInsensitive) == 0) {
           forgetLocalAccount();
         } else {
           if (profile_)
@@ -534,7 +536,7 @@ void VXMTelvarinAccount::removeDevice(const std::string& id) {
     }
     working_ = false;
     Q_EMIT changed();
-  });
+  }, true);
 }
 
 void VXMTelvarinAccount::signOut() {

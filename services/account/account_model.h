@@ -69,7 +69,9 @@ struct Profile {
 
 // Readers of the service's JSON (text in, nothing for what does not read).
 std::optional<ServerAccount> readServerAccount(std::string_view json);
-Profile readProfile(std::string_view jsonObject);
+// A device without the service's "current" flag is this computer when its id
+// is thisDevice (currentDeviceID() when none is given: it may ask the key store).
+Profile readProfile(std::string_view jsonObject, const std::optional<std::string>& thisDevice = std::nullopt);
 // The record's stored form (sorted keys, ISO 8601 UTC without fractions) and back.
 std::string encodeAccount(const Account& account);
 std::optional<Account> decodeAccount(std::string_view json);
@@ -126,8 +128,8 @@ class VXMTelvarinAccount : public QObject {
   void adoptSignIn(SignIn signIn);
   static bool isSameAppleAccount(const Account& a, const Account& b);
   void loadProfile();
-  // Takes over the JSON object of an account/me reply.
-  void applyProfile(std::string_view jsonObject);
+  // Takes over the JSON object of an account/me reply; thisDevice as readProfile takes it.
+  void applyProfile(std::string_view jsonObject, const std::optional<std::string>& thisDevice = std::nullopt);
 
   // ---- operations ----
   void setEmailGeneral(bool on);

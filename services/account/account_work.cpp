@@ -8,15 +8,17 @@
 namespace vxm::account {
 
 void runAuthorized(std::string method, std::string path, std::optional<std::string> body,
-                   std::function<void(AuthorizedOutcome)> done) {
+                   std::function<void(AuthorizedOutcome)> done, bool withDeviceID) {
   platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
-      .async([method = std::move(method), path = std::move(path), body = std::move(body), done = std::move(done)] {
+      .async([method = std::move(method), path = std::move(path), body = std::move(body), done = std::move(done),
+              withDeviceID] {
         AuthorizedOutcome out;
         try {
           out.reply = VXMTelvarinSession::shared().authorizedRequest(method, path, body);
         } catch (...) {
           out.error = std::current_exception();
         }
+        if (withDeviceID && !out.error) out.deviceID = currentDeviceID();
         platform::MainQueue::shared().post([done, out] { done(out); });
       });
 }

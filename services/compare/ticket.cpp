@@ -262,7 +262,7 @@ std::pair<std::optional<std::string>, std::optional<std::string>> VXMRenderTestT
   request.body = std::move(body);
   request.timeoutSeconds = 75;
   request.headers = {{"Content-Type", "application/json"},
-                     {"X-Api-Key", settings.ingestKey},
+                     {"X-Api-Key", settings.readIngestKey ? settings.readIngestKey() : settings.ingestKey},
                      {"X-Device-Id", settings.deviceId},
                      {"X-Bundle", settings.bundleId}};
   return readReply(settings.transport(request));

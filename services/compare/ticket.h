@@ -41,6 +41,9 @@ struct VXMTicketResponse {
 struct VXMTicketSettings {
   std::string endpoint;   // the backend's base URL ("" when not configured)
   std::string ingestKey;
+  // When set, gives the ingest key in place of ingestKey: called on the
+  // report's queue as the report goes out (the key store may wait on the keyring).
+  std::function<std::string()> readIngestKey;
   std::string deviceId;
   std::string bundleId;   // never empty: the product's own identifier when the bundle has none
   std::string repository;

@@ -71,7 +71,12 @@ std::function<bool()>& vxmAutoScanCompareToolsSwitch() {
 VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults) {
   VXMTicketSettings s;
   s.endpoint = feedbackEndpoint(defaults);
-  s.ingestKey = feedbackIngestKey(defaults, feedbackKeyStore());
+  // The key store is asked on the ticket's queue; the value an older version
+  // kept in the defaults is read here, with the rest of them.
+  FeedbackLegacyIngestKey legacy = &defaults == &platform::UserDefaults::standard()
+                                       ? feedbackStandardLegacyIngestKey()
+                                       : feedbackLegacyIngestKey(defaults);
+  s.readIngestKey = [legacy = std::move(legacy)]() mutable { return feedbackIngestKey(legacy, feedbackKeyStore()); };
   s.deviceId = feedbackDeviceId(defaults);
   const tolvendi::TLMacAppInfo& info = tolvendi::TLMacAppInfo::shared();
   const std::string bundle = info.bundleIdentifier();

@@ -18,7 +18,8 @@ void vxmInstallCompareWindows();
 // service's values (app/feedback/feedback_backend.h: the address, the
 // ingest key, the device id "VXMDeviceId", none built in: without an address
 // nothing is sent), the application's identity, the system and the host,
-// and libcurl as the transport.
+// and libcurl as the transport. Read on the main thread; the ingest key
+// itself is read from the key store on the ticket's queue as it is sent.
 VXMTicketSettings vxmFeedbackTicketSettings(platform::UserDefaults& defaults);
 
 // The switch the automatic scan reads for the comparison tools (the

@@ -432,6 +432,52 @@ TEST(AccountOperations, ManagePageWaitsForAStalledKeyStoreOffTheMainThread) {
   }
 }
 
+// Which of the profile's devices is this computer is told by the device id
+// the key store holds, read with the request on its worker: the reply lands
+// on the main thread, which asks the key store nothing (for a profile read
+// and for the removal of this computer's own device, which signs it out).
+TEST(AccountOperations, ThisComputerAmongTheDevicesIsToldWithoutTheKeyStoreOnTheMainThread) {
+  const std::string mine = "0f0e0d0c-0b0a-4908-8706-050403020100";
+  const struct {
+    const char* name;
+    bool removing;
+  } cases[] = {{"profile read", false}, {"removal of this computer", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.signedIn();
+    rig.put(SessionItem::deviceID, mine);
+    rig.fake.addDevice({"dev-2", "Laptop"});
+    rig.fake.addDevice({QString::fromStdString(mine).toUpper().toStdString(), "This one"});
+    if (c.removing) {
+      Rig::account().loadProfile();
+      ASSERT_TRUE(rig.settle());
+      vxm::account::resetCurrentDeviceIDForTesting();  // the id is read again for the removal
+    }
+    vxmtest::StalledKeyStore stalled(rig.keys);
+    vxm::account::setAccountKeyStore(&stalled);
+    vxmtest::TurnsWhileHeld turns(stalled);
+    if (c.removing)
+      Rig::account().removeDevice(mine);
+    else
+      Rig::account().loadProfile();
+    EXPECT_TRUE(Rig::waitFor([&] { return turns.count() >= 3; }, 2000)) << "the main thread waited";
+    stalled.open();
+    EXPECT_TRUE(rig.settle());
+    EXPECT_EQ(stalled.askedOnMain(), 0) << "the main thread asked the key store";
+    if (c.removing) {
+      EXPECT_FALSE(Rig::account().current());
+    } else {
+      ASSERT_TRUE(Rig::account().profile());
+      const auto& devices = Rig::account().profile()->devices;
+      ASSERT_EQ(devices.size(), 2u);
+      EXPECT_FALSE(devices[0].current);
+      EXPECT_TRUE(devices[1].current);
+    }
+    vxm::account::setAccountKeyStore(&rig.keys);
+  }
+}
+
 // A sign-out's removals and a sign-in's tokens go to the key store off the
 // main thread: while a stalled keyring holds them the main queue turns (the
 // sign-out has forgotten the account at once; the sign-in is neither signed

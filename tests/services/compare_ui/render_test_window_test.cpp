@@ -16,11 +16,16 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "app/commands/render_test_windows.h"
+#include "app/feedback/feedback_backend.h"
+#include "platform/qt/key_store.h"
+#include "platform/qt/user_defaults.h"
 #include "services/compare/ui/compare_window.h"
 #include "services/compare/ui/compare_windows_install.h"
 #include "services/compare/ui/magnifying_view.h"
@@ -28,6 +33,7 @@
 #include "tests/app/controller/controller_test_util.h"
 #include "tests/services/compare/compare_fixtures.h"
 #include "tests/services/compare_ui/window_wait.h"
+#include "tests/support/held_key_store.h"
 
 namespace {
 
@@ -382,6 +388,54 @@ TEST(RenderTestWindow, TheReportTooltipCountsEightOfTheElevenAndTheTicketIsFiled
   EXPECT_EQ(payload["context"]["source"], "rendering-test");
   EXPECT_EQ(payload["images"].size(), 2u) << "the screenshots and the document";
   rtWindowClose(w);
+}
+
+// The ticket's settings are made on the main thread (the Report button, the
+// automatic scan) while the ingest key is asked of the key store only as the
+// report goes out on the ticket's queue: a stalled keyring holds that queue,
+// not the window.
+TEST(RenderTestWindow, AStalledKeyStoreHoldsTheTicketsQueueNotTheMainThread) {
+  ctltest::app();
+  std::unique_ptr<platform::KeyStore> keys = platform::make_memory_key_store();
+  ASSERT_TRUE(keys->set(kFeedbackKeyService, kFeedbackKeyAccount, "test", "key-of-store").ok());
+  vxmtest::StalledKeyStore stalled(*keys);
+  vxmSetFeedbackKeyStore(&stalled);
+  VXMTicketSettings settings = vxmFeedbackTicketSettings(platform::UserDefaults::standard());
+  EXPECT_EQ(stalled.askedOnMain(), 0) << "the main thread waited for the keyring";
+  settings.endpoint = "http://127.0.0.1:9";
+  std::optional<VXMTicketRequest> sent;
+  settings.transport = [&sent](const VXMTicketRequest& request) {
+    sent = request;
+    VXMTicketResponse response;
+    response.gotHTTP = true;
+    response.status = 200;
+    response.body = R"({"code": 7})";
+    return response;
+  };
+  std::optional<std::string> reference;
+  std::atomic<bool> done = false;
+  vxmtest::TurnsWhileHeld turns(stalled);
+  std::thread queue([&] {
+    reference = VXMRenderTestTicket::postReport(nlohmann::json{{"type", "feedback"}}, settings).first;
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (turns.count() < 3 && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(turns.count(), 3) << "the main queue did not turn while the key store held the ticket";
+  EXPECT_FALSE(done) << "the report went out without waiting for the key";
+  stalled.open();
+  queue.join();
+  ASSERT_TRUE(sent.has_value());
+  const auto key = std::find_if(sent->headers.begin(), sent->headers.end(),
+                                [](const auto& header) { return header.first == "X-Api-Key"; });
+  ASSERT_NE(key, sent->headers.end());
+  EXPECT_EQ(key->second, "key-of-store");
+  EXPECT_EQ(reference, "CO-7");
+  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmSetFeedbackKeyStore(nullptr);
 }
 
 TEST(RenderTestWindow, RefusedBytesAlertAndAWindowClosedMidSweepLeavesNothing) {
