@@ -48,6 +48,13 @@ constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 // a small raster.
 constexpr double kMaxFilterLayerPixels = 3000.0 * 3000.0;  // more than a 4K screen
 constexpr double kMinNestedFilterLayerPixels = 256.0 * 256.0;
+// What the filtered layers of one picture tile raster may hold in all: the
+// tile is played back once for each copy in a block and tiles nest, so
+// without a shared budget each playback took the whole one again. Once it is
+// spent, a layer gets at most the small raster after it.
+constexpr double kMaxTileFilterPixels = 2 * kMaxFilterLayerPixels;
+constexpr double kSpentFilterLayerPixels = 64.0 * 64.0;
+std::atomic<uint64_t> g_filterLayerPixels{0};
 constexpr double kMaxLayerSide = 32000;                     // Cairo's image surfaces stop at 32767
 
 // An ARGB32 image for a width x height area at *scale pixels a unit, the
@@ -727,7 +734,8 @@ void CairoCanvas::beginFilterLayer(Level& level) {
     if (open.filter)
       held += double(cairo_image_surface_get_width(open.filter->surface)) *
               cairo_image_surface_get_height(open.filter->surface);
-  const double budget = std::max(kMinNestedFilterLayerPixels, kMaxFilterLayerPixels - held);
+  double budget = std::max(kMinNestedFilterLayerPixels, kMaxFilterLayerPixels - held);
+  if (tileFilterPixelsLeft_) budget = std::min(budget, std::max(kSpentFilterLayerPixels, *tileFilterPixelsLeft_));
   double scale = rasterScale_;
   double px = area.width() * area.height() * scale * scale;
   if (px > budget) scale *= std::sqrt(budget / px);
@@ -735,6 +743,8 @@ void CairoCanvas::beginFilterLayer(Level& level) {
   if (side > kMaxLayerSide) scale *= kMaxLayerSide / side;
   int w = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
   int h = std::max(1, static_cast<int>(std::ceil(area.height() * scale)));
+  if (tileFilterPixelsLeft_) *tileFilterPixelsLeft_ -= double(w) * h;
+  g_filterLayerPixels += uint64_t(w) * uint64_t(h);
   fl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(fl->surface) != CAIRO_STATUS_SUCCESS) {
     // No memory for the layer: draw into a pixel that is thrown away.
@@ -1204,6 +1214,7 @@ cairo_pattern_t* tilePattern(cairo_surface_t* img, double sx, double sy, const R
 }  // namespace
 
 uint64_t pictureTileRasterCount() { return g_tileRasters.load(); }
+uint64_t filterLayerPixelCount() { return g_filterLayerPixels.load(); }
 
 // A picture's tile is rendered whole on a canvas of its own, so its pixels
 // at one resolution hang on nothing but the picture, which never changes.
@@ -1269,6 +1280,12 @@ struct CairoCanvas::TileRasters {
   }
 };
 
+std::shared_ptr<double> CairoCanvas::tileFilterPixels() const {
+  // A tile rendered inside another one spends what that one has left.
+  if (tileFilterPixelsLeft_) return tileFilterPixelsLeft_;
+  return std::make_shared<double>(kMaxTileFilterPixels);
+}
+
 CairoCanvas::TileRasters& CairoCanvas::tileRasters() {
   if (!tileRasters_) tileRasters_ = std::make_shared<TileRasters>();
   return *tileRasters_;
@@ -1298,6 +1315,7 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
         cairo_destroy(t);
         tileRasters();
         c.tileRasters_ = tileRasters_;
+        c.tileFilterPixelsLeft_ = tileFilterPixels();
         c.scale(sx, sy);
         c.translate(-tile.left, -tile.top);
         s.picture()->playback(&c);
@@ -1370,6 +1388,7 @@ cairo_pattern_t* CairoCanvas::picturePattern(const Shader& s) {
     CairoCanvas c(t, Rect::WH(w * over, h * over), false);
     cairo_destroy(t);
     c.tileRasters_ = tileRasters_;
+    c.tileFilterPixelsLeft_ = tileFilterPixels();
     c.scale(sx * over, sy * over);
     // The tiles of a block meet inside pixels: each is clipped to its own
     // area exactly (not to whole pixels, which would move its content by up

@@ -163,6 +163,9 @@ class CairoCanvas final : public Canvas {
   // canvases it renders tiles on (cairo_canvas.cpp).
   struct TileRasters;
   TileRasters& tileRasters();
+  // The filter pixel budget a tile rendered from this canvas spends: this
+  // canvas's own when it renders a tile itself, else a new one.
+  std::shared_ptr<double> tileFilterPixels() const;
   bool softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, double alpha, BlendMode mode, const Geometry& g,
                      const Rect& deviceRect);
   void clipComplement(const Path* path, const Rect* rect, bool aa);
@@ -187,6 +190,10 @@ class CairoCanvas final : public Canvas {
   Matrix checkedMatrix_;
   bool checkedOk_ = true;
   std::shared_ptr<TileRasters> tileRasters_;
+  // On a canvas a picture's tile is rendered on: the filter layer pixels
+  // the tile (every copy of it in a block, and the tiles rendered inside it)
+  // may still take at full resolution; null on a caller's canvas.
+  std::shared_ptr<double> tileFilterPixelsLeft_;
   std::vector<std::pair<uint32_t, cairo_font_face_t*>> fontFaces_;  // by typeface id
 };
 

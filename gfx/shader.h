@@ -45,6 +45,9 @@ struct CoonsPatch {
 // How many times a picture shader's tile has been rendered to pixels in this
 // process (for tests and statistics).
 uint64_t pictureTileRasterCount();
+// How many pixels the rasters of filtered layers have held in all in this
+// process (for tests and statistics).
+uint64_t filterLayerPixelCount();
 
 class Shader {
  public:

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/shader.h"
 #include "scene/render/context.h"
 #include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
@@ -440,6 +441,35 @@ TEST(Compositing, FiltersAndMasksDegradeAndReport) {
   r.quality = 0;
   auto q0 = render(r, 4, 4);
   EXPECT_EQ(q0.result.unsupported.count("filter-primitive"), 0u);
+}
+
+// A pattern tile whose content is in box units and blurred at each of many
+// nested levels: the tile is played back once per copy in a block of tiles,
+// each playback opening one filtered layer per level, and the layers reach
+// far past the small tile. What all of them hold is bounded by one budget
+// per tile raster, not by one per playback; past it the layers are drawn
+// at a lower resolution, still painting the tile.
+TEST(Compositing, FilteredLayersOfAPatternTileShareOneBudget) {
+  const int depth = 24;
+  std::string nest;
+  for (int i = 0; i < depth; ++i) nest += "<g filter='url(#a)'>";
+  nest += "<rect width='48' height='48' fill='green'/>";
+  for (int i = 0; i < depth; ++i) nest += "</g>";
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
+      "<pattern id='p' patternContentUnits='objectBoundingBox' x='0.075' y='0.05' width='0.2' height='0.2'>"
+      "<svg width='48' height='48' viewBox='0 0 48 48'><defs><filter id='a'><feGaussianBlur stdDeviation='1'/>"
+      "</filter></defs>" +
+      nest + "</svg></pattern><rect width='48' height='48' fill='url(#p)'/></svg>";
+  const uint64_t before = gfx::filterLayerPixelCount();
+  auto res = render_svg(svg, 48, 48);
+  const uint64_t pixels = gfx::filterLayerPixelCount() - before;
+  EXPECT_EQ(res.result.patternPaints, 1);
+  EXPECT_GE(res.result.filtersApplied, depth);
+  // At most two tile rasters, each of 2 x 3000 x 3000 pixels and small
+  // rasters once that is spent.
+  EXPECT_LE(pixels, uint64_t(48) << 20);
+  EXPECT_GT(int(res.at(24, 24) >> 24), 0);
 }
 
 TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
