@@ -83,6 +83,19 @@ VXMAIKeyWatch::VXMAIKeyWatch(platform::UserDefaults& defaults, platform::KeyStor
 
 // The queue lives on in a read still out (it ends on its own thread then), so
 // closing a console never waits for the keyring.
+std::unique_ptr<VXMAIKeyWatch> VXMAIKeyWatch::keepingNeedsKey(platform::UserDefaults& defaults,
+                                                              platform::KeyStore& keys, bool& needs_key,
+                                                              std::function<void()> changed) {
+  auto watch = std::make_unique<VXMAIKeyWatch>(
+      defaults, keys, [&needs_key, changed = std::move(changed)](const State& state) {
+        if (state.needs_key == needs_key) return;
+        needs_key = state.needs_key;
+        changed();
+      });
+  watch->refresh();
+  return watch;
+}
+
 VXMAIKeyWatch::~VXMAIKeyWatch() { platform::UserDefaults::removeDidChangeObserver(observer_); }
 
 void VXMAIKeyWatch::refresh() {

@@ -40,6 +40,11 @@ class VXMAIKeyWatch {
   VXMAIKeyWatch(const VXMAIKeyWatch&) = delete;
   VXMAIKeyWatch& operator=(const VXMAIKeyWatch&) = delete;
 
+  // A watch, already asked, that keeps needs_key as answered and calls
+  // changed when it turned (the script consoles' one use of it).
+  static std::unique_ptr<VXMAIKeyWatch> keepingNeedsKey(platform::UserDefaults& defaults, platform::KeyStore& keys,
+                                                        bool& needs_key, std::function<void()> changed);
+
   // Asks for the chosen provider's state (the settings' notices call it too).
   void refresh();
   // The last answer, when it is for the provider chosen now; none until then.

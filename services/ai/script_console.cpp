@@ -334,12 +334,7 @@ VXMAIScriptConsoleVM::VXMAIScriptConsoleVM(platform::UserDefaults& defaults, pla
                                            VXMScriptLibrary& library)
     : defaults_(defaults), keys_(keys), library_(library) {
   lines.push_back(Line::make(Line::Role::info, kVXMAIScriptWelcome));
-  key_watch_ = std::make_unique<VXMAIKeyWatch>(defaults_, keys_, [this](const VXMAIKeyWatch::State& state) {
-    if (state.needs_key == needs_key) return;
-    needs_key = state.needs_key;
-    changed();
-  });
-  key_watch_->refresh();
+  key_watch_ = VXMAIKeyWatch::keepingNeedsKey(defaults_, keys_, needs_key, [this] { changed(); });
 }
 
 VXMAIScriptConsoleVM::~VXMAIScriptConsoleVM() = default;

@@ -27,12 +27,7 @@ VXMScriptConsoleVM::VXMScriptConsoleVM(VXMScript s, std::string text, VXMScripts
       keys_(keys) {
   append(Line::Role::info, "AI Script Console \u2014 " + script.displayName() +
                                ". Edit the script here, Run it, or ask for a change below.");
-  key_watch_ = std::make_unique<VXMAIKeyWatch>(defaults_, keys_, [this](const VXMAIKeyWatch::State& state) {
-    if (state.needs_key == needs_key) return;
-    needs_key = state.needs_key;
-    changed();
-  });
-  key_watch_->refresh();
+  key_watch_ = VXMAIKeyWatch::keepingNeedsKey(defaults_, keys_, needs_key, [this] { changed(); });
 }
 
 VXMScriptConsoleVM::~VXMScriptConsoleVM() = default;
