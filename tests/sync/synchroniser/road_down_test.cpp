@@ -1506,10 +1506,13 @@ TEST(SynchroniserFailedDownloads, AStalledLinkTimesOutAndTheSendGoesOnce) {
   int turned = 0;
   for (; turned < 10 && proxy.held() > 0; ++turned) synctest::turns(1);
   EXPECT_EQ(turned, 10) << "the main queue waited on the stalled link";
-  // The call ends on its time-out (sending is tried again, and fails again
-  // while the link stalls).
+  // The held call ends on its time-out (sending is tried again, and fails
+  // again while the link stalls). The first call the link holds may be the
+  // send or a periodic fetch that came due meanwhile: either ends so.
   ASSERT_TRUE(synctest::pump([&] {
-    return two.a->loggedCount("send kick failed \u2014 The cloud server cannot be reached.") >= 1;
+    return two.a->loggedCount("send kick failed \u2014 The cloud server cannot be reached.") +
+               two.a->loggedCount("fetch failed \u2014 The cloud server cannot be reached.") >=
+           1;
   }, 5)) << stateOf("A", *two.a, id);
   EXPECT_FALSE(TwoComputers::settled(*two.a));
   EXPECT_TRUE(downHas(*two.b, "Link.pdf", v1));
