@@ -368,15 +368,7 @@ TEST(AIConsoleStatus, AStalledKeyStoreHoldsNoMainThread) {
   EXPECT_TRUE(rig.vm->needs_key);
   EXPECT_EQ(rig.lines().back().second, "AI: Gemini (own key) \u2014 no key yet (add it in Settings \u25b8 AI)");
 
-  stalled.close();
-  rig.defaults.set_string("VXMAIProvider", "openai");
-  rig.pump([&] { return stalled.waiting() > 0; }, 2);
-  ASSERT_GT(stalled.waiting(), 0);
-  rig.vm.reset();
-  EXPECT_GT(stalled.waiting(), 0) << "closing the console did not wait for the keyring";
-  stalled.open();
-  vxmtest::waitForKeyWatchReads();
-  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmtest::closeWhileAKeyReadWaits(rig, stalled, "openai");
 }
 
 // Exit waits for the key watches' queues, not for those of consoles long

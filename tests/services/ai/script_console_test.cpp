@@ -435,15 +435,7 @@ TEST(ScriptConsole, AStalledKeyStoreHoldsNoMainThread) {
   EXPECT_EQ(rig.vm->prompt, "no key") << "nothing sent: the request stays typed";
   EXPECT_EQ(rig.server.requests().size(), 2u);
 
-  stalled.close();
-  rig.defaults.set_string("VXMAIProvider", "claude");
-  rig.pump([&] { return stalled.waiting() > 0; }, 2);
-  ASSERT_GT(stalled.waiting(), 0);
-  rig.vm.reset();
-  EXPECT_GT(stalled.waiting(), 0) << "closing the console did not wait for the keyring";
-  stalled.open();
-  vxmtest::waitForKeyWatchReads();
-  EXPECT_EQ(stalled.askedOnMain(), 0);
+  vxmtest::closeWhileAKeyReadWaits(rig, stalled, "claude");
 }
 
 }  // namespace
