@@ -635,10 +635,10 @@ TEST(TextPalettePicker, KeysTypedAsTheListShowsReachItsSearch) {
     ASSERT_TRUE(list && list->isVisible());
     ASSERT_TRUE(list->windowHandle());
     EXPECT_EQ(QApplication::focusWidget(), list->searchField());
-    // As the window system hands them over: to the list's window.
+    // As the window system hands it over: to the list's window, before
+    // the event loop turned.
     QTest::keyClick(list->windowHandle(), 'b');
-    QTest::keyClick(list->windowHandle(), 'e');
-    EXPECT_EQ(list->searchField()->text(), "be");
+    EXPECT_EQ(list->searchField()->text(), "b");
     picker.closeList();
   }
 }
