@@ -48,10 +48,14 @@ constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 // a small raster.
 constexpr double kMaxFilterLayerPixels = 3000.0 * 3000.0;  // more than a 4K screen
 constexpr double kMinNestedFilterLayerPixels = 256.0 * 256.0;
-// What the filtered layers of one picture tile raster may hold in all: the
-// tile is played back once for each copy in a block and tiles nest, so
-// without a shared budget each playback took the whole one again. Once it is
-// spent, a layer gets at most the small raster after it.
+// What the filtered layers of the picture tile rasters of one draw may hold
+// in all: a tile is played back once for each copy in a block, tiles nest,
+// and a drawing takes a pattern's tile again for each shape it paints, each
+// mask and each marker whose content paints it, so without a shared budget
+// each playback took the whole one again. Once it is spent, a layer gets at
+// most the small raster after it; once those have taken as much again, a
+// single pixel, so that what a draw's tiles filter stays within twice the
+// budget and a pixel a layer.
 constexpr double kMaxTileFilterPixels = 2 * kMaxFilterLayerPixels;
 constexpr double kSpentFilterLayerPixels = 64.0 * 64.0;
 std::atomic<uint64_t> g_filterLayerPixels{0};
@@ -735,7 +739,12 @@ void CairoCanvas::beginFilterLayer(Level& level) {
       held += double(cairo_image_surface_get_width(open.filter->surface)) *
               cairo_image_surface_get_height(open.filter->surface);
   double budget = std::max(kMinNestedFilterLayerPixels, kMaxFilterLayerPixels - held);
-  if (tileFilterPixelsLeft_) budget = std::min(budget, std::max(kSpentFilterLayerPixels, *tileFilterPixelsLeft_));
+  if (tileFilterPixelsLeft_) {
+    const double left = *tileFilterPixelsLeft_;
+    budget = std::min(budget, left > 0                      ? std::max(kSpentFilterLayerPixels, left)
+                              : left > -kMaxTileFilterPixels ? kSpentFilterLayerPixels
+                                                             : 1.0);
+  }
   double scale = rasterScale_;
   double px = area.width() * area.height() * scale * scale;
   if (px > budget) scale *= std::sqrt(budget / px);
@@ -1280,10 +1289,15 @@ struct CairoCanvas::TileRasters {
   }
 };
 
-std::shared_ptr<double> CairoCanvas::tileFilterPixels() const {
+std::shared_ptr<double> CairoCanvas::tileFilterPixels() {
   // A tile rendered inside another one spends what that one has left.
   if (tileFilterPixelsLeft_) return tileFilterPixelsLeft_;
-  return std::make_shared<double>(kMaxTileFilterPixels);
+  // Else the tiles of one draw share one budget: a draw opens its level
+  // (a drawing's renderer saves first) and the budget goes when it closes,
+  // so a canvas drawn on again and again gets it back at each draw.
+  Level& draw = levels_.size() > 1 ? levels_[1] : levels_.front();
+  if (!draw.tileFilterPixels) draw.tileFilterPixels = std::make_shared<double>(kMaxTileFilterPixels);
+  return draw.tileFilterPixels;
 }
 
 CairoCanvas::TileRasters& CairoCanvas::tileRasters() {

@@ -119,6 +119,10 @@ class CairoCanvas final : public Canvas {
     // A layer's: the target it was pushed over (for layers that begin as a
     // copy of the backdrop, SaveLayerRec::initWithBackdrop).
     std::shared_ptr<cairo_surface_t> below;
+    // On the level a draw opens first (the second of the stack, else the
+    // base): the filter layer pixels the tile rasters made within it may
+    // still take, made at the first of them.
+    std::shared_ptr<double> tileFilterPixels;
   };
   struct Source {
     cairo_pattern_t* pattern = nullptr;
@@ -164,8 +168,10 @@ class CairoCanvas final : public Canvas {
   struct TileRasters;
   TileRasters& tileRasters();
   // The filter pixel budget a tile rendered from this canvas spends: this
-  // canvas's own when it renders a tile itself, else a new one.
-  std::shared_ptr<double> tileFilterPixels() const;
+  // canvas's own when it renders a tile itself, else the one of the draw
+  // under way (the level the draw opened first), which all the tiles it
+  // renders share.
+  std::shared_ptr<double> tileFilterPixels();
   bool softwareBlend(cairo_pattern_t* src, const Matrix& srcCTM, double alpha, BlendMode mode, const Geometry& g,
                      const Rect& deviceRect);
   void clipComplement(const Path* path, const Rect* rect, bool aa);

@@ -339,8 +339,12 @@ void VXMFontFamilyList::showEvent(QShowEvent* event) {
     weak->rows_->viewport()->update();
   });
   rows_->reload();
-  // The search field holds the keyboard once the popup is up; the selection's
-  // row (in the full section) in the middle.
+  // The search field holds the keyboard from the moment the popup is up:
+  // keys typed before a later turn went to the popup itself and were lost.
+  // Once it is up, the field is given the keyboard again (in case the
+  // window it opened from took it back) and the selection's row (in the
+  // full section) comes to the middle.
+  search_->setFocus(Qt::PopupFocusReason);
   QTimer::singleShot(0, this, [weak, centre] {
     if (!weak) return;
     weak->search_->setFocus(Qt::PopupFocusReason);

@@ -20,8 +20,10 @@ uint32_t font_catalogue_tag(const char* t) {
   return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 | uint8_t(t[3]);
 }
 
-// First, before any other pass of this process has set the flag.
+// From a cold catalogue, whatever passes earlier tests of this process ran.
 TEST(FontCatalogueEmptyPrewarm, RunsItsCompletionOnTheMainQueueAndMarksNothing) {
+  fontCatalogueForget();
+  ASSERT_FALSE(fontCatalogPrewarmed());
   bool done = false;
   prewarmFontFamilies({}, [&] { done = true; });
   EXPECT_FALSE(done) << "posted, not run inside the call";

@@ -41,9 +41,9 @@ wait_drawn "$palette" || { echo "the Text palette was never drawn"; exit 1; }
 import -window root "$out/text_palette.png"
 
 # The family picker: the body's first row, below the palette's strip and
-# title band (50, 58 from the panel's corner). A loaded machine can still drop
-# a key or a click, so the choice is tried up to three times, each from a fresh selection, and each try
-# waits for the saved file rather than a fixed time.
+# title band (50, 58 from the panel's corner). The list's search field holds
+# the keyboard from the moment the list is up, so the typing waits for the
+# list to show and the saved file is waited for, not a fixed time.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
 families=
 want='font-family="DejaVuSerif" font-family="DejaVuSerif" '
@@ -51,35 +51,19 @@ chosen() {
   families=$(xmllint --xpath "//*[local-name()='text']/@font-family" "$drawing" 2>/dev/null | tr -d ' ' | tr '\n' ' ' || true)
   [ "$families" = "$want" ]
 }
-for attempt in 1 2 3; do
-  if [ "$attempt" -gt 1 ]; then
-    xdotool key Escape
-    sleep 0.5
-    timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
-    sleep 0.3
-    xdotool key --clearmodifiers ctrl+a
-    sleep 0.5
-  fi
-  before=$(app_windows "$pid")
-  xdotool mousemove $((X + 50)) $((Y + 58)) click 1
-  # The list comes up as a window of its own (with no name), and the typing
-  # waits for it: letters sent before it holds the keyboard go to the
-  # document window as tool keys.
-  list=$(wait_new_app_window "$pid" "$before" 30) || { echo "try $attempt: the click showed no family list"; continue; }
-  wait_drawn "$list" 30 || true
-  import -window root "$out/family_list_$attempt.png"
-  # The list filters as it is typed.
-  xdotool type --delay 60 "DejaVu Serif"
-  sleep 1.5
-  xdotool key Down
-  sleep 0.6
-  xdotool key Return
-  sleep 1.5
-  X_SAVE_LIMIT=30
-  save_until "$win" "$drawing" chosen && break
-  unset X_SAVE_LIMIT
-  echo "try $attempt: font-family values: $families"
-done
+before=$(app_windows "$pid")
+xdotool mousemove $((X + 50)) $((Y + 58)) click 1
+# The list comes up as a window of its own (with no name).
+list=$(wait_new_app_window "$pid" "$before" 30) || { echo "the click showed no family list"; exit 1; }
+wait_drawn "$list" 30 || true
+import -window root "$out/family_list.png"
+# The list filters as it is typed.
+xdotool type --delay 60 "DejaVu Serif"
+sleep 1.5
+xdotool key Down
+sleep 0.6
+xdotool key Return
+X_SAVE_LIMIT=30 save_until "$win" "$drawing" chosen || true
 import -window root "$out/after_choice.png"
 echo "font-family values: $families"
 [ "$families" = "$want" ] ||

@@ -619,6 +619,30 @@ TEST(TextPalettePicker, TheMenuFollowsItsEntriesAndTheKeysOpenTheList) {
   EXPECT_EQ(commits, 1) << "choosing the family already selected still commits";
 }
 
+// Keys typed as soon as the list is up (a quick typist, a loaded machine)
+// go to its search field: the field holds the keyboard from the moment the
+// list shows, not from a later turn of the event loop, when letters typed
+// before it went to the list itself and were lost.
+TEST(TextPalettePicker, KeysTypedAsTheListShowsReachItsSearch) {
+  docwin::menu();
+  vp::VXMFontFamilyPicker picker;
+  picker.setFamilies({"Alpha", "Beta"});
+  picker.show();
+  for (Qt::Key opener : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(opener);
+    QTest::keyClick(picker.button(), opener);
+    vp::VXMFontFamilyList* list = picker.list();
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_TRUE(list->windowHandle());
+    EXPECT_EQ(QApplication::focusWidget(), list->searchField());
+    // As the window system hands it over: to the list's window, before
+    // the event loop turned.
+    QTest::keyClick(list->windowHandle(), 'b');
+    EXPECT_EQ(list->searchField()->text(), "b");
+    picker.closeList();
+  }
+}
+
 TEST(TextPaletteIcons, EveryPictureTheSectionsAskForIsDrawn) {
   docwin::menu();
   std::vector<std::string> names = {"textformat.size", "slider.horizontal.3", "arrow.counterclockwise", "v.square",

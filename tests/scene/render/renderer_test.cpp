@@ -472,6 +472,89 @@ TEST(Compositing, FilteredLayersOfAPatternTileShareOneBudget) {
   EXPECT_GT(int(res.at(24, 24) >> 24), 0);
 }
 
+// The filtered layers of pattern tiles, however often a drawing takes the
+// tile again, share one budget for the whole draw: each way below made each
+// of its tile rasters spend a budget of its own, so that the work grew with
+// the number of uses. Past the budget the layers are small (the tile is
+// still painted), and once those have taken as much again, a single pixel.
+TEST(Compositing, FilteredLayersOfPatternTilesShareOneBudgetPerDraw) {
+  std::string nest;
+  for (int i = 0; i < 24; ++i) nest += "<g filter='url(#a)'>";
+  nest += "<rect width='48' height='48' fill='green'/>";
+  for (int i = 0; i < 24; ++i) nest += "</g>";
+  // Nested blurs in a tile a fifth of the box, each reaching far past it.
+  const std::string blurred =
+      "<pattern id='p' patternContentUnits='objectBoundingBox' x='0.075' y='0.05' width='0.2' height='0.2'>"
+      "<svg width='48' height='48' viewBox='0 0 48 48'><defs><filter id='a'><feGaussianBlur stdDeviation='1'/>"
+      "</filter></defs>" +
+      nest + "</svg></pattern>";
+  auto repeat = [](int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+  } const cases[] = {
+      {"many shapes filled with it", repeat(12, "<rect width='48' height='48' fill='url(#p)'/>")},
+      {"in the content of a pattern filling many shapes",
+       "<pattern id='q' width='1' height='1'><rect width='48' height='48' fill='url(#p)'/></pattern>" +
+           repeat(12, "<rect width='48' height='48' fill='url(#q)'/>")},
+      {"in the content of a mask on many shapes",
+       "<mask id='m'><rect width='48' height='48' fill='url(#p)'/></mask>" +
+           repeat(12, "<rect width='48' height='48' fill='green' mask='url(#m)'/>")},
+      {"in the content of a marker on many vertices",
+       "<marker id='k' markerUnits='userSpaceOnUse' markerWidth='48' markerHeight='48' overflow='visible'>"
+       "<rect width='48' height='48' fill='url(#p)'/></marker>"
+       "<polyline fill='none' stroke='green' marker-mid='url(#k)' points='" +
+           repeat(12, "0,0 ") + "'/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>" +
+                            blurred + c.body + "</svg>";
+    const uint64_t before = gfx::filterLayerPixelCount();
+    auto res = render_svg(svg, 48, 48);
+    const uint64_t pixels = gfx::filterLayerPixelCount() - before;
+    // Twice 2 x 3000 x 3000 pixels and a pixel a layer past that; each of
+    // these took a dozen times the budget.
+    EXPECT_LE(pixels, uint64_t(40) << 20);
+    EXPECT_GT(int(res.at(24, 24) >> 24), 0) << "the tile is still painted";
+  }
+}
+
+// The budget is the draw's: a canvas drawn on again (a window's frame)
+// gets it back at each draw, and draws the same pixels each time.
+TEST(Compositing, EachDrawOnOneCanvasHasTheTileFilterBudgetAgain) {
+  std::string nest;
+  for (int i = 0; i < 24; ++i) nest += "<g filter='url(#a)'>";
+  nest += "<rect width='48' height='48' fill='green'/>";
+  for (int i = 0; i < 24; ++i) nest += "</g>";
+  auto scene = rtest::make_scene(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
+      "<pattern id='p' patternContentUnits='objectBoundingBox' x='0.075' y='0.05' width='0.2' height='0.2'>"
+      "<svg width='48' height='48' viewBox='0 0 48 48'><defs><filter id='a'><feGaussianBlur stdDeviation='1'/>"
+      "</filter></defs>" +
+      nest + "</svg></pattern><rect width='48' height='48' fill='url(#p)'/></svg>");
+  SceneRenderer r(scene.get());
+  auto surface = gfx::Surface::MakeRaster(48, 48);
+  std::vector<uint64_t> pixels;
+  std::vector<uint32_t> centre;
+  for (int draw = 0; draw < 3; ++draw) {
+    surface->getCanvas()->clear(0);
+    const uint64_t before = gfx::filterLayerPixelCount();
+    r.draw(surface->getCanvas(), Rect{});
+    pixels.push_back(gfx::filterLayerPixelCount() - before);
+    centre.push_back(surface->getPixel(24, 24));
+  }
+  EXPECT_GT(pixels[0], uint64_t(1) << 20) << "the first draw's layers at full size";
+  EXPECT_EQ(pixels[1], pixels[0]);
+  EXPECT_EQ(pixels[2], pixels[0]);
+  EXPECT_EQ(centre[1], centre[0]);
+  EXPECT_EQ(centre[2], centre[0]);
+}
+
 TEST(Viewports, PreserveAspectRatioAndViewportTransform) {
   AspectRatio a = parse_preserve_aspect_ratio("xMaxYMin slice");
   EXPECT_EQ(a.ax, 1);

@@ -33,16 +33,17 @@ class WelcomeLaunchDelegate : public VXMAppDelegate {
 // A launch with files presents the welcome window and the files' windows
 // send it away in the same turn, before it ever painted: its content is
 // never built. When the files open nothing, it stays and its content comes
-// a turn later. (First in the suite: the content is made once a process.)
+// a turn later. The window makes its content once a process: each case
+// begins with the window as a launch finds it, whatever ran before.
 TEST(LaunchWelcome, ALaunchWithFilesBuildsNoContentItDismissesAtOnce) {
   welcometest::WelcomeRig rig;
-  ASSERT_FALSE(rig.window.ui_built) << "no earlier test of this process built the content";
   struct Case {
     const char* name;
     bool fileOpens;
   } const cases[] = {{"the file's window opens", true}, {"the file opens nothing", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    QWidget* const earlier = rig.unbuild();
     WelcomeLaunchDelegate delegate(VXMLaunchValues{}, {"/tmp/launch-file.pdf"});
     delegate.documentCount = [] { return 0; };
     int opened = 0;
@@ -54,13 +55,14 @@ TEST(LaunchWelcome, ALaunchWithFilesBuildsNoContentItDismissesAtOnce) {
     delegate.finishLaunching();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(rig.window.isPresented(), !c.fileOpens);
-    EXPECT_EQ(rig.window.content(), nullptr) << "nothing built in the launch's turn";
+    EXPECT_EQ(rig.window.content(), earlier) << "nothing built in the launch's turn";
     docwin::settle();
     if (c.fileOpens) {
-      EXPECT_EQ(rig.window.content(), nullptr) << "dismissed before it was ever shown: never built";
+      EXPECT_EQ(rig.window.content(), earlier) << "dismissed before it was ever shown: never built";
       EXPECT_EQ(rig.welcome.lines(), std::vector<std::string>{"a document window opened"});
     } else {
-      ASSERT_NE(rig.window.content(), nullptr) << "still shown a turn later: built then";
+      ASSERT_NE(rig.window.content(), earlier) << "still shown a turn later: built then";
+      ASSERT_NE(rig.window.content(), nullptr);
       EXPECT_EQ(rig.window.content()->objectName(), "VXMSplashContentView");
       EXPECT_TRUE(rig.window.content()->isVisible());
       EXPECT_EQ(rig.window.size(), QSize(VXMSplashWindow::kContentWidth,

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -78,6 +80,14 @@ struct WelcomeRig : account_rig::Rig {
   }
   ~WelcomeRig() {
     hide();
+    // A content taken out stays the window's until it made another.
+    if (!window.ui_built && !taken.empty() && window.content() == taken.back()) {
+      window.ui_built = true;
+      window.layout()->addWidget(taken.back());
+      taken.back()->show();
+      taken.pop_back();
+    }
+    for (const QPointer<QWidget>& w : taken) delete w.data();
     // The documents this test opened.
     for (const auto& doc : std::vector(VXMNewDocumentController::shared().documents()))
       if (std::find(before.begin(), before.end(), doc) == before.end()) doc->close();
@@ -96,6 +106,22 @@ struct WelcomeRig : account_rig::Rig {
     window.present(false);
     delete bare;
   }
+  // The window as a launch finds it, its content never made: the shared
+  // window makes its content once a process, and an earlier test may have
+  // shown it. That content is taken out of the window until the window
+  // makes its own again, then deleted (by the rig's end). Answers it (null
+  // when none was made): until a content is made, content() still names it.
+  QWidget* unbuild() {
+    QWidget* made = window.content();
+    window.ui_built = false;
+    if (made && (taken.empty() || taken.back() != made)) {
+      window.layout()->removeWidget(made);
+      made->hide();
+      taken.push_back(made);
+    }
+    return made;
+  }
+  std::vector<QPointer<QWidget>> taken;
   // Hidden without the last-window rule bringing it back.
   void hide() {
     window.onUserClosed = nullptr;
