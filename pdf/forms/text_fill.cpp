@@ -137,6 +137,10 @@ bool prepare(pdfm::Doc& doc, const Field& field, std::string_view value, FillRes
     return true;
 }
 
+// The distance between the baselines of a multiline field's lines, in
+// units of the text size.
+constexpr double kMultilineLeading = 1.116;
+
 // The appearance content of one widget box; `size` is the size drawn.
 std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size)
 {
@@ -195,13 +199,17 @@ std::string text_content(const Field& field, const Prepared& p, double w, double
         return 2.0;
     };
     if (field.multiline) {
-        double y = (h - 2) - asc;
+        // Lines a leading of kMultilineLeading times the size apart, the first
+        // one leading below the inset at the top, whatever the font (as
+        // readers lay out the fields they make appearances for).
+        const double leading = size * kMultilineLeading;
+        double y = (h - 2) - leading;
         for (const std::string& line : lines) {
             const double x = x_for(line);
             c += format_number(x) + " " + format_number(y) + " Td\n";
             c += literal_text(line) + " Tj\n";
             c += format_number(-x) + " " + format_number(-y) + " Td\n";
-            y -= (asc - desc) * 1.02;
+            y -= leading;
         }
     } else if (comb) {
         const double cell = w / field.max_len;
