@@ -141,10 +141,12 @@ bool prepare(pdfm::Doc& doc, const Field& field, std::string_view value, FillRes
 // units of the text size.
 constexpr double kMultilineLeading = 1.116;
 
-// The appearance content of one widget box; `size` is the size drawn.
-std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size)
+// The appearance content of one widget box; `size` is the size drawn. The
+// text keeps `inset` from the sides (and a multiline field's first line from
+// the top).
+std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size, double inset = 2)
 {
-    const double avail = std::max(w - 4, 0.0);
+    const double avail = std::max(w - 2 * inset, 0.0);
     const double a = p.codes.ascent, d = p.codes.descent;
     std::vector<std::string> lines;
     const bool comb = !field.multiline && field.comb && field.max_len >= 1;
@@ -193,17 +195,17 @@ std::string text_content(const Field& field, const Prepared& p, double w, double
     auto x_for = [&](const std::string& line) {
         const double lw = size * (text_width(line, p.codes) / 1000);
         if (field.q == 2)
-            return (w - 2) - lw;
+            return (w - inset) - lw;
         if (field.q == 1)
             return (w - lw) * 0.5;
-        return 2.0;
+        return inset;
     };
     if (field.multiline) {
         // Lines a leading of kMultilineLeading times the size apart, the first
         // one leading below the inset at the top, whatever the font (as
         // readers lay out the fields they make appearances for).
         const double leading = size * kMultilineLeading;
-        double y = (h - 2) - leading;
+        double y = (h - inset) - leading;
         for (const std::string& line : lines) {
             const double x = x_for(line);
             c += format_number(x) + " " + format_number(y) + " Td\n";
@@ -374,7 +376,7 @@ bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& f
 }
 
 bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view shown, double w, double h,
-                           std::string& content, std::string& resources)
+                           std::string& content, std::string& resources, double inset)
 {
     Prepared p;
     FillResult ignored;
@@ -383,7 +385,7 @@ bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view 
         if (!prepare(doc, field, shown, ignored, p, reason))
             return false;
         double size = 0;
-        content = text_content(field, p, w, h, size);
+        content = text_content(field, p, w, h, size, inset);
         resources = p.resources;
         return true;
     } catch (const std::exception&) {

@@ -39,9 +39,10 @@ bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& f
 // What a reader draws for a one-value field (a text field, a combo box)
 // that shows `shown` in a w x h widget: the appearance content the filler
 // would write and the /Resources value it names its font in. False when the
-// field's /DA font cannot be used.
+// field's /DA font cannot be used. The text keeps `inset` from the sides of
+// the box (and a multiline field's first line from its top).
 bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view shown, double w, double h,
-                           std::string& content, std::string& resources);
+                           std::string& content, std::string& resources, double inset = 2);
 
 // The text-state, colour and graphics-state operators of a /DA, written
 // again from their tokens: whatever else the string holds (other

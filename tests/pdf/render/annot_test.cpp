@@ -552,6 +552,53 @@ TEST(RenderFields, MultilineFieldsSetTheirLinesAFixedLeadingApart)
     }
 }
 
+// A field made from its value keeps twice its border's width from the sides
+// (never less than 2), whether /BS or /Border gives the width and whether or
+// not a colour draws the border; a multiline field's first line keeps as much
+// from the top.
+TEST(RenderFields, ValuesKeepTwiceTheBorderWidthFromTheSides)
+{
+    // The leftmost and topmost inked pixel column and row of the value, in points.
+    auto first_ink = [](const std::string& widget) {
+        auto s = draw_form_field(widget, false, ap("[0 0 80 60]", ""));
+        std::pair<double, double> left_top{-1, -1};
+        for (int x = 2 * 10; x < 2 * 90 && left_top.first < 0; ++x)
+            for (int y = 2 * 20; y < 2 * 80; ++y)
+                if (at(*s, x, y) != 0xFFFFFFFFu) {
+                    left_top.first = x / 2.0;
+                    break;
+                }
+        for (int y = 2 * 20; y < 2 * 80 && left_top.second < 0; ++y)
+            for (int x = 2 * 10; x < 2 * 90; ++x)
+                if (at(*s, x, y) != 0xFFFFFFFFu) {
+                    left_top.second = y / 2.0;
+                    break;
+                }
+        return left_top;
+    };
+    for (const char* kind : {"/FT /Tx /V (HHH)", "/FT /Tx /Ff 4096 /V (HHH)"}) {
+        SCOPED_TRACE(kind);
+        auto widget = [&](const std::string& border) {
+            return std::string("<< /Subtype /Widget ") + kind + " /DA (/Helv 10 Tf 0 g) /Rect [10 20 90 80] " + border + " >>";
+        };
+        const auto plain = first_ink(widget(""));
+        ASSERT_GT(plain.first, 0);
+        const struct {
+            const char* border;
+            double further;
+        } cases[] = {{"/BS << /W 3 >>", 4}, {"/Border [0 0 2]", 2}, {"/BS << /W 0.5 >>", 0}, {"/BS << /W 0 >>", 0}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.border);
+            const auto got = first_ink(widget(c.border));
+            EXPECT_NEAR(got.first - plain.first, c.further, 0.6);
+            if (std::strstr(kind, "4096"))
+                EXPECT_NEAR(got.second - plain.second, c.further, 0.6);
+            else
+                EXPECT_NEAR(got.second, plain.second, 0.6) << "a single line stays centred";
+        }
+    }
+}
+
 // A field turned by /MK /R draws its value along the turned box, inside the
 // widget: a tall widget turned a quarter shows its text running up it.
 TEST(RenderFields, ATurnedFieldDrawsItsValueInsideItsWidget)
