@@ -15,7 +15,15 @@
 # shading patterns filling text and under clips, /Background in patterns and
 # under sh, functions of types 2, 3 and 4 with several outputs); Type 3 glyphs
 # that set a shading pattern of their own, rotated font matrices under Tz and
-# Ts, and a glyph showing text of another Type 3 font.
+# Ts, and a glyph showing text of another Type 3 font. Further down: multiline
+# text fields drawn from their values, page trees listing a font, fax strips
+# written one after another, cross-reference streams under Flate and PNG
+# predictors (whole, cut, with a wrong checksum), widgets of wide borders,
+# combs, check marks and list boxes drawn from their values, axial functions
+# of other exponents, ranges and colour spaces, shading patterns in scaled and
+# nested forms, Type 3 procedures that begin otherwise or are missing, CFF
+# programs filed oddly (no subtype, a longer header, CID-keyed under a simple
+# font), fax parameters of other types and fax masks of colour images.
 import os, struct, zlib
 from pdfgen import *
 D = start(sys.argv)
@@ -504,3 +512,171 @@ save("r10-xr-rows-cr-space", out + b"xref\n0 6\n" + rows(offs, b"%010d 00000 n \
 save("r10-xr-startxref-to-whitespace", out + b"\n\n\nxref\n0 6\n" + rows(offs) + tr(6, x))
 save("r10-xr-entries-point-to-space", out + b"xref\n0 6\n" + rows([o - 1 for o in offs]) + tr(6, x))
 save("r10-xr-entries-one-late", out + b"xref\n0 6\n" + rows([o + 1 for o in offs]) + tr(6, x))
+
+# ---------------------------------------------------------------- cross-reference streams under Flate and predictors
+def xstm_flate(name, w=(1, 4, 2), predictor=None, columns=None, damage=None, objstm_missing=False):
+    out, offs = body(BODY); x = len(out)
+    ents = [(0, 0, 255)] + [(1, o, 0) for o in offs] + [(1, x, 0)]
+    rows_ = [b"".join(v.to_bytes(n, 'big') for v, n in zip(e, w) if n) for e in ents]
+    if predictor:
+        cols = columns or sum(w); prev = bytes(cols); data = b""
+        for r in rows_:
+            r = (r + bytes(cols))[:cols]
+            data += b"\x02" + bytes((a - b) & 255 for a, b in zip(r, prev)); prev = r
+    else:
+        data = b"".join(rows_)
+    z = zlib.compress(data)
+    if damage == "cut": z = z[:len(z) * 2 // 3]
+    if damage == "checksum": z = z[:-4] + bytes(4)
+    if damage == "garbage": z = z[:len(z) // 2] + b"\xff" * 8 + z[len(z) // 2 + 8:]
+    parms = b"/DecodeParms << /Predictor %d /Columns %d >> " % (predictor, columns or sum(w)) if predictor else b""
+    out += b"6 0 obj\n<< /Type /XRef /Size 7 /W [%s] /Root 1 0 R /Filter /FlateDecode %s/Length %d >>\nstream\n" % (
+        b" ".join(b"%d" % n for n in w), parms, len(z)) + z + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % x
+    save(name, out)
+xstm_flate("r10-xr-xstm-flate")
+xstm_flate("r10-xr-xstm-png-up", predictor=12)
+xstm_flate("r10-xr-xstm-png-up-columns-short", predictor=12, columns=5)
+xstm_flate("r10-xr-xstm-png-up-columns-long", predictor=12, columns=9)
+xstm_flate("r10-xr-xstm-flate-cut", damage="cut")
+xstm_flate("r10-xr-xstm-flate-checksum", damage="checksum")
+xstm_flate("r10-xr-xstm-flate-garbage", damage="garbage")
+xstm_flate("r10-xr-xstm-png-up-checksum", predictor=12, damage="checksum")
+# object 5 (the font) said to be in an object stream that does not exist
+out, offs = body(BODY); x = len(out)
+ents = [(0, 0, 255)] + [(1, o, 0) for o in offs[:4]] + [(2, 9, 0), (1, x, 0)]
+data = b"".join(a.to_bytes(1, 'big') + b.to_bytes(4, 'big') + c.to_bytes(2, 'big') for a, b, c in ents)
+save("r10-xr-xstm-objstm-missing", out + b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length %d >>\nstream\n" % len(data) + data + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % x)
+
+# ---------------------------------------------------------------- widgets: borders and values
+for nm, entries in (("comb-bw2", "/FT /Tx /Ff 16777216 /MaxLen 6 /V (ABC123) /DA (/Helv 12 Tf 0 g) /BS << /W 2 >>"),
+                    ("comb-bw2-bc", "/FT /Tx /Ff 16777216 /MaxLen 6 /V (ABC123) /DA (/Helv 12 Tf 0 g) /BS << /W 2 >> /MK << /BC [0 0 1] >>"),
+                    ("q1-bw3", "/FT /Tx /V (Centred) /Q 1 /DA (/Helv 12 Tf 0 g) /BS << /W 3 >>"),
+                    ("q2-bw3", "/FT /Tx /V (Right) /Q 2 /DA (/Helv 12 Tf 0 g) /BS << /W 3 >>"),
+                    ("auto-bw3", "/FT /Tx /V (Auto sized value) /DA (/Helv 0 Tf 0 g) /BS << /W 3 >>"),
+                    ("auto-bw3-bc", "/FT /Tx /V (Auto sized value) /DA (/Helv 0 Tf 0 g) /BS << /W 3 >> /MK << /BC [1 0 0] >>"),
+                    ("bw1-bc", "/FT /Tx /V (Value 42) /DA (/Helv 12 Tf 0 g) /MK << /BC [1 0 0] >>"),
+                    ("bw4-bg", "/FT /Tx /V (Value 42) /DA (/Helv 12 Tf 0 g) /BS << /W 4 >> /MK << /BG [0.9 0.9 0.5] >>"),
+                    ("utf16", "/FT /Tx /V (\xfe\xff\x00C\x00a\x00f\x00\xe9\x00 \x20\x22\x00 \x00\xdf) /DA (/Helv 12 Tf 0 g)"),
+                    ("pdfdoc", "/FT /Tx /V (Caf\xe9 \x80 \x93quote\x94) /DA (/Helv 12 Tf 0 g)"),
+                    ("da-tz-tc", "/FT /Tx /V (Spaced out) /DA (/Helv 12 Tf 2 Tc 80 Tz 0 0 1 rg)"),
+                    ("da-parent", "/FT /Tx /V (From the form) "),
+                    ("maxlen-no-comb", "/FT /Tx /MaxLen 4 /V (ABCDEFG) /DA (/Helv 12 Tf 0 g)"),
+                    ("cb-ca-check", "/FT /Btn /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 0 1 rg) /MK << /CA (4) /BC [0 0 0] >>"),
+                    ("cb-ca-cross", "/FT /Btn /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 1 0 0 rg) /MK << /CA (8) /BC [0 0 0] >>"),
+                    ("cb-ca-star", "/FT /Btn /V /Yes /AS /Yes /DA (/ZaDb 12 Tf 0 g) /MK << /CA (H) /BG [1 1 0.8] >>"),
+                    ("radio-ca-dot", "/FT /Btn /Ff 49152 /V /A /AS /A /DA (/ZaDb 0 Tf 0 0 1 rg) /MK << /CA (l) /BC [0 0 0] >>"),
+                    ("list-sel", "/FT /Ch /T (a) /Opt [(One) (Two) (Three) (Four)] /V (Three) /DA (/Helv 10 Tf 0 g)"),
+                    ("list-top", "/FT /Ch /T (a) /Opt [(One) (Two) (Three) (Four) (Five) (Six)] /V (Six) /TI 3 /DA (/Helv 10 Tf 0 g)"),
+                    ("combo-edit", "/FT /Ch /Ff 393216 /T (a) /Opt [(One) (Two)] /V (Typed) /DA (/Helv 12 Tf 0 g)")):
+    acro = need.replace("/NeedAppearances true", "/NeedAppearances true /DA (/Helv 10 Tf 0 0.5 0 rg)") + " /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /ZaDb << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >> >> >>"
+    acro = "/DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /ZaDb << /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >> >> >> /NeedAppearances true /DA (/Helv 10 Tf 0 0.5 0 rg)"
+    objs = page("", "<< >>")
+    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
+    objs += ["<< /Type /Annot /Subtype /Widget /Rect [40 80 160 120] /P 3 0 R /T (f) %s >>" % entries, "<< /Fields [5 0 R] %s >>" % acro]
+    objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
+    save("r10-w2-" + nm, build(objs)[0])
+
+# ---------------------------------------------------------------- axial shadings: functions and matrices
+def ax(name, extra="", fn=f_rg, co="[40 0 160 0]", pre="", paint="/Sh sh", cs="/DeviceRGB", objs=()):
+    P(name, pre + "q 20 20 160 160 re W n " + paint + " Q", "<< /Shading << /Sh 5 0 R >> >>",
+      ["<< /ShadingType 2 /ColorSpace %s /Coords %s /Function %s %s >>" % (cs, co, fn, extra)] + list(objs))
+ax("r10-ax2-n-half", fn="<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 0.5 >>")
+ax("r10-ax2-n-3", fn="<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 3 >>")
+ax("r10-ax2-out-of-range", fn="<< /FunctionType 2 /Domain [0 1] /C0 [2 -1 0] /C1 [-1 2 1.5] /N 1 >>")
+ax("r10-ax2-range-clip", fn="<< /FunctionType 2 /Domain [0 1] /Range [0 0.5 0 1 0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>")
+ax("r10-ax2-f3-encode-reversed", fn="<< /FunctionType 3 /Domain [0 1] /Functions [%s %s] /Bounds [0.5] /Encode [1 0 1 0] >>" % (E("1 0 0", "0 1 0"), E("0 1 0", "0 0 1")))
+ax("r10-ax2-f3-domain-2", extra="/Domain [0 2]", fn="<< /FunctionType 3 /Domain [0 2] /Functions [%s %s] /Bounds [1] /Encode [0 1 0 1] >>" % (E("1 0 0", "0 1 0"), E("0 1 0", "0 0 1")))
+ax("r10-ax2-domain-zero", extra="/Domain [0.5 0.5] /Extend [true true]")
+ax("r10-ax2-coords-reversed", co="[160 0 40 0]", extra="/Extend [true false]")
+ax("r10-ax2-coords-huge", co="[-100000 0 100000 0]")
+ax("r10-ax2-coords-tiny", co="[99.99 0 100.01 0]", extra="/Extend [true true]")
+ax("r10-ax2-rotated-ctm", pre="0.7071 0.7071 -0.7071 0.7071 100 -41.4 cm ", extra="/Extend [true true]")
+ax("r10-ax2-skewed-ctm", pre="1 0 0.5 1 -50 0 cm ", extra="/Extend [true true]")
+ax("r10-ax2-bbox-ctm", pre="0.5 0 0 0.5 50 50 cm ", extra="/BBox [60 60 140 140] /Extend [true true]")
+ax("r10-ax2-sampled-order3", fn=stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 8 /Order 3", b"\xff\x00\x00\x00\xff\x00\x00\x00\xff"))
+ax("r10-ax2-sampled-encode", fn=stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 8 /Encode [2 0]", b"\xff\x00\x00\x00\xff\x00\x00\x00\xff"))
+ax("r10-ax2-sampled-decode", fn=stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8 /Decode [1 0 1 0 1 0]", b"\xff\x00\x00\x00\x00\xff"))
+ax("r10-ax2-lab", cs="[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>]", fn="<< /FunctionType 2 /Domain [0 1] /C0 [30 60 40] /C1 [80 -40 -30] /N 1 >>")
+ax("r10-ax2-calrgb", cs="[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>]")
+ax("r10-ax2-indexed-fn", cs="[/Indexed /DeviceRGB 2 <ff000000ff000000ff>]", fn="<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [2] /N 1 >>")
+ax("r10-ax2-sep", cs="[/Separation /Spot /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>]", fn="<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>")
+# shading patterns in forms with matrices, nested
+SP = "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function %s /Extend [true true] >> >>" % f_rg
+for nm, fm, pm, outer in (("form-scaled", "[0.5 0 0 0.5 0 0]", "", "q 1 0 0 1 20 20 cm /Fm Do Q"),
+                          ("form-scaled-pmatrix", "[0.5 0 0 0.5 0 0]", "/Matrix [2 0 0 2 0 0]", "q /Fm Do Q"),
+                          ("form-rotated", "[0 1 -1 0 200 0]", "", "q /Fm Do Q"),
+                          ("page-cm-form", "[1 0 0 1 0 0]", "", "q 0.5 0 0 0.5 50 50 cm /Fm Do Q")):
+    pat = SP.replace(">> >>", ">> %s >>" % pm) if pm else SP
+    P("r10-pat2-" + nm, outer, "<< /XObject << /Fm 5 0 R >> >>",
+      [stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Matrix %s /Resources << /Pattern << /Pa 6 0 R >> >>" % fm, "/Pattern cs /Pa scn 10 10 180 180 re f"), pat])
+P("r10-pat2-nested-forms", "q 0.5 0 0 0.5 0 0 cm /Fo Do Q", "<< /XObject << /Fo 5 0 R >> >>",
+  [stream("/Type /XObject /Subtype /Form /BBox [0 0 400 400] /Resources << /XObject << /Fm 6 0 R >> >>", "q 2 0 0 2 0 0 cm /Fm Do Q"),
+   stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Matrix [0.5 0 0 0.5 50 50] /Resources << /Pattern << /Pa 7 0 R >> >>", "/Pattern cs /Pa scn 10 10 180 180 re f"), SP])
+P("r10-pat2-rotate-page", "/Pattern cs /Pa scn 10 10 180 180 re f", "<< /Pattern << /Pa 5 0 R >> >>", [SP], page_extra="/Rotate 90")
+P("r10-pat2-cropbox", "/Pattern cs /Pa scn 10 10 180 180 re f", "<< /Pattern << /Pa 5 0 R >> >>", [SP], page_extra="/CropBox [50 50 150 150]")
+P("r10-pat2-t3-in-form", "q /Fm Do Q", "<< /XObject << /Fm 5 0 R >> >>",
+  [stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Matrix [0.8 0 0 0.8 20 20] /Resources << /Pattern << /Pa 6 0 R >> /Font << /T 7 0 R >> >>",
+          "/Pattern cs /Pa scn BT /T 60 Tf 10 60 Td (ABA) Tj ET"), SP,
+   "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /a 8 0 R /b 8 0 R >> /Encoding << /Differences [65 /a /b] >> /FirstChar 65 /LastChar 66 /Widths [100 100] >>",
+   stream("", "100 0 d0 10 10 80 80 re f")])
+
+# ---------------------------------------------------------------- Type 3 odd procedures
+t3("r10-t3-comment-before-d0", [("a", "% a comment\n  100 0 d0 10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg " + BT)
+t3("r10-t3-q-before-d1", [("a", "q 100 0 0 0 100 100 d1 10 10 80 80 re f Q"), ("b", TRI0)], "1 0 0 rg " + BT)
+t3("r10-t3-no-d0", [("a", "10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg " + BT)
+t3("r10-t3-zero-size", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 0 Tf 20 80 Td (ABAB) Tj ET")
+t3("r10-t3-negative-size", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T -40 Tf 120 80 Td (ABAB) Tj ET")
+t3("r10-t3-charproc-dict", [("a", SQ), ("b", TRI0)], "1 0 0 rg " + BT)
+p = os.path.join(D, 'r10-t3-charproc-dict.pdf'); data = open(p, 'rb').read()
+open(p, 'wb').write(data.replace(b"/CharProcs << /a 6 0 R", b"/CharProcs << /a << /Foo 1 >>"))
+t3("r10-t3-charproc-missing", [("a", SQ), ("b", TRI0)], "1 0 0 rg " + BT)
+p = os.path.join(D, 'r10-t3-charproc-missing.pdf'); data = open(p, 'rb').read()
+open(p, 'wb').write(data.replace(b"/CharProcs << /a 6 0 R", b"/CharProcs << /a 99 0 R"))
+t3("r10-t3-tr3-invisible-then-fill", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 40 Tf 3 Tr 20 80 Td (AB) Tj 0 Tr (AB) Tj ET")
+t3("r10-t3-d0-gs-ca", [("a", "100 0 d0 /G gs 10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /ExtGState << /G << /ca 0.3 >> >> >>")
+t3("r10-t3-fm-singular", [("a", SQ), ("b", TRI0)], "1 0 0 rg " + BT, fm="[0.01 0 0.01 0 0 0]")
+t3("r10-t3-widths-ref", [("a", SQ), ("b", TRI0)], "1 0 0 rg " + BT, widths="6 0 R", extra=["[150 60]"])
+t3("r10-t3-firstchar-past", [("a", SQ), ("b", TRI0)], "1 0 0 rg " + BT, first=66, last=67)
+
+# ---------------------------------------------------------------- CFF odd programs
+try:
+    plain = base.build()
+    FONT = "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular %s /FontDescriptor 6 0 R >>"
+    TXT2 = "BT /F 22 Tf 10 100 Td (Hello \\351t\\351 AVAZ) Tj ET"
+    P("r10-cff2-ff3-no-subtype", TXT2, "<< /Font << /F 5 0 R >> >>", [FONT % "", fd % 32, stream("", plain)])
+    P("r10-cff2-hdrsize-5", TXT2, "<< /Font << /F 5 0 R >> >>", [FONT % "", fd % 32, stream("/Subtype /Type1C", plain[:2] + b"\x05" + plain[3:4] + b"\x00" + plain[4:])])
+    cidp = base.build(cid=True, fds=1)
+    P("r10-cff2-cid-program-simple-font", "BT /F 22 Tf 10 100 Td (ABC\\1\\2\\3) Tj ET", "<< /Font << /F 5 0 R >> >>", [FONT % "", fd % 4, stream("/Subtype /Type1C", cidp)])
+    P("r10-cff2-cid-program-simple-font-win", TXT2, "<< /Font << /F 5 0 R >> >>", [FONT % "/Encoding /WinAnsiEncoding", fd % 32, stream("/Subtype /Type1C", cidp)])
+    cidd2 = cidd.replace("/DW 600", "/DW 600 /CIDToGIDMap /Identity")
+    P("r10-cff2-cid-otf", "BT /F 22 Tf 10 100 Td <%s> Tj ET" % ''.join('%04x' % g for g in gA), "<< /Font << /F 5 0 R >> >>",
+      ["<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+       fd % 4, stream("/Subtype /OpenType", otf2), cidd2])
+    P("r10-cff2-cid-missing-cids", "BT /F 22 Tf 10 100 Td <%s0fff%s> Tj ET" % (''.join('%04x' % (g + 300) for g in gA[:4]), ''.join('%04x' % (g + 300) for g in gA[4:])), "<< /Font << /F 5 0 R >> >>",
+      ["<< /Type /Font /Subtype /Type0 /BaseFont /NimbusRoman-Regular /Encoding /Identity-H /DescendantFonts [8 0 R] >>",
+       fd % 4, stream("/Subtype /CIDFontType0C", base.build(cid=True, fds=2, ranges=True, cids=[0] + [g + 300 for g in range(1, len(base.charstrings))])), cidd])
+    P("r10-cff2-std-encoding-name", TXT2, "<< /Font << /F 5 0 R >> >>", [FONT % "/Encoding /StandardEncoding", fd % 32, stream("/Subtype /Type1C", plain)])
+    P("r10-cff2-macexpert", TXT2, "<< /Font << /F 5 0 R >> >>", [FONT % "/Encoding /MacExpertEncoding", fd % 32, stream("/Subtype /Type1C", plain)])
+    P("r10-cff2-fontset-two", TXT2, "<< /Font << /F 5 0 R >> >>", [FONT % "", fd % 32, stream("/Subtype /Type1C", plain)])
+except Exception as e:
+    import traceback; traceback.print_exc()
+    print("cff2 r10 probes skipped:", e)
+
+# ---------------------------------------------------------------- fax odd parameters
+if os.path.isdir(TIF):
+    cc("r10-cc2-rows-0", G4, parms="<< /K -1 %s /Rows 0 >>" % C)
+    cc("r10-cc2-k-real", G4, parms="<< /K -1.0 %s >>" % C)
+    cc("r10-cc2-columns-ref", G4, parms="<< /K -1 /Columns 6 0 R >>", extra=["%d" % W])
+    cc("r10-cc2-bi1-not-bool", G4, parms="<< /K -1 %s /BlackIs1 1 >>" % C)
+    cc("r10-cc2-eob-true-height-more", G4, parms="<< /K -1 %s /EndOfBlock true >>" % C, hw=(W, H + 30))
+    cc("r10-cc2-smask", G4, "/BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 6 0 R", filt="/FlateDecode", parms="null",
+       extra=[stream("/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 %s >>" % (W, H, C), G4)])
+    p = os.path.join(D, 'r10-cc2-smask.pdf')
+    objs = page("0 0 1 rg 0 0 200 40 re f q 180 0 0 86 10 60 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                [stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /SMask 6 0 R", b"\xff\x00\x00\x00\x80\x00"),
+                 stream("/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 %s >>" % (W, H, C), G4)])
+    save("r10-cc2-smask", build(objs)[0])
+    objs = page("0 0 1 rg 0 0 200 40 re f q 180 0 0 86 10 60 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                [stream("/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Mask 6 0 R", b"\xff\x00\x00\x00\x80\x00"),
+                 stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 %s >>" % (W, H, C), G4)])
+    save("r10-cc2-explicit-mask", build(objs)[0])
