@@ -137,14 +137,20 @@ bool prepare(pdfm::Doc& doc, const Field& field, std::string_view value, FillRes
     return true;
 }
 
-// The distance between the baselines of a multiline field's lines, in
-// units of the text size.
-constexpr double kMultilineLeading = 1.116;
+// The distance between the baselines of a multiline field's lines in the
+// layout readers give the fields they draw from their values, in units of
+// the text size.
+constexpr double kReaderMultilineLeading = 1.116;
 
 // The appearance content of one widget box; `size` is the size drawn. The
-// text keeps `inset` from the sides (and a multiline field's first line from
-// the top).
-std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size, double inset = 2)
+// filler's own layout keeps 2 from the sides and sets a multiline field's
+// first baseline its ascent below the top inset, the lines their ascent and
+// descent (times 1.02) apart. `reader_layout` is the layout readers give a
+// field they draw from its value: `inset` from the sides, and a multiline
+// field's lines kReaderMultilineLeading times the size apart, the first one
+// that far below the inset at the top, whatever the font.
+std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size, double inset = 2,
+                         bool reader_layout = false)
 {
     const double avail = std::max(w - 2 * inset, 0.0);
     const double a = p.codes.ascent, d = p.codes.descent;
@@ -201,11 +207,8 @@ std::string text_content(const Field& field, const Prepared& p, double w, double
         return inset;
     };
     if (field.multiline) {
-        // Lines a leading of kMultilineLeading times the size apart, the first
-        // one leading below the inset at the top, whatever the font (as
-        // readers lay out the fields they make appearances for).
-        const double leading = size * kMultilineLeading;
-        double y = (h - inset) - leading;
+        const double leading = reader_layout ? size * kReaderMultilineLeading : (asc - desc) * 1.02;
+        double y = reader_layout ? (h - inset) - leading : (h - 2) - asc;
         for (const std::string& line : lines) {
             const double x = x_for(line);
             c += format_number(x) + " " + format_number(y) + " Td\n";
@@ -385,7 +388,7 @@ bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view 
         if (!prepare(doc, field, shown, ignored, p, reason))
             return false;
         double size = 0;
-        content = text_content(field, p, w, h, size, inset);
+        content = text_content(field, p, w, h, size, inset, true);
         resources = p.resources;
         return true;
     } catch (const std::exception&) {
