@@ -137,10 +137,22 @@ bool prepare(pdfm::Doc& doc, const Field& field, std::string_view value, FillRes
     return true;
 }
 
-// The appearance content of one widget box; `size` is the size drawn.
-std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size)
+// The distance between the baselines of a multiline field's lines in the
+// layout readers give the fields they draw from their values, in units of
+// the text size.
+constexpr double kReaderMultilineLeading = 1.116;
+
+// The appearance content of one widget box; `size` is the size drawn. The
+// filler's own layout keeps 2 from the sides and sets a multiline field's
+// first baseline its ascent below the top inset, the lines their ascent and
+// descent (times 1.02) apart. `reader_layout` is the layout readers give a
+// field they draw from its value: `inset` from the sides, and a multiline
+// field's lines kReaderMultilineLeading times the size apart, the first one
+// that far below the inset at the top, whatever the font.
+std::string text_content(const Field& field, const Prepared& p, double w, double h, double& size, double inset = 2,
+                         bool reader_layout = false)
 {
-    const double avail = std::max(w - 4, 0.0);
+    const double avail = std::max(w - 2 * inset, 0.0);
     const double a = p.codes.ascent, d = p.codes.descent;
     std::vector<std::string> lines;
     const bool comb = !field.multiline && field.comb && field.max_len >= 1;
@@ -189,19 +201,20 @@ std::string text_content(const Field& field, const Prepared& p, double w, double
     auto x_for = [&](const std::string& line) {
         const double lw = size * (text_width(line, p.codes) / 1000);
         if (field.q == 2)
-            return (w - 2) - lw;
+            return (w - inset) - lw;
         if (field.q == 1)
             return (w - lw) * 0.5;
-        return 2.0;
+        return inset;
     };
     if (field.multiline) {
-        double y = (h - 2) - asc;
+        const double leading = reader_layout ? size * kReaderMultilineLeading : (asc - desc) * 1.02;
+        double y = reader_layout ? (h - inset) - leading : (h - 2) - asc;
         for (const std::string& line : lines) {
             const double x = x_for(line);
             c += format_number(x) + " " + format_number(y) + " Td\n";
             c += literal_text(line) + " Tj\n";
             c += format_number(-x) + " " + format_number(-y) + " Td\n";
-            y -= (asc - desc) * 1.02;
+            y -= leading;
         }
     } else if (comb) {
         const double cell = w / field.max_len;
@@ -366,7 +379,7 @@ bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& f
 }
 
 bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view shown, double w, double h,
-                           std::string& content, std::string& resources)
+                           std::string& content, std::string& resources, double inset)
 {
     Prepared p;
     FillResult ignored;
@@ -375,7 +388,7 @@ bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view 
         if (!prepare(doc, field, shown, ignored, p, reason))
             return false;
         double size = 0;
-        content = text_content(field, p, w, h, size);
+        content = text_content(field, p, w, h, size, inset, true);
         resources = p.resources;
         return true;
     } catch (const std::exception&) {

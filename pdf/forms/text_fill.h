@@ -37,11 +37,14 @@ bool add_shown_value_appearance(pdfm::Doc& doc, pdfm::Step& step, const Field& f
                                 const std::vector<std::string>& removed, FillResult& result, std::string& reason);
 
 // What a reader draws for a one-value field (a text field, a combo box)
-// that shows `shown` in a w x h widget: the appearance content the filler
-// would write and the /Resources value it names its font in. False when the
-// field's /DA font cannot be used.
+// that shows `shown` in a w x h widget: the appearance content and the
+// /Resources value it names its font in, laid out as readers lay out the
+// fields they draw from their values (the text `inset` from the sides of the
+// box, a multiline field's lines 1.116 times the size apart, the first that
+// far below the inset at the top); the filler's own appearances keep its
+// layout. False when the field's /DA font cannot be used.
 bool text_value_appearance(pdfm::Doc& doc, const Field& field, std::string_view shown, double w, double h,
-                           std::string& content, std::string& resources);
+                           std::string& content, std::string& resources, double inset = 2);
 
 // The text-state, colour and graphics-state operators of a /DA, written
 // again from their tokens: whatever else the string holds (other

@@ -1,5 +1,6 @@
 #include "pdf/render/field_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -10,6 +11,7 @@
 #include "pdf/forms/form.h"
 #include "pdf/forms/list_fill.h"
 #include "pdf/forms/text_fill.h"
+#include "pdf/render/annots.h"
 #include "pdf/render/buttons.h"
 
 namespace pdfi::detail {
@@ -224,7 +226,11 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
             std::string shown = f.value;
             if (f.kind == pdfform::FieldKind::combo && !f.selected.empty())
                 shown = f.options[static_cast<size_t>(f.selected.front())];
-            made = pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources);
+            // The value keeps twice the border's width from the sides (never
+            // less than 2), whether or not a colour draws the border, as
+            // readers lay out the fields they make appearances for.
+            const double inset = std::max(2.0, 2 * annot_border_width(self));
+            made = pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources, inset);
         }
         if (made && mk.isDictionary() && (mk.hasKey("/BG") || mk.hasKey("/BC"))) {
             const std::string box = widget_box(mk, widget_toggle_style(self, f.da).border_width, out.w, out.h);

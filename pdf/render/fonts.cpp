@@ -503,9 +503,20 @@ void build_simple(pdfm::Doc& doc, QPDFObjectHandle font, FontRef& f, RenderStats
     if (f.has_program) {
         const pdff::CachedFontData& data = *entry->data;
         const gfx::Typeface& tf = *f.typeface;
-        if (data.type1 || data.bare_cff) {
+        // A program of CFF outlines picks its glyphs by the names of its
+        // charset, the way a Type 1 program does: bare, converted from Type 1,
+        // or wrapped in OpenType under a font that is not TrueType (whose
+        // 'cmap' is then not read: the font's encoding names the glyphs).
+        pdft::CffEncoding cenc;
+        bool by_charset = data.type1 || data.bare_cff;
+        if (by_charset) {
             const std::vector<uint8_t>& cff = data.type1 ? entry->type1_cff : data.bytes;
-            pdft::CffEncoding cenc = pdft::read_cff_encoding(cff.data(), cff.size());
+            cenc = pdft::read_cff_encoding(cff.data(), cff.size());
+        } else if (subtype != "/TrueType" && tf.format() != gfx::FontFormat::TrueType) {
+            cenc = cff_of_typeface(tf);
+            by_charset = cenc.ok && !cenc.cid_keyed;
+        }
+        if (by_charset) {
             // Code points of the program's glyph names, for named encodings.
             std::unordered_map<uint32_t, uint16_t> by_unicode;
             // (Suffixed names such as "a.sc" are variants: they never stand

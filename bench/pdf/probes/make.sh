@@ -1,5 +1,5 @@
 #!/bin/sh
-# make.sh OUT: writes the probe PDFs (about 200 small files, one reading of a
+# make.sh OUT: writes the probe PDFs (small files, one reading of a
 # class each: shadings, shading patterns, Type 3 and CFF fonts, fax images,
 # widgets, damaged cross-reference tables) into OUT. Needs Debian's python3
 # with Pillow and libtiff's tiffcp (for the fax images).
@@ -54,4 +54,5 @@ done
 /usr/bin/python3 -B "$here/gen_r7.py" "$out"
 /usr/bin/python3 -B "$here/gen_r8.py" "$out"
 /usr/bin/python3 -B "$here/gen_r9.py" "$out"
+/usr/bin/python3 -B "$here/gen_r10.py" "$out"
 rm -r "$out/tif"

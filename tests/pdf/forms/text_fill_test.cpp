@@ -124,6 +124,13 @@ TEST(TextFill, AutoSizeMultilineAndEmptyValues)
         EXPECT_TRUE(text_fill_contains(c, "/Helv 12 Tf\n")) << c;
         for (const char* line : {"(one two) Tj", "(three) Tj", "(four) Tj"})
             EXPECT_TRUE(text_fill_contains(c, line)) << line << "\n" << c;
+        // The first baseline sits the ascent below the top inset, the next
+        // ones the ascent and descent (times 1.02) apart: Helvetica's 718 and
+        // -207 at 12: 98 - 8.616, then 11.322 apart.
+        for (double y : {89.384, 78.062, 66.74}) {
+            const std::string td = "2 " + pdfc::format_number(y) + " Td\n";
+            EXPECT_TRUE(text_fill_contains(c, td)) << td << c;
+        }
     }
     {
         SCOPED_TRACE("empty value");

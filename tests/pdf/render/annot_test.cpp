@@ -2,6 +2,9 @@
 // placement, generated appearances, stateless toggles and queries by index.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "pdf/core/qpdf.h"
 #include "pdf/render/annots.h"
 #include "pdf/forms/text_fill.h"
@@ -517,6 +520,82 @@ TEST(RenderFields, ValuesAreDrawnWhereTheViewerMakesTheAppearance)
             EXPECT_EQ(ink, 0);
         EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0)
             << "nothing outside the widget";
+    }
+}
+
+// A multiline field made from its value sets its lines 1.116 times the text
+// size apart, the first that far below the top inset of 2, in any font (as
+// readers make them): measured by the bottoms of rows of o's.
+TEST(RenderFields, MultilineFieldsSetTheirLinesAFixedLeadingApart)
+{
+    for (const char* font : {"/Helv 20 Tf", "/Helv 9 Tf", "/Cour 20 Tf"}) {
+        SCOPED_TRACE(font);
+        const double size = std::atof(std::strchr(font, ' ') + 1);
+        auto s = draw_form_field(std::string("<< /Subtype /Widget /FT /Tx /Ff 4096 /V (ooo\\rooo\\rooo) /DA (") + font +
+                                     " 0 g) /DR << /Font << /Cour << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >> "
+                                     "/Rect [5 5 95 95] >>",
+                                 false, ap("[0 0 90 90]", ""));
+        ASSERT_TRUE(s);
+        std::vector<double> bottoms;  // points below the widget's top
+        bool inked_above = false;
+        for (int y = 2 * 5; y < 2 * 95; ++y) {
+            bool inked = false;
+            for (int x = 2 * 5; x < 2 * 95 && !inked; ++x)
+                inked = at(*s, x, y) != 0xFFFFFFFFu;
+            if (inked_above && !inked)
+                bottoms.push_back(y / 2.0 - 5);
+            inked_above = inked;
+        }
+        ASSERT_EQ(bottoms.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(bottoms[i], 2 + (static_cast<double>(i) + 1) * 1.116 * size, 1.0) << "line " << i;
+    }
+}
+
+// A field made from its value keeps twice its border's width from the sides
+// (never less than 2), whether /BS or /Border gives the width and whether or
+// not a colour draws the border; a multiline field's first line keeps as much
+// from the top.
+TEST(RenderFields, ValuesKeepTwiceTheBorderWidthFromTheSides)
+{
+    // The leftmost and topmost inked pixel column and row of the value, in points.
+    auto first_ink = [](const std::string& widget) {
+        auto s = draw_form_field(widget, false, ap("[0 0 80 60]", ""));
+        std::pair<double, double> left_top{-1, -1};
+        for (int x = 2 * 10; x < 2 * 90 && left_top.first < 0; ++x)
+            for (int y = 2 * 20; y < 2 * 80; ++y)
+                if (at(*s, x, y) != 0xFFFFFFFFu) {
+                    left_top.first = x / 2.0;
+                    break;
+                }
+        for (int y = 2 * 20; y < 2 * 80 && left_top.second < 0; ++y)
+            for (int x = 2 * 10; x < 2 * 90; ++x)
+                if (at(*s, x, y) != 0xFFFFFFFFu) {
+                    left_top.second = y / 2.0;
+                    break;
+                }
+        return left_top;
+    };
+    for (const char* kind : {"/FT /Tx /V (HHH)", "/FT /Tx /Ff 4096 /V (HHH)"}) {
+        SCOPED_TRACE(kind);
+        auto widget = [&](const std::string& border) {
+            return std::string("<< /Subtype /Widget ") + kind + " /DA (/Helv 10 Tf 0 g) /Rect [10 20 90 80] " + border + " >>";
+        };
+        const auto plain = first_ink(widget(""));
+        ASSERT_GT(plain.first, 0);
+        const struct {
+            const char* border;
+            double further;
+        } cases[] = {{"/BS << /W 3 >>", 4}, {"/Border [0 0 2]", 2}, {"/BS << /W 0.5 >>", 0}, {"/BS << /W 0 >>", 0}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.border);
+            const auto got = first_ink(widget(c.border));
+            EXPECT_NEAR(got.first - plain.first, c.further, 0.6);
+            if (std::strstr(kind, "4096"))
+                EXPECT_NEAR(got.second - plain.second, c.further, 0.6);
+            else
+                EXPECT_NEAR(got.second, plain.second, 0.6) << "a single line stays centred";
+        }
     }
 }
 

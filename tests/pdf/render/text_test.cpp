@@ -879,6 +879,57 @@ TEST(RenderText, ATrueTypeProgramFiledAsType1DrawsItsOwnGlyphs)
     EXPECT_EQ(rtest::differing(*got, *want), 0);
 }
 
+TEST(RenderText, OpenTypeCffProgramsOfSimpleFontsPickGlyphsByTheirCharsetNotTheirCmap)
+{
+    // An OpenType wrapper of CFF outlines under a Type 1 font draws as the
+    // bare CFF program does: the font's encoding (or the program's own) names
+    // the glyphs, which the charset finds. The wrapper's cmap, here sending
+    // every code to one glyph, is not read.
+    const std::string path = "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no " << path;
+    const std::string otf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cff = cff_table_of(otf);
+    gfx::TypefaceRef tf = gfx::Typeface::MakeFromFile(path);
+    ASSERT_TRUE(tf && cff.size() > 1000);
+    std::map<uint16_t, uint16_t> one_glyph;
+    for (uint16_t c = 0x20; c < 0x100; ++c)
+        one_glyph[c] = tf->charToGlyph('x');
+    const std::string turned = with_tables(otf, {{"cmap", unicode_cmap(one_glyph)}});
+    std::string widths;
+    for (int i = 32; i < 256; ++i)
+        widths += "500 ";
+    struct Case {
+        const char* label;
+        const char* encoding;
+        int flags;
+    };
+    for (const Case& c : {Case{"named, not symbolic", "/Encoding /WinAnsiEncoding", 32},
+                          Case{"none, not symbolic", "", 32},
+                          Case{"the program's own", "", 4},
+                          Case{"differences over the program's own", "/Encoding << /Differences [72 /Z] >>", 4}}) {
+        SCOPED_TRACE(c.label);
+        auto page = [&](const char* subtype, const std::string& program) {
+            return rtest::page_pdf(
+                "0 g BT /F 22 Tf 5 40 Td (Hello \351t\351) Tj ET", "<< /Font << /F 5 0 R >> >>",
+                {"<< /Type /Font /Subtype /Type1 /BaseFont /NimbusRoman-Regular /FirstChar 32 /LastChar 255 /Widths [" +
+                     widths + "] " + c.encoding + " /FontDescriptor 6 0 R >>",
+                 "<< /Type /FontDescriptor /FontName /NimbusRoman-Regular /Flags " + std::to_string(c.flags) +
+                     " /FontBBox [-168 -281 1031 924] /ItalicAngle 0 /Ascent 700 /Descent -200 /CapHeight 662 "
+                     "/StemV 80 /FontFile3 7 0 R >>",
+                 pdftest::stream_obj(std::string("/Subtype ") + subtype, program)});
+        };
+        pdfi::RenderStats want_stats, got_stats;
+        auto want = rtest::draw_pdf(page("/Type1C", cff), 1, &want_stats);
+        auto got = rtest::draw_pdf(page("/OpenType", turned), 1, &got_stats);
+        ASSERT_TRUE(want && got);
+        EXPECT_EQ(got_stats.glyphs_substituted, 0u);
+        EXPECT_GT(rtest::inked(*want), 200);
+        EXPECT_EQ(rtest::differing(*got, *want), 0);
+    }
+}
+
 TEST(RenderText, Type1ProgramsFallBackOnTheirOwnEncoding)
 {
     // The dingbat program's own encoding puts a glyph at code 0x41, a name
