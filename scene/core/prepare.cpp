@@ -1819,7 +1819,8 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         continue;
       }
       // Properties with no attribute of their own go into the style.
-      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning") &&
+      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning" ||
+           w.prop == "text-orientation") &&
           in_style == inline_props.end()) {
         overriding += ';' + w.prop + ':' + esc;
         ++written;
