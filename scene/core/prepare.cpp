@@ -46,7 +46,7 @@ const std::unordered_set<std::string_view>& supported_properties() {
       "paint-order",    "vector-effect",  "overflow",         "image-rendering",
       "text-decoration", "word-spacing",  "writing-mode",     "text-orientation",
       "dominant-baseline", "alignment-baseline", "font-variant", "font-kerning", "white-space", "font-variant-caps",
-      "kerning",        "text-transform", "transform",        "transform-origin", "mask-type",
+      "kerning",        "text-transform", "transform",        "transform-origin", "transform-box", "mask-type",
       "flood-color",    "flood-opacity",  "lighting-color",   "color-interpolation-filters",
       // The font shorthand, isolation and background-color, properties with no
       // attribute of their own: they are written into the "style" attribute.
@@ -1819,7 +1819,8 @@ void cascade(const std::string& text, const std::vector<ElementRecord>& elements
         continue;
       }
       // Properties with no attribute of their own go into the style.
-      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning") &&
+      if ((w.prop == "font" || w.prop == "isolation" || w.prop == "background-color" || w.prop == "font-kerning" ||
+           w.prop == "text-orientation" || w.prop == "transform-box") &&
           in_style == inline_props.end()) {
         overriding += ';' + w.prop + ':' + esc;
         ++written;

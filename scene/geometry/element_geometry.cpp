@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/presentation.h"
 #include "scene/geometry/shape_geometry.h"
@@ -255,10 +256,70 @@ Mat3 node_transform(const Node& n) {
   return read_transform_attribute(a->value).value_or(Mat3{});
 }
 
-Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis) {
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis,
+                            const Rect* box) {
   double ox = 0, oy = 0;
-  if (t.is_identity() || !origin || !read_transform_origin(*origin, basis, ox, oy) || (ox == 0 && oy == 0)) return t;
+  if (t.is_identity() || !origin) return t;
+  if (box) {
+    if (box->empty()) return t;
+    LengthBasis of = basis;
+    of.viewportWidth = box->width();
+    of.viewportHeight = box->height();
+    if (!read_transform_origin(*origin, of, ox, oy)) return t;
+    ox += box->xmin;
+    oy += box->ymin;
+  } else if (!read_transform_origin(*origin, basis, ox, oy)) {
+    return t;
+  }
+  if (ox == 0 && oy == 0) return t;
   return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
+}
+
+namespace {
+
+bool declares_display_none(const Node& n) {
+  const std::optional<DeclaredProperty> d = declared_property(n, "display");
+  return d && trim_lower(d->value) == "none";
+}
+
+// Adds the boxes of the shapes under n, placed by m, to box: through groups
+// and links, each shape and group under its own transform; what is not
+// displayed and the definitions add nothing.
+void add_shape_boxes(const Node& n, const Mat3& m, const LengthBasis& basis, Rect& box, int depth) {
+  if (depth > 64) return;
+  for (const Node& c : n.children) {
+    if (!c.is_element() || declares_display_none(c)) continue;
+    const bool shape = c.tag >= kTagPath && c.tag <= kTagPolygon;
+    const bool group = c.tag == kTagG || (c.tag == kTagOther && local_name(c.name) == "a");
+    if (!shape && !group) continue;
+    const Mat3 t = node_transform(c);
+    std::optional<std::string> origin;
+    if (!t.is_identity())
+      if (std::optional<DeclaredProperty> d = declared_property(c, "transform-origin")) origin = std::move(d->value);
+    const std::optional<Rect> own = origin ? transform_reference_box(c, basis) : std::nullopt;
+    const Mat3 cm = m * transform_about_origin(t, origin, basis, own ? &*own : nullptr);
+    if (group) {
+      add_shape_boxes(c, cm, basis, box, depth + 1);
+      continue;
+    }
+    const Rect b = geometry_local_bounds(c, basis);
+    if (b.empty()) continue;
+    for (const Point p : {Point{b.xmin, b.ymin}, Point{b.xmax, b.ymin}, Point{b.xmin, b.ymax}, Point{b.xmax, b.ymax}})
+      box.add(cm.apply(p));
+  }
+}
+
+}  // namespace
+
+std::optional<Rect> transform_reference_box(const Node& n, const LengthBasis& basis) {
+  if (!n.is_element()) return std::nullopt;
+  const std::string kind = trim_lower(inline_style_property(n, "transform-box"));
+  if (kind != "fill-box" && kind != "content-box") return std::nullopt;
+  Rect box;
+  if (n.tag >= kTagPath && n.tag <= kTagPolygon) box = geometry_local_bounds(n, basis);
+  else if (n.tag == kTagG || (n.tag == kTagOther && local_name(n.name) == "a")) add_shape_boxes(n, Mat3{}, basis, box, 0);
+  else return std::nullopt;
+  return box;
 }
 
 namespace {
@@ -330,7 +391,9 @@ Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* ro
   if (t.is_identity() || !may_declare_origin(node)) return t;
   std::optional<std::string> origin;
   if (std::optional<DeclaredProperty> d = declared_property(node, "transform-origin")) origin = std::move(d->value);
-  return transform_about_origin(t, origin, origin_basis(viewport, root ? root : viewport));
+  const LengthBasis basis = origin_basis(viewport, root ? root : viewport);
+  const std::optional<Rect> box = origin ? transform_reference_box(node, basis) : std::nullopt;
+  return transform_about_origin(t, origin, basis, box ? &*box : nullptr);
 }
 
 Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i) {

@@ -63,9 +63,19 @@ int node_path_relativity(const Node& node);
 Mat3 node_transform(const Node& node);
 
 // A transform t about the point a "transform-origin" value names
-// (read_transform_origin, keywords and percentages of the basis's viewport):
-// t itself when the value is absent, malformed or names the origin.
-Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis);
+// (read_transform_origin, keywords and percentages of the basis's viewport,
+// or with a reference box of that box, lengths then offsets from its
+// corner): t itself when the value is absent, malformed or names the origin.
+Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis,
+                            const Rect* box = nullptr);
+
+// The box the element's "transform-box" (a property of its style only)
+// takes its transform-origin of, in its own user space: for fill-box and
+// content-box its object bounding box, that of a shape's geometry or of
+// the shapes a group holds. Nothing for view-box (the initial value, the
+// viewport's), for stroke-box and border-box, and for an element whose box
+// is not measured here (text, use, image): those turn about the viewport's.
+std::optional<Rect> transform_reference_box(const Node& node, const LengthBasis& basis);
 
 // The point the element's transform turns about, in its parent's user space:
 // the "transform-origin" it declares (declared_property), keywords and

@@ -231,7 +231,9 @@ Mat3 own_transform(const Node& el, const LengthBasis& basis) {
     if (const Attr* ta = el.find_attr("transform"); ta && !transform_list_valid(ta->value)) return {};
   const Mat3 t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
-  return transform_about_origin(t, style_property(el, "transform-origin"), basis);
+  const std::optional<std::string> origin = style_property(el, "transform-origin");
+  const std::optional<Rect> box = origin ? transform_reference_box(el, basis) : std::nullopt;
+  return transform_about_origin(t, origin, basis, box ? &*box : nullptr);
 }
 
 Rect transform_rect(const Rect& r, const Mat3& m) {

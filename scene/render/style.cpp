@@ -1175,8 +1175,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       s.verticalText = false;
     }
   }
-  if (auto v = prop("text-orientation")) {
-    const std::string k = kw(*v);
+  // "text-orientation" is a CSS property with no presentation attribute:
+  // only a style declaration sets it (an attribute of its name is no more
+  // than any unknown attribute).
+  if (auto it = decls.find("text-orientation"); it != decls.end()) {
+    std::string k = kw(it->second);
+    if (k == "initial") k = "mixed";
     if (k == "mixed") s.textOrientation = 0;
     else if (k == "upright") s.textOrientation = 1;
     else if (k == "sideways" || k == "sideways-right") s.textOrientation = 2;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scene/core/prepare.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
 #include "scene/render/test_util.h"
@@ -868,6 +869,61 @@ TEST(TransformOrigin, TurnsShapesClipPathsAndGradientsAboutIt) {
                                 200, 100);
   EXPECT_NEAR(int(grad.at(50, 50) & 0xFF), 128, 4);
   EXPECT_EQ(grad.at(10, 50), 0xFF000000u);
+}
+
+// transform-box fill-box (and content-box) takes the origin of the
+// element's own box: keywords and percentages of its size, lengths from its
+// corner; a group's box is that of the shapes it holds. view-box, the
+// initial value, keeps the viewport's. The property comes from the style or
+// a sheet; editing reads the same origin.
+TEST(TransformOrigin, FillBoxTakesTheElementsOwnBox) {
+  struct Case {
+    const char* body;
+    int x, y;  // inside what is drawn
+    int outX, outY;  // outside it
+  } cases[] = {
+      // scale(0.5) about the box's centre (40, 40): 30..50; about the
+      // viewport's (100, 50) it would be 60..80 x 35..45.
+      {R"svg(<rect x="20" y="20" width="40" height="40" fill="blue" transform="scale(0.5)"
+             style="transform-box:fill-box;transform-origin:50% 50%"/>)svg",
+       32, 32, 65, 40},
+      {R"svg(<rect x="20" y="20" width="40" height="40" fill="blue" transform="scale(0.5)"
+             style="transform-box:view-box;transform-origin:50% 50%"/>)svg",
+       65, 40, 32, 32},
+      // A quarter turn about 10px 10px from the box's corner, (30, 30):
+      // 0..40 x 20..60 (about (10, 10) it would leave the picture).
+      {R"svg(<rect x="20" y="20" width="40" height="40" fill="blue" transform="rotate(90)"
+             style="transform-box: Content-Box; transform-origin:10px 10px"/>)svg",
+       5, 40, 45, 25},
+      // A group's box spans its shapes, 100..160 x 20..60: scale(2) about
+      // its left top corner covers 100..220 x 20..100.
+      {R"svg(<g transform="scale(2)" style="transform-box:fill-box;transform-origin:left top">
+             <rect x="100" y="20" width="20" height="40" fill="blue"/>
+             <rect x="140" y="20" width="20" height="40" fill="blue"/></g>)svg",
+       105, 90, 95, 25},
+      {R"svg(<style>rect{transform-box:fill-box}</style><rect x="20" y="20" width="40" height="40" fill="blue"
+             transform="scale(0.5)" transform-origin="center"/>)svg",
+       32, 32, 65, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = rtest::render_svg(prepare_svg(doc(c.body)).text, 200, 100);
+    EXPECT_EQ(r.at(c.x, c.y), 0xFF0000FFu);
+    EXPECT_EQ(r.at(c.outX, c.outY), 0u);
+  }
+  Document d = parse_svg(doc(R"svg(<rect x="20" y="20" width="40" height="40" transform="scale(0.5)"
+      style="transform-box:fill-box;transform-origin:50% 50%"/>)svg"));
+  const Node* svg = nullptr;
+  for (const Node& n : d.root.children)
+    if (n.is_element()) svg = &n;
+  ASSERT_NE(svg, nullptr);
+  const Node* rect = nullptr;
+  for (const Node& n : svg->children)
+    if (n.is_element()) rect = &n;
+  ASSERT_NE(rect, nullptr);
+  const Point corner = drawn_node_transform(*rect, svg, svg).apply(20, 20);
+  EXPECT_NEAR(corner.x, 30, 1e-9);
+  EXPECT_NEAR(corner.y, 30, 1e-9);
 }
 
 TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {

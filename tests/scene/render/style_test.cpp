@@ -235,6 +235,35 @@ TEST(StyleResolution, WritingModeIsTheTextElements) {
   EXPECT_FALSE(style_of(R"(<text writing-mode="lr-tb"/>)", vertical).verticalText);
 }
 
+// text-orientation is a property without a presentation attribute: an
+// attribute of its name sets nothing, a declaration in the style or in a
+// sheet sets it, and what it cannot take leaves the parent's.
+TEST(StyleResolution, TextOrientationIsDeclaredOnly) {
+  Style upright;
+  upright.verticalText = true;
+  upright.textOrientation = 1;
+  struct Case {
+    const char* el;
+    int orientation;
+  } cases[] = {
+      {R"(<tspan text-orientation="sideways"/>)", 1},
+      {R"(<tspan style="text-orientation:sideways"/>)", 2},
+      {R"(<tspan style="text-orientation: Mixed"/>)", 0},
+      {R"(<tspan style="text-orientation:initial" text-orientation="upright"/>)", 0},
+      {R"(<tspan style="text-orientation:inherit" text-orientation="mixed"/>)", 1},
+      {R"(<tspan style="text-orientation:diagonal"/>)", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(style_of(c.el, upright).textOrientation, c.orientation) << c.el;
+  Document d = parse_svg(prepare_svg(R"(<svg xmlns="http://www.w3.org/2000/svg"><style>)"
+                                     R"(g{text-orientation:sideways}</style><g/></svg>)")
+                             .text);
+  const Node* g = nullptr;
+  for (const Node& c : first_element(d).children)
+    if (c.is_element() && c.name == "g") g = &c;
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(resolve_style(upright, *g).textOrientation, 2);
+}
+
 // A property is the first attribute of its local name, prefixed or not,
 // however many other attributes stand around it (names ending alike among
 // them: width beside stroke-width, opacity beside fill-opacity).

@@ -493,8 +493,8 @@ TEST(TextCollection, TextLengthFitsTheElementsRuns) {
 TEST(TextCollection, VerticalLinesSetIdeographsUpright) {
   if (!have_fonts()) GTEST_SKIP() << "no fonts";
   Collected got = collect("<svg><text id='t' font-family='Noto Sans' font-size='20' writing-mode='tb'>"
-                          "\xE6\x9C\xAC" "Hi<tspan text-orientation='upright'>A</tspan>"
-                          "<tspan text-orientation='sideways'>\xE6\x9C\xAC</tspan></text></svg>");
+                          "\xE6\x9C\xAC" "Hi<tspan style='text-orientation:upright'>A</tspan>"
+                          "<tspan style='text-orientation:sideways'>\xE6\x9C\xAC</tspan></text></svg>");
   ASSERT_EQ(got.chunks.size(), 1u);
   EXPECT_TRUE(got.chunks[0].vertical);
   const std::vector<TextRun>& runs = got.chunks[0].runs;
@@ -1236,7 +1236,7 @@ TEST(TextEffects, AGradientStaysInTheTextsSpaceUnderTurnedCharacters) {
   } cases[] = {
       {"<text x='10' y='60' rotate='8' fill='url(#h)'>HHHHHHH</text>", false},
       {"<text x='40' y='10' writing-mode='tb' fill='url(#v)'>HHHHHHH</text>", true},
-      {"<text x='60' y='10' writing-mode='tb' text-orientation='upright' fill='url(#v)'>HHHHHH</text>", true},
+      {"<text x='60' y='10' writing-mode='tb' style='text-orientation:upright' fill='url(#v)'>HHHHHH</text>", true},
       // Only the underline of "....": its dots show nothing of either colour.
       {"<text fill='url(#h)' text-decoration='underline' font-size='90'><textPath href='#p'>....</textPath></text>",
        false},
@@ -1400,7 +1400,7 @@ TEST(TextShaping, MarksTurnAndStandWithTheirBase) {
   // Upright in a vertical line: the marked q spans the columns the bare q
   // does (the mark stands over it, not beside it).
   auto upright = [&](const std::string& text) {
-    auto r = render_svg(head + "<text x='60' y='10' writing-mode='tb' text-orientation='upright'>" + text +
+    auto r = render_svg(head + "<text x='60' y='10' writing-mode='tb' style='text-orientation:upright'>" + text +
                             "</text></svg>", 120, 120);
     return ink_columns(r, 120, 120, is_dark);
   };
@@ -1748,7 +1748,7 @@ TEST_F(BoxFontText, UprightCharactersCentreTheFontsBoxInTheirEm) {
         }
     return std::pair{top, bottom};
   };
-  const std::string style = "font-family='test:boxtall' font-size='100' writing-mode='tb' text-orientation='upright'";
+  const std::string style = "font-family='test:boxtall' font-size='100' writing-mode='tb' style='text-orientation:upright'";
   const auto straight = rows("<text x='60' y='10' " + style + ">A</text>");
   EXPECT_NEAR(straight.first, 21, 1);
   EXPECT_NEAR(straight.second, 89, 1);
@@ -1798,7 +1798,7 @@ TEST_F(BoxFontText, ATextPathsOwnPositionsMoveNothing) {
 TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
   auto box = [&](const std::string& rotate) {
     const InkBox b = ink_box(pixels("<text x='100' y='40' font-size='60' writing-mode='vertical-rl' "
-                                    "text-orientation='upright' " + rotate + ">A</text>"));
+                                    "style='text-orientation:upright' " + rotate + ">A</text>"));
     return std::pair{b.width(), b.height()};
   };
   const auto plain = box(""), turned = box("rotate='90'");
@@ -1810,7 +1810,7 @@ TEST_F(BoxFontText, ARotateTurnsUprightCharactersOfAVerticalLine) {
   // the line, (100, 100); the ink's middle goes round that point.
   auto middle = [&](const std::string& rotate) {
     const InkBox b = ink_box(pixels("<text x='100' y='100' font-size='60' writing-mode='vertical-rl' "
-                                    "text-orientation='upright' " + rotate + ">A</text>"));
+                                    "style='text-orientation:upright' " + rotate + ">A</text>"));
     return std::pair{(b.left + b.right + 1) / 2.0, (b.top + b.bottom + 1) / 2.0};
   };
   const auto [cx, cy] = middle("");
@@ -1842,7 +1842,7 @@ TEST_F(BoxFontText, SpacingAfterAGlyphOnAPathLeavesItsMiddle) {
 TEST_F(BoxFontText, UprightCharactersTakePositionsAndSpacing) {
   auto box = [&](const std::string& attrs) {
     const InkBox b = ink_box(pixels("<text x='100' y='20' font-size='40' writing-mode='vertical-rl' "
-                                    "text-orientation='upright' " + attrs + ">AB</text>"));
+                                    "style='text-orientation:upright' " + attrs + ">AB</text>"));
     return std::array<int, 2>{b.width(), b.height()};
   };
   const auto plain = box("");
