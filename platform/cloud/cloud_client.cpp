@@ -233,6 +233,9 @@ CloudError cloudErrorOfState(const std::string& code, const std::string& message
   if (auto it = mapped.find(code); it != mapped.end()) {
     CloudError e = CloudError::make(it->second, message);
     if (it->second == ErrorCode::zoneBusy) e.retryAfterSeconds = 1.0;
+    if (code == "55P03")
+      e.localizedDescription = "Another session of the account holds its lock (a save still under way, or one "
+                               "that stopped); this is tried again.";
     return e;
   }
   if (code == "57P01" || code == "57P02") return CloudError::make(ErrorCode::serviceUnavailable, message);
@@ -270,11 +273,15 @@ class CloudSession {
     if (!::platform::libpq_opened(&missing)) return CloudError::make(ErrorCode::internalError, missing);
     const std::string timeout = std::to_string(settings_.connectTimeoutSeconds);
     const std::string ssl = effectiveSslMode(settings_.host, settings_.sslmode);
+    // The lock wait is the session's own setting, from its first statement.
+    const std::string options =
+        settings_.lockTimeoutSeconds > 0 ? "-c lock_timeout=" + std::to_string(settings_.lockTimeoutSeconds) + "s"
+                                         : std::string();
     const char* keys[] = {"host",   "port",           "dbname",          "user", "password", "sslmode",
-                          "connect_timeout", "client_encoding", "application_name", nullptr};
+                          "connect_timeout", "client_encoding", "application_name", "options", nullptr};
     const char* values[] = {settings_.host.c_str(), settings_.port.c_str(), settings_.database.c_str(),
                             settings_.account.c_str(), password_.c_str(), ssl.c_str(), timeout.c_str(),
-                            "UTF8", "vxm-sync", nullptr};
+                            "UTF8", "vxm-sync", options.c_str(), nullptr};
     conn_ = ::platform::libpq().PQconnectdbParams(keys, values, 0);
     if (conn_ && ::platform::libpq().PQstatus(conn_) == CONNECTION_OK) {
       lastUse_ = std::chrono::steady_clock::now();

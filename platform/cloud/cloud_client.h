@@ -40,6 +40,13 @@ struct ClientSettings {
   // connection closed; 0 waits for ever. Above the accounts' statement and
   // idle time-outs (60 s), which end any statement the server runs itself.
   int answerTimeoutSeconds = 90;
+  // How long a statement waits for a lock another session holds (the
+  // account's lock that every save takes, which a save holds while its
+  // chunks go up): past it the statement ends with zoneBusy and the save is
+  // tried again later, so a session that stopped while holding it (its
+  // server process stopped, its link stalled) keeps no other save waiting
+  // for the statement time-out. 0: the server's setting.
+  int lockTimeoutSeconds = 5;
   // A listening connection (the push listener's, Handoff's) that heard
   // nothing from its server for this long is asked a cheap question under
   // the answer time-out, so a link that stopped passing bytes without closing
