@@ -85,10 +85,22 @@ struct ModifyRecordsCallbacks {
   Done done;
 };
 
+// The records of one fetch are read in one snapshot of the server (one
+// transaction at REPEATABLE READ): what one save wrote to several records
+// comes whole or not at all. (A record whose read fails ends the snapshot;
+// those after it are read in a new one.)
 struct FetchRecordsCallbacks {
   // Progress of one record, 0 to 1 (assets are fetched chunk by chunk).
   std::function<void(const RecordID&, double)> perRecordProgress;
+  // Called as each record is read, before the next one is (within the
+  // snapshot).
   std::function<void(const RecordID&, const Record*, const CloudError*)> perRecordResult;
+  // Asked before the bytes of an asset under key are fetched: the most they
+  // may hold, or none for the size the asset declares itself. The fetch of
+  // one that holds more stops at the chunk that goes past the bound, and one
+  // bounded below zero is not fetched; either record fails with
+  // limitExceeded, its file gone. None: every asset bounded by its own size.
+  std::function<std::optional<std::int64_t>(const RecordID&, const std::string& key)> assetByteBound;
   Done done;
 };
 

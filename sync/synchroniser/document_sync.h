@@ -37,8 +37,11 @@
 // autoDownloadThreshold; a path whose folder leads out of the synced folder
 // through a symbolic link is not used (the document goes to the top level).
 // Downloads: one task per document that every caller joins, three at a time
-// (one a caller waits for before the background's), the bytes' SHA-256
-// checked against the record's contentHash. Installing runs under the file's
+// (one a caller waits for before the background's), the document record
+// and its bytes read in one snapshot, the bytes no more than that record
+// declares (a size that is no whole number of bytes, or over
+// autoDownloadThreshold for a new document nobody waits for, fetches
+// nothing) and their SHA-256 checked against the record's contentHash. Installing runs under the file's
 // coordination lock (which the application's saves take too): the local file
 // is hashed whatever its size and time say and only one proven unchanged
 // since the last sync is replaced, by a copy beside it renamed over it while
@@ -216,6 +219,11 @@ class QuendrixDocumentSync : public SyncRecordSource,
     bool cancelled = false;
     bool reportFailure = false;  // a background caller waits for it
     std::int64_t neededBytes = 0;  // the version's size, once known
+    // A caller waits for it (else the synchroniser started it by itself).
+    bool waitedFor = false;
+    // The most a document with no copy here may declare to come down
+    // unasked (autoDownloadThreshold), for a download nobody waits for.
+    std::optional<std::int64_t> unaskedBound;
     // A newer version was heard of while this one came: it is fetched once
     // this download ended.
     bool fetchAgain = false;
