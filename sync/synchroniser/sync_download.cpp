@@ -290,7 +290,7 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
     } else {
       {
         std::lock_guard c(it->second.control->mu);
-        it->second.control->waitedFor = true;
+        it->second.control->unasked = false;
       }
       downloadRunner_->promote(id);
     }
@@ -300,7 +300,7 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
   entry.token = UUID::random();
   entry.control = std::make_shared<DownloadControl>();
   entry.control->reportFailure = background;
-  entry.control->waitedFor = !background;
+  entry.control->unasked = unaskedDownloads_.erase(id) > 0 && background;
   auto promise = std::make_shared<std::promise<Path>>();
   entry.result = promise->get_future().share();
   if (stopped_) {
@@ -553,7 +553,7 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
     const std::int64_t bound = autoDownloadThreshold();
     std::lock_guard c(control->mu);
     control->neededBytes = row->byteSize;
-    if (row->bytesState == SyncDownloadBS::cloudOnly) control->unaskedBound = bound;
+    if (control->unasked && row->bytesState == SyncDownloadBS::cloudOnly) control->unaskedBound = bound;
   }
   FetchedVersion version = fetchRemoteVersion(id, control);
   {
@@ -746,12 +746,10 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
   callbacks.assetByteBound = [box, control, bytesID](const cloud::RecordID& rid,
                                                      const std::string& key) -> std::optional<std::int64_t> {
     if (rid != bytesID || key != QuendrixDocsSchema::BytesField::content) return std::nullopt;
-    bool waited;
     std::optional<std::int64_t> unasked;
     {
       std::lock_guard c(control->mu);
-      waited = control->waitedFor;
-      unasked = control->unaskedBound;
+      if (control->unasked) unasked = control->unaskedBound;
     }
     std::lock_guard lock(box->lock);
     // (Without its record, which went meanwhile, the asset's own size bounds it.)
@@ -760,7 +758,7 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
       box->refusal = "its record declares no size in bytes (" + box->declaredText + ")";
       return -1;
     }
-    if (!waited && unasked && *box->declaredSize > *unasked) {
+    if (unasked && *box->declaredSize > *unasked) {
       box->refusal = "its record declares " + std::to_string(*box->declaredSize) + " bytes, over the " +
                      std::to_string(*unasked) + " that come down unasked";
       return -1;

@@ -483,7 +483,11 @@ TEST(SynchroniserRoadDown, APeerThatLiesAboutASizeIsStoppedAtWhatItDeclares) {
   const std::string held = synctest::pdfBytes("held");
   std::map<std::string, UUID> ids;
   ids["Held"] = two.enrolOnA("Held.pdf", held);
-  ASSERT_TRUE(two.until([&] { return downHas(*two.b, "Held.pdf", held) && TwoComputers::settled(*two.b); }));
+  // (The file is in place before its row says so.)
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Held.pdf", held) && TwoComputers::settled(*two.b) &&
+           !two.b->row(ids["Held"]).syncedHash.empty();
+  }));
   const std::string heldHash = two.b->row(ids["Held"]).syncedHash;
   two.b->sync->stop();
 
@@ -1725,7 +1729,7 @@ namespace {
 // B's link stalls while B downloads A's newer version (the document record
 // read, the bytes asked for, nothing answered and nothing closed): B's work
 // queue and the window's queue go on, the download fails after the answer
-// time-out saying the server cannot be reached, B keeps its version and the
+// time-out saying the connection was lost, B keeps its version and the
 // row says the newer one waits; once the link passes again it comes down.
 TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
@@ -1775,7 +1779,7 @@ TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses
   two.b->sync->waitUntilIdle();
   for (const auto& c : two.b->changes())
     if (c.kind == Kind::downloadFailed) {
-      EXPECT_NE(c.message.find("cannot be reached"), std::string::npos) << c.message;
+      EXPECT_NE(c.message.find("connection to the cloud server was lost"), std::string::npos) << c.message;
     }
   EXPECT_TRUE(two.b->loggedStart("download of " + id.uuidString() + " failed \u2014 "));
   EXPECT_TRUE(downHas(*two.b, "Plan.pdf", v0));
