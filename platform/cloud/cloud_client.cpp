@@ -233,6 +233,9 @@ CloudError cloudErrorOfState(const std::string& code, const std::string& message
   if (auto it = mapped.find(code); it != mapped.end()) {
     CloudError e = CloudError::make(it->second, message);
     if (it->second == ErrorCode::zoneBusy) e.retryAfterSeconds = 1.0;
+    if (code == "55P03")
+      e.localizedDescription = "Another session of the account holds its lock (a save still under way, or one "
+                               "that stopped); this is tried again.";
     return e;
   }
   if (code == "57P01" || code == "57P02") return CloudError::make(ErrorCode::serviceUnavailable, message);
@@ -270,11 +273,15 @@ class CloudSession {
     if (!::platform::libpq_opened(&missing)) return CloudError::make(ErrorCode::internalError, missing);
     const std::string timeout = std::to_string(settings_.connectTimeoutSeconds);
     const std::string ssl = effectiveSslMode(settings_.host, settings_.sslmode);
+    // The lock wait is the session's own setting, from its first statement.
+    const std::string options =
+        settings_.lockTimeoutSeconds > 0 ? "-c lock_timeout=" + std::to_string(settings_.lockTimeoutSeconds) + "s"
+                                         : std::string();
     const char* keys[] = {"host",   "port",           "dbname",          "user", "password", "sslmode",
-                          "connect_timeout", "client_encoding", "application_name", nullptr};
+                          "connect_timeout", "client_encoding", "application_name", "options", nullptr};
     const char* values[] = {settings_.host.c_str(), settings_.port.c_str(), settings_.database.c_str(),
                             settings_.account.c_str(), password_.c_str(), ssl.c_str(), timeout.c_str(),
-                            "UTF8", "vxm-sync", nullptr};
+                            "UTF8", "vxm-sync", options.c_str(), nullptr};
     conn_ = ::platform::libpq().PQconnectdbParams(keys, values, 0);
     if (conn_ && ::platform::libpq().PQstatus(conn_) == CONNECTION_OK) {
       lastUse_ = std::chrono::steady_clock::now();
@@ -399,9 +406,13 @@ struct CloudClient::Impl {
   // The server's record (fields, system fields), assets fetched to files
   // when withAssets; nullopt when absent. Runs inside the caller's
   // transaction.
+  // bound, when given, answers the most bytes an asset under a key may hold
+  // (none: what the asset declares itself; below zero: refused unfetched).
+  using AssetBound = std::function<std::optional<std::int64_t>(const std::string& key)>;
   std::optional<Record> readRecord(const RecordID& id, const std::optional<std::vector<std::string>>& keys,
                                    bool withAssets, const Operation& op,
-                                   const std::function<void(double)>& progress, CloudError& err, bool& failed);
+                                   const std::function<void(double)>& progress, CloudError& err, bool& failed,
+                                   const AssetBound& bound = {});
   // The named records of one zone in one query, in the order of names
   // (nullopt where one is gone), their assets fetched to files.
   std::vector<std::optional<Record>> readRecords(const ZoneID& zone, const std::vector<std::string>& names,
@@ -411,7 +422,7 @@ struct CloudClient::Impl {
   std::optional<Record> recordFromRow(const RecordID& id, const CloudResult& r, int row, int col,
                                       const std::optional<std::vector<std::string>>& keys, bool withAssets,
                                       const Operation& op, const std::function<void(double)>& progress,
-                                      CloudError& err, bool& failed);
+                                      CloudError& err, bool& failed, const AssetBound& bound = {});
   std::optional<CloudError> saveOne(const Record& rec, const Operation& op, std::optional<Record>& saved);
   // Saves records that carry no assets in one statement, each on its own;
   // answers a failure of the whole call (the connection, a server without
@@ -453,7 +464,7 @@ std::optional<Record> CloudClient::Impl::readRecord(const RecordID& id,
                                                     const std::optional<std::vector<std::string>>& keys,
                                                     bool withAssets, const Operation& op,
                                                     const std::function<void(double)>& progress, CloudError& err,
-                                                    bool& failed) {
+                                                    bool& failed, const AssetBound& bound) {
   failed = false;
   auto r = session.exec(
       "SELECT record_type, fields::text, change_tag, created_at, modified_at FROM cloud.records "
@@ -465,7 +476,7 @@ std::optional<Record> CloudClient::Impl::readRecord(const RecordID& id,
     return std::nullopt;
   }
   if (r->rows() == 0) return std::nullopt;
-  return recordFromRow(id, *r, 0, 0, keys, withAssets, op, progress, err, failed);
+  return recordFromRow(id, *r, 0, 0, keys, withAssets, op, progress, err, failed, bound);
 }
 
 std::vector<std::optional<Record>> CloudClient::Impl::readRecords(const ZoneID& zone,
@@ -499,7 +510,7 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
                                                        const std::optional<std::vector<std::string>>& keys,
                                                        bool withAssets, const Operation& op,
                                                        const std::function<void(double)>& progress, CloudError& err,
-                                                       bool& failed) {
+                                                       bool& failed, const AssetBound& bound) {
   Record rec(r.text(row, col), id);
   rec.recordChangeTag = r.text(row, col + 2);
   rec.creationDate = Date{std::stod(r.text(row, col + 3))};
@@ -526,6 +537,18 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
       rec.set(key, asset);
       continue;
     }
+    // The most bytes taken: what the asset declares, or less when the
+    // caller bounds it (the size another record of its declares).
+    std::int64_t most = asset.size;
+    std::optional<std::int64_t> bounded;
+    if (bound) bounded = bound(key);
+    if (bounded && *bounded < 0) {
+      err = CloudError::make(ErrorCode::limitExceeded, "the asset " + key + " of " + id.name + " was refused unread");
+      failed = true;
+      return std::nullopt;
+    }
+    if (bounded && *bounded >= most) bounded.reset();
+    if (bounded) most = *bounded;
     std::error_code ec;
     std::filesystem::create_directories(settings.assetFolder, ec);
     static std::atomic<unsigned> counter{0};
@@ -560,6 +583,16 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
       if (c->rows() == 0) break;
       const char* data = ::platform::libpq().PQgetvalue(c->r, 0, 0);
       const int len = ::platform::libpq().PQgetlength(c->r, 0, 0);
+      // Stopped at the first chunk that goes past the bound, before it is written.
+      if (len > most - stored) {
+        err = bounded ? CloudError::make(ErrorCode::limitExceeded, "the asset " + key + " of " + id.name +
+                                                                       " holds more than the " +
+                                                                       std::to_string(most) + " bytes it may")
+                      : CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
+                                                                       " holds more bytes than it declares");
+        ok = false;
+        break;
+      }
       if (::write(fd, data, static_cast<std::size_t>(len)) != len) {
         err = CloudError::make(ErrorCode::internalError, "cannot write the asset file " + file.string());
         ok = false;
@@ -568,12 +601,6 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
       hash.update(std::string_view(data, static_cast<std::size_t>(len)));
       done += len;
       stored += len;
-      if (stored > asset.size) {
-        err = CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
-                                                             " holds more bytes than it declares");
-        ok = false;
-        break;
-      }
       if (progress && total > 0) progress(static_cast<double>(done) / static_cast<double>(total));
     }
     ::close(fd);
@@ -969,22 +996,35 @@ OperationHandle CloudClient::fetchRecords(std::vector<RecordID> ids, std::option
   return impl_->post([impl = impl_.get(), ids = std::move(ids), keys = std::move(keys),
                       cb = std::move(cb)](const Operation& op) {
     CloudError partial = CloudError::make(ErrorCode::partialFailure);
+    // Every record of the call is read in one snapshot: two records of one
+    // document (its description and its bytes) come as one save left them,
+    // never one from before another device's save and one from after it.
+    bool open = false;
     for (const auto& id : ids) {
       if (op.isCancelled()) {
+        if (open) impl->rollback();
         if (cb.done) cb.done(CloudError::make(ErrorCode::operationCancelled));
         return;
       }
-      if (auto e = impl->begin(true)) {
-        if (cb.done) cb.done(e);
-        return;
+      if (!open) {
+        if (auto e = impl->begin(true)) {
+          if (cb.done) cb.done(e);
+          return;
+        }
+        open = true;
       }
       CloudError err;
       bool failed = false;
+      std::function<std::optional<std::int64_t>(const std::string&)> bound;
+      if (cb.assetByteBound) bound = [&](const std::string& key) { return cb.assetByteBound(id, key); };
       auto rec = impl->readRecord(
           id, keys, true, op, [&](double p) { if (cb.perRecordProgress) cb.perRecordProgress(id, p); }, err,
-          failed);
-      impl->rollback();
+          failed, bound);
       if (failed) {
+        // A statement that failed ends the snapshot; the records after it
+        // are read in a fresh one.
+        impl->rollback();
+        open = false;
         if (err.code == ErrorCode::networkFailure || err.code == ErrorCode::operationCancelled) {
           if (cb.perRecordResult) cb.perRecordResult(id, nullptr, &err);
           if (cb.done) cb.done(err);
@@ -1002,6 +1042,7 @@ OperationHandle CloudClient::fetchRecords(std::vector<RecordID> ids, std::option
         if (cb.perRecordResult) cb.perRecordResult(id, &*rec, nullptr);
       }
     }
+    if (open) impl->rollback();
     // What the fetched chunks took on this thread goes back to the system.
     ::platform::heap_release();
     if (cb.done) cb.done(partial.partialErrorsByItemID.empty() ? std::nullopt : std::optional(partial));

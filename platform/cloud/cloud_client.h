@@ -40,6 +40,13 @@ struct ClientSettings {
   // connection closed; 0 waits for ever. Above the accounts' statement and
   // idle time-outs (60 s), which end any statement the server runs itself.
   int answerTimeoutSeconds = 90;
+  // How long a statement waits for a lock another session holds (the
+  // account's lock that every save takes, which a save holds while its
+  // chunks go up): past it the statement ends with zoneBusy and the save is
+  // tried again later, so a session that stopped while holding it (its
+  // server process stopped, its link stalled) keeps no other save waiting
+  // for the statement time-out. 0: the server's setting.
+  int lockTimeoutSeconds = 5;
   // A listening connection (the push listener's, Handoff's) that heard
   // nothing from its server for this long is asked a cheap question under
   // the answer time-out, so a link that stopped passing bytes without closing
@@ -78,10 +85,22 @@ struct ModifyRecordsCallbacks {
   Done done;
 };
 
+// The records of one fetch are read in one snapshot of the server (one
+// transaction at REPEATABLE READ): what one save wrote to several records
+// comes whole or not at all. (A record whose read fails ends the snapshot;
+// those after it are read in a new one.)
 struct FetchRecordsCallbacks {
   // Progress of one record, 0 to 1 (assets are fetched chunk by chunk).
   std::function<void(const RecordID&, double)> perRecordProgress;
+  // Called as each record is read, before the next one is (within the
+  // snapshot).
   std::function<void(const RecordID&, const Record*, const CloudError*)> perRecordResult;
+  // Asked before the bytes of an asset under key are fetched: the most they
+  // may hold, or none for the size the asset declares itself. The fetch of
+  // one that holds more stops at the chunk that goes past the bound, and one
+  // bounded below zero is not fetched; either record fails with
+  // limitExceeded, its file gone. None: every asset bounded by its own size.
+  std::function<std::optional<std::int64_t>(const RecordID&, const std::string& key)> assetByteBound;
   Done done;
 };
 

@@ -100,6 +100,13 @@ std::optional<QuendrixPlatform> QuendrixPlatformInfo::fromRawValue(std::string_v
   return std::nullopt;
 }
 
+std::optional<std::int64_t> QDDocumentRecord::declaredByteSize(const cloud::Record& record) {
+  using F = QuendrixDocsSchema::DocumentField;
+  if (const auto* n = schemaValue<std::int64_t>(record, F::byteSize)) return cloud::wholeNumber(*n, 0, INT64_MAX);
+  if (const auto* x = schemaValue<double>(record, F::byteSize)) return cloud::wholeNumber(*x, 0, INT64_MAX);
+  return std::nullopt;
+}
+
 std::optional<QDDocumentRecord> QDDocumentRecord::fromRecord(const cloud::Record& record) {
   if (record.recordType() != QuendrixDocsSchema::RecordType::document) return std::nullopt;
   auto id = QuendrixDocsSchema::documentID(record.recordID().name);
@@ -111,10 +118,7 @@ std::optional<QDDocumentRecord> QDDocumentRecord::fromRecord(const cloud::Record
   d.relativePath = schemaString(record, F::relativePath);
   d.contentType = schemaString(record, F::contentType);
   // Another device's size: a whole number of bytes, else as if it sent none.
-  std::optional<std::int64_t> size;
-  if (const auto* n = schemaValue<std::int64_t>(record, F::byteSize)) size = cloud::wholeNumber(*n, 0, INT64_MAX);
-  else if (const auto* x = schemaValue<double>(record, F::byteSize)) size = cloud::wholeNumber(*x, 0, INT64_MAX);
-  if (size) d.byteSize = *size;
+  if (const auto size = declaredByteSize(record)) d.byteSize = *size;
   d.contentHash = schemaString(record, F::contentHash);
   if (const auto* t = schemaValue<cloud::Date>(record, F::modifiedAt)) d.modifiedAt = *t;
   d.deviceID = schemaString(record, F::deviceID);

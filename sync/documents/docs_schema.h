@@ -97,6 +97,9 @@ struct QDDocumentRecord {
   // None unless the record is a QDDocument named "doc-" and a UUID; missing or
   // mistyped fields read as their defaults.
   static std::optional<QDDocumentRecord> fromRecord(const cloud::Record& record);
+  // The byte size a document record declares: none when it holds none, or
+  // one that is no whole number of bytes (negative, fractional, past int64).
+  static std::optional<std::int64_t> declaredByteSize(const cloud::Record& record);
   // Writes the fields; absent optional values leave the record's as they are.
   void write(cloud::Record& record) const;
 

@@ -196,11 +196,13 @@ void QuendrixDocumentSync::setFetchedRecordHook(std::function<void(const cloud::
   fetchedRecordHook_ = std::move(hook);
 }
 
-void QuendrixDocumentSync::requestDownload(const UUID& id) {
+void QuendrixDocumentSync::requestDownload(const UUID& id, bool unasked) {
   std::function<void(const UUID&)> starter;
   {
     std::lock_guard lock(stateLock);
     starter = downloadStarter_;
+    if (unasked) unaskedDownloads_.insert(id);
+    else unaskedDownloads_.erase(id);
   }
   if (!starter) return;
   platform::GlobalQueue::shared(platform::QualityOfService::utility).async([starter, id] { starter(id); });
@@ -697,7 +699,7 @@ void QuendrixDocumentSync::recoverAfterStart() {
         continue;
       if (row.byteSize > autoDownloadThreshold()) continue;
       if (!engine_->hasContainer() || !engine_->hasPrivateEngine()) continue;
-      requestDownload(row.docID);
+      requestDownload(row.docID, true);
     }
     // A newer version an earlier run could not install (a full disk, a
     // lost connection) is fetched again.

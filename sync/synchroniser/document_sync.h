@@ -37,8 +37,12 @@
 // autoDownloadThreshold; a path whose folder leads out of the synced folder
 // through a symbolic link is not used (the document goes to the top level).
 // Downloads: one task per document that every caller joins, three at a time
-// (one a caller waits for before the background's), the bytes' SHA-256
-// checked against the record's contentHash. Installing runs under the file's
+// (one a caller waits for before the background's), the document record
+// and its bytes read in one snapshot, the bytes no more than that record
+// declares (a size that is no whole number of bytes fetches nothing, nor
+// one grown past autoDownloadThreshold for the synchroniser's own download
+// of a small new document nobody waits for) and their SHA-256 checked
+// against the record's contentHash. Installing runs under the file's
 // coordination lock (which the application's saves take too): the local file
 // is hashed whatever its size and time say and only one proven unchanged
 // since the last sync is replaced, by a copy beside it renamed over it while
@@ -216,6 +220,11 @@ class QuendrixDocumentSync : public SyncRecordSource,
     bool cancelled = false;
     bool reportFailure = false;  // a background caller waits for it
     std::int64_t neededBytes = 0;  // the version's size, once known
+    // The synchroniser started it by itself for a small new document, and no
+    // caller waits for it: the record it reads may declare no more than
+    // unaskedBound (autoDownloadThreshold, set once the row is read).
+    bool unasked = false;
+    std::optional<std::int64_t> unaskedBound;
     // A newer version was heard of while this one came: it is fetched once
     // this download ended.
     bool fetchAgain = false;
@@ -575,7 +584,11 @@ class QuendrixDocumentSync : public SyncRecordSource,
   void deliverChange(const QuendrixDocumentChange& change);
   void deliverEvent(const QuendrixDocumentEvent& event);
   void retrySendingNow();
-  void requestDownload(const UUID& id);
+  // Starts the document's download through the download starter; unasked
+  // for the synchroniser's own download of a small new document (the
+  // download the starter makes then takes the bound of what comes down
+  // unasked).
+  void requestDownload(const UUID& id, bool unasked = false);
   std::optional<UUID> moveRowHere(Row row, const std::string& relativePath, const CompanionArgument& companion);
   std::pair<UUID, Path> bringIntoFolder(const Path& fileURL, bool move);
 
@@ -621,6 +634,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::map<UUID, int> vanishedCopies_;
 
   std::map<UUID, DownloadEntry> downloadTasks_;
+  // Documents whose next download task is one the synchroniser asked by
+  // itself for a small new document (requestDownload's unasked).
+  std::set<UUID> unaskedDownloads_;
   bool stopped_ = false;  // under stateLock: between stop() and the next start
   std::map<UUID, FailedDownload> failedDownloads_;
   // Downloads run a few at a time on threads of their own (a folder of a

@@ -120,6 +120,7 @@ QuendrixDocumentSyncError::QuendrixDocumentSyncError(Kind kind, UUID id, std::fi
       description_ = "downloaded bytes of " + id_.uuidString() + " do not match their hash";
       break;
     case Kind::syncUnavailable: description_ = "cloud sync is not available"; break;
+    case Kind::sizeRefused: description_ = "the bytes of " + id_.uuidString() + " are not of the size declared"; break;
   }
 }
 

@@ -127,7 +127,7 @@ struct QuendrixDocumentEvent {
 class QuendrixDocumentSyncError : public std::exception {
  public:
   enum class Kind { unknownDocument, outsideDocumentsDirectory, notARegularFile, bytesNotFound, hashMismatch,
-                    syncUnavailable, contentNotOfItsKind };
+                    syncUnavailable, contentNotOfItsKind, sizeRefused };
   static QuendrixDocumentSyncError unknownDocument(const UUID& id) { return {Kind::unknownDocument, id, {}}; }
   static QuendrixDocumentSyncError outsideDocumentsDirectory(std::filesystem::path url) {
     return {Kind::outsideDocumentsDirectory, {}, std::move(url)};
@@ -142,6 +142,15 @@ class QuendrixDocumentSyncError : public std::exception {
   // that does not begin as a PDF): not installed.
   static QuendrixDocumentSyncError contentNotOfItsKind(const UUID& id, std::filesystem::path name) {
     return {Kind::contentNotOfItsKind, id, std::move(name)};
+  }
+
+  // The bytes went past the size the document's record declares, or that
+  // size was none to download (not a whole number of bytes, or over the
+  // bound of what comes down unasked): why, as said.
+  static QuendrixDocumentSyncError sizeRefused(const UUID& id, const std::string& why) {
+    QuendrixDocumentSyncError e{Kind::sizeRefused, id, {}};
+    e.description_ = why;
+    return e;
   }
 
   Kind kind() const { return kind_; }

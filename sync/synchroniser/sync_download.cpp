@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -177,6 +178,19 @@ bool syncDownloadPassingFailure(const std::exception& e) {
   }
 }
 
+// The byte size a document record declares, as it wrote it ("none" when it
+// holds no number there).
+std::string syncDownloadDeclaredText(const cloud::Record& record) {
+  const cloud::Value* v = record.get(QuendrixDocsSchema::DocumentField::byteSize);
+  if (const auto* n = v ? std::get_if<std::int64_t>(v) : nullptr) return std::to_string(*n);
+  if (const auto* x = v ? std::get_if<double>(v) : nullptr) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, *x).ptr;
+    return std::string(text, end);
+  }
+  return "none";
+}
+
 // The bytes an unprivileged writer may still put on the file system of path.
 std::int64_t syncDownloadFreeBytes(const std::filesystem::path& path) {
   struct statvfs fs{};
@@ -274,6 +288,10 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
       std::lock_guard c(it->second.control->mu);
       it->second.control->reportFailure = true;
     } else {
+      {
+        std::lock_guard c(it->second.control->mu);
+        it->second.control->unasked = false;
+      }
       downloadRunner_->promote(id);
     }
     return it->second.result;
@@ -282,6 +300,7 @@ std::shared_future<QuendrixDocumentSync::Path> QuendrixDocumentSync::downloadTas
   entry.token = UUID::random();
   entry.control = std::make_shared<DownloadControl>();
   entry.control->reportFailure = background;
+  entry.control->unasked = unaskedDownloads_.erase(id) > 0 && background;
   auto promise = std::make_shared<std::promise<Path>>();
   entry.result = promise->get_future().share();
   if (stopped_) {
@@ -531,8 +550,10 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::performDownload(const UUID& id,
   emitChange(QuendrixDocumentChange::downloadProgress(id, 0));
   emitChange(QuendrixDocumentChange::listChanged());
   {
+    const std::int64_t bound = autoDownloadThreshold();
     std::lock_guard c(control->mu);
     control->neededBytes = row->byteSize;
+    if (control->unasked && row->bytesState == SyncDownloadBS::cloudOnly) control->unaskedBound = bound;
   }
   FetchedVersion version = fetchRemoteVersion(id, control);
   {
@@ -631,6 +652,12 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     bool bytesMissing = false;
     std::optional<cloud::CloudError> cloudError;
     std::optional<std::error_code> copyError;
+    // The size the document record declares (none when it declares no whole
+    // number of bytes), as it said it, and why its bytes were not fetched.
+    bool documentRead = false;
+    std::optional<std::int64_t> declaredSize;
+    std::string declaredText;
+    std::string refusal;
   };
   auto box = std::make_shared<Box>();
   auto finished = std::make_shared<std::promise<std::optional<cloud::CloudError>>>();
@@ -679,6 +706,9 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
       std::lock_guard lock(box->lock);
       box->document = std::move(parsed);
       box->changeTag = record->recordChangeTag;
+      box->documentRead = true;
+      box->declaredSize = QDDocumentRecord::declaredByteSize(*record);
+      box->declaredText = syncDownloadDeclaredText(*record);
       return;
     }
     const cloud::Value* content = record->get("content");
@@ -710,6 +740,31 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
       box->savedAt = record->modificationDate;
     }
   };
+  // The bytes come down only up to the size the document record read with
+  // them declares; one that declares no size is not fetched, nor one over the
+  // bound of what comes down unasked when nobody waits for it.
+  callbacks.assetByteBound = [box, control, bytesID](const cloud::RecordID& rid,
+                                                     const std::string& key) -> std::optional<std::int64_t> {
+    if (rid != bytesID || key != QuendrixDocsSchema::BytesField::content) return std::nullopt;
+    std::optional<std::int64_t> unasked;
+    {
+      std::lock_guard c(control->mu);
+      if (control->unasked) unasked = control->unaskedBound;
+    }
+    std::lock_guard lock(box->lock);
+    // (Without its record, which went meanwhile, the asset's own size bounds it.)
+    if (!box->documentRead) return std::nullopt;
+    if (!box->declaredSize) {
+      box->refusal = "its record declares no size in bytes (" + box->declaredText + ")";
+      return -1;
+    }
+    if (unasked && *box->declaredSize > *unasked) {
+      box->refusal = "its record declares " + std::to_string(*box->declaredSize) + " bytes, over the " +
+                     std::to_string(*unasked) + " that come down unasked";
+      return -1;
+    }
+    return *box->declaredSize;
+  };
   callbacks.done = [finished](std::optional<cloud::CloudError> error) { finished->set_value(std::move(error)); };
 
   {
@@ -740,7 +795,17 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     savedAt = box->savedAt;
     if (box->bytesMissing)
       error = std::make_exception_ptr(QuendrixDocumentSyncError::bytesNotFound(id));
-    else if (box->cloudError) {
+    else if (box->cloudError && box->cloudError->code == cloud::ErrorCode::limitExceeded) {
+      // What the peer declared is said with what became of its bytes.
+      const std::string who = "\u00AB" + (box->document ? box->document->name : id.uuidString()) + "\u00BB from " +
+                              (box->document ? box->document->deviceName : std::string("another device"));
+      const std::string why = box->refusal.empty()
+                                  ? who + ": its bytes go past the " + box->declaredText +
+                                        " bytes its record declares \u2014 the download stopped there"
+                                  : who + " not downloaded: " + box->refusal;
+      logLine(why);
+      error = std::make_exception_ptr(QuendrixDocumentSyncError::sizeRefused(id, why));
+    } else if (box->cloudError) {
       // The client's own checks of the bytes (their hash, their size) say
       // what was wrong; the generic text of the code would not.
       cloud::CloudError said = *box->cloudError;

@@ -387,7 +387,7 @@ void QuendrixDocumentSync::autoDownloadIfSmall(const Row& row) {
   if (row.fileModifiedAt) return;
   if (row.byteSize > autoDownloadThreshold()) return;
   if (!engine_->hasContainer() || !engine_->hasPrivateEngine()) return;
-  requestDownload(row.docID);
+  requestDownload(row.docID, true);
 }
 
 // ---- renames -----------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,6 +95,63 @@ TEST(CloudOnCluster, ADocumentRecordReadsBackEqualAndItsSystemFieldsAreTheNextBa
   ASSERT_TRUE(refused.itemError->serverRecord);
   EXPECT_EQ(refused.itemError->serverRecord->recordChangeTag, next.saved->recordChangeTag);
   EXPECT_EQ(QDDocumentRecord::fromRecord(*refused.itemError->serverRecord)->name, "Report v2");
+}
+
+// A document's two records, its description and its bytes, read by one fetch
+// while another device saves both between the two reads: the fetch answers
+// the pair as one save left it (the first), never the first description with
+// the second bytes.
+TEST(CloudOnCluster, TheRecordsOfOneFetchAreReadInOneSnapshot) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto reader = cloudtest::account(*cluster, cluster->freshRole("docs_snapshot"));
+  cloud::CloudClient writer(cluster->settingsFor(reader.role), reader.password);
+  ASSERT_FALSE(cloudtest::saveZone(*reader.client, "Docs"));
+  test::TempFolder tmp;
+  auto saveVersion = [&](const std::string& text, std::optional<cloud::Record>& description,
+                         std::optional<cloud::Record>& bytes) {
+    const auto file = tmp.path() / (text + ".bin");
+    std::ofstream(file, std::ios::binary) << text;
+    cloud::Record b = bytes ? *bytes : cloudtest::record("Docs", "bytes-1");
+    b.set("content", cloud::Asset{file, 0, ""});
+    b.set("version", text);
+    auto sb = cloudtest::save(writer, b);
+    ASSERT_TRUE(sb.saved);
+    bytes = sb.saved;
+    cloud::Record d = description ? *description : cloudtest::record("Docs", "doc-1");
+    d.set("version", text);
+    auto sd = cloudtest::save(writer, d);
+    ASSERT_TRUE(sd.saved);
+    description = sd.saved;
+  };
+  std::optional<cloud::Record> description, bytes;
+  saveVersion("first", description, bytes);
+
+  std::map<std::string, cloud::Record> read;
+  bool interleaved = false;
+  std::promise<std::optional<cloud::CloudError>> finished;
+  cloud::FetchRecordsCallbacks cb;
+  cb.perRecordResult = [&](const cloud::RecordID& id, const cloud::Record* r, const cloud::CloudError*) {
+    if (r) read.emplace(id.name, *r);
+    // The other device's save, between the description's read and the bytes'.
+    if (id.name == "doc-1" && !interleaved) {
+      interleaved = true;
+      saveVersion("second", description, bytes);
+    }
+  };
+  cb.done = [&](std::optional<cloud::CloudError> e) { finished.set_value(e); };
+  reader.client->fetchRecords({description->recordID(), bytes->recordID()}, std::nullopt, cb);
+  EXPECT_FALSE(finished.get_future().get());
+  ASSERT_TRUE(interleaved);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(*read.at("doc-1").get("version")), "first");
+  EXPECT_EQ(std::get<std::string>(*read.at("bytes-1").get("version")), "first");
+  const auto& asset = std::get<cloud::Asset>(*read.at("bytes-1").get("content"));
+  std::ifstream in(asset.fileURL, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first");
+  // The second version is the server's now, and the next fetch reads it.
+  auto now = cloudtest::fetch(*reader.client, bytes->recordID());
+  ASSERT_TRUE(now.record);
+  EXPECT_EQ(std::get<std::string>(*now.record->get("version")), "second");
 }
 
 class DocumentsFillSource : public vsync::SyncRecordSource {

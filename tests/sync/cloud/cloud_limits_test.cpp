@@ -7,6 +7,9 @@
 // sessions of its own (tests/support/cloud_cluster.h).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +188,55 @@ TEST(CloudAccountLimits, ConnectionsAndTimeOutsAreTheServersToHold) {
   ASSERT_TRUE(overdue);
   EXPECT_NE(endedWith.find("terminat"), std::string::npos) << endedWith;
   EXPECT_TRUE(limitsUntil(*cluster, "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + b + "'", "1"));
+}
+
+// A session of the account that stopped while it held the account's lock
+// (its server process stopped in the middle of an upload): the account's
+// other saves, with assets and without, wait a few seconds for it, not the
+// statement time-out, and end busy, saying so; once it is gone they go
+// through.
+TEST(CloudAccountLimits, ASaveWaitsAFewSecondsForTheLockOfAStoppedSession) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  auto alice = cloudtest::account(*cluster, cluster->freshRole("limits_stopped"));
+  ASSERT_FALSE(cloudtest::saveZone(*alice.client, "Docs"));
+  test::CloudCluster::Session holder(*cluster, alice.role, alice.password);
+  ASSERT_TRUE(holder.ok()) << holder.error();
+  holder.exec("BEGIN");
+  holder.exec("SELECT cloud.save_record('Docs', 'held', 'Note', '{}'::jsonb, '{}', NULL, 0, '{}')");
+  ASSERT_EQ(holder.error(), "");
+  const pid_t backend = static_cast<pid_t>(std::stol(holder.exec("SELECT pg_backend_pid()")));
+  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{backend};
+
+  test::TempFolder tmp;
+  std::ofstream(tmp.path() / "asset.bin", std::ios::binary) << std::string(3 << 20, 'x');
+  auto plain = cloudtest::record("Docs", "plain");
+  plain.set("title", std::string("saved without an asset"));
+  auto withAsset = cloudtest::record("Docs", "with-asset");
+  withAsset.set("content", cloud::Asset{tmp.path() / "asset.bin", 0, ""});
+  for (const cloud::Record* r : {&plain, &withAsset}) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto out = cloudtest::save(*alice.client, *r);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string name = r->recordID().name;
+    EXPECT_FALSE(out.saved) << name;
+    EXPECT_LT(waited, 20) << name;
+    ASSERT_TRUE(out.itemError) << name;
+    EXPECT_EQ(out.itemError->code, cloud::ErrorCode::zoneBusy) << name << ": " << out.itemError->explained();
+    EXPECT_NE(out.itemError->localizedDescription.find("holds its lock"), std::string::npos)
+        << out.itemError->localizedDescription;
+  }
+
+  ::kill(backend, SIGCONT);
+  cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+  for (const cloud::Record* r : {&plain, &withAsset}) {
+    const auto out = cloudtest::save(*alice.client, *r);
+    EXPECT_TRUE(out.saved) << r->recordID().name << ": " << (out.itemError ? out.itemError->explained() : "");
+  }
+  EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + alice.role + "'"), "2");
 }
 
 TEST(CloudSetupScript, AHeldLockDelaysTheSchemaRunWithoutStallingAnotherAccount) {

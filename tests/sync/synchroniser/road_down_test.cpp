@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <map>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -464,6 +467,200 @@ TEST(SynchroniserRoadDown, AReceivedFileIsInstalledOnlyAsTheKindItsNameSays) {
   }));
   for (const auto& e : std::filesystem::directory_iterator(two.b->docs()))
     EXPECT_EQ(e.path().filename().string().find("Invoice"), std::string::npos) << e.path();
+}
+
+// Another program of the account declares sizes that are not its bytes': a
+// size smaller than them, a negative one, one no whole number of bytes. The
+// documents new here and one this computer holds come down no further than
+// the first chunk past what was declared (nothing of a refused size is
+// fetched), each said in the log with what the peer declared; nothing is
+// left in the incoming folder, and the held one keeps its version.
+TEST(SynchroniserRoadDown, APeerThatLiesAboutASizeIsStoppedAtWhatItDeclares) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_size_lie");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string held = synctest::pdfBytes("held");
+  std::map<std::string, UUID> ids;
+  ids["Held"] = two.enrolOnA("Held.pdf", held);
+  // (The file is in place before its row says so.)
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Held.pdf", held) && TwoComputers::settled(*two.b) &&
+           !two.b->row(ids["Held"]).syncedHash.empty();
+  }));
+  const std::string heldHash = two.b->row(ids["Held"]).syncedHash;
+  two.b->sync->stop();
+
+  const std::string past = ": its bytes go past the 100 bytes its record declares \u2014 the download stopped there";
+  const struct {
+    std::string name;
+    cloud::Value declared;
+    std::string said;
+  } cases[] = {
+      {"Held", std::int64_t{100}, past},
+      {"Small", std::int64_t{100}, past},
+      {"Negative", std::int64_t{-5}, " not downloaded: its record declares no size in bytes (-5)"},
+      {"Absurd", 1e300, " not downloaded: its record declares no size in bytes (1e+300)"},
+      {"Fraction", 12.5, " not downloaded: its record declares no size in bytes (12.5)"},
+  };
+  for (const auto& c : cases)
+    if (!ids.count(c.name)) ids[c.name] = two.enrolOnA(c.name + ".pdf", synctest::pdfBytes(c.name));
+  two.a->sync->stop();
+  for (const auto& c : cases) {
+    const auto file = two.tmp.path() / ("peer " + c.name + ".pdf");
+    synctest::writeFile(file, synctest::pdfBytes("the peer's " + c.name, 3 << 20));
+    const std::string hash = vsync::QuendrixFileHash::sha256Hex(file);
+    const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(ids[c.name]),
+                                  QuendrixDocsSchema::bytesZoneID("pdf")};
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(ids[c.name]), QuendrixDocsSchema::zoneID("pdf")};
+    auto bytes = cloudtest::fetch(*two.account.client, bytesID, std::vector<std::string>{}).record;
+    auto doc = cloudtest::fetch(*two.account.client, docID).record;
+    ASSERT_TRUE(bytes && doc) << c.name;
+    bytes->set("content", cloud::Asset{file, 0, ""});
+    bytes->set("contentHash", hash);
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *bytes).saved) << c.name;
+    doc->set("contentHash", hash);
+    doc->set("byteSize", c.declared);
+    doc->set("deviceID", std::string("peer-device"));
+    doc->set("deviceName", std::string("Liar"));
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *doc).saved) << c.name;
+  }
+
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto allSaid = [&] {
+    for (const auto& c : cases)
+      if (!two.b->logged("\u00AB" + c.name + "\u00BB from Liar" + c.said)) return false;
+    return true;
+  };
+  ASSERT_TRUE(two.until(allSaid)) << stateOf("B", *two.b, ids["Small"]) << stateOf("B", *two.b, ids["Held"]);
+  EXPECT_TRUE(two.until([&] {
+    for (const auto& [name, id] : ids)
+      if (two.b->sync->isDownloading(id)) return false;
+    return std::filesystem::is_empty(two.b->sync->incomingDirectory());
+  }));
+  two.b->sync->waitUntilIdle();
+  for (const auto& c : cases) {
+    const UUID id = ids[c.name];
+    if (c.name == "Held") continue;
+    EXPECT_FALSE(std::filesystem::exists(two.b->docs() / (c.name + ".pdf"))) << c.name;
+    EXPECT_EQ(two.b->row(id).bytesState, BS::cloudOnly) << c.name;
+  }
+  EXPECT_EQ(synctest::readFile(two.b->docs() / "Held.pdf"), held);
+  EXPECT_EQ(two.b->row(ids["Held"]).syncedHash, heldHash);
+  EXPECT_EQ(two.b->row(ids["Held"]).contentHash, heldHash);
+  // Stopped at the first chunk: no part of any of them was taken.
+  for (const auto& change : two.b->changes())
+    EXPECT_FALSE(change.kind == Kind::downloadProgress && change.fraction > 0 && change.fraction < 1)
+        << change.docID.uuidString() << " came down to " << change.fraction;
+  for (const auto& e : downEntries(two.b->docs())) EXPECT_EQ(e.find("peer"), std::string::npos) << e;
+}
+
+// A download the synchroniser starts by itself for a new document reads the
+// size the record declares then: grown past autoDownloadThreshold since the
+// row was made, it fetches nothing and says why; asked for, it comes.
+TEST(SynchroniserRoadDown, ADocumentGrownPastTheBoundComesDownOnlyWhenAsked) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_size_grown");
+  // B's own starts are held here: the one for the small version runs late.
+  std::mutex startsLock;
+  std::vector<UUID> starts;
+  two.b->sync->setDownloadStarter([&](const UUID& id) {
+    std::lock_guard lock(startsLock);
+    starts.push_back(id);
+  });
+  two.b->sync->setAutoDownloadThreshold(2000);
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Grown.pdf", synctest::pdfBytes("small"));
+  ASSERT_TRUE(two.until([&] {
+    std::lock_guard lock(startsLock);
+    return std::count(starts.begin(), starts.end(), id) > 0;
+  }));
+  const std::string grown = synctest::pdfBytes("grown", 5000);
+  synctest::writeFile(two.a->docs() / "Grown.pdf", grown);
+  two.a->sync->noteLocalChange(two.a->docs() / "Grown.pdf");
+  ASSERT_TRUE(two.until([&] {
+    const auto row = two.b->sync->store().row(id);
+    return TwoComputers::settled(*two.a) && row && row->byteSize == static_cast<std::int64_t>(grown.size());
+  }));
+
+  two.b->sync->downloadInBackground(id);
+  const std::string said = "\u00ABGrown\u00BB from Test PC not downloaded: its record declares " +
+                           std::to_string(grown.size()) + " bytes, over the 2000 that come down unasked";
+  ASSERT_TRUE(two.until([&] { return two.b->logged(said) && !two.b->sync->isDownloading(id); }))
+      << stateOf("B", *two.b, id);
+  EXPECT_FALSE(std::filesystem::exists(two.b->docs() / "Grown.pdf"));
+  EXPECT_EQ(two.b->row(id).bytesState, BS::cloudOnly);
+  EXPECT_EQ(two.b->sync->download(id), two.b->docs() / "Grown.pdf");
+  EXPECT_EQ(synctest::readFile(two.b->docs() / "Grown.pdf"), grown);
+}
+
+// A download reads the document's record and its bytes in one snapshot. A
+// saves a second version while B's download of the first is held between
+// the two reads: B installs the first version with the first's date, then
+// the second with its own, and never the second's bytes under the first's
+// date (where nothing would have put the right date back).
+TEST(SynchroniserRoadDown, ASaveBetweenADownloadsTwoReadsNeverPairsTwoVersions) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_snapshot");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("zero"));
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.b) && two.b->row(id).bytesState == BS::local; }));
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+
+  auto held = std::make_shared<std::promise<void>>();
+  auto heldNow = held->get_future();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  auto armed = std::make_shared<std::atomic<bool>>(true);
+  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
+    if (record.recordID() != docID || !armed->exchange(false)) return;
+    held->set_value();
+    released.wait_for(std::chrono::seconds(60));
+  });
+  struct Release {
+    std::shared_ptr<std::promise<void>> p;
+    ~Release() {
+      try {
+        p->set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } letGo{release};
+
+  // Each version with a date of its own, years apart.
+  const auto save = [&](const std::string& bytes, std::time_t date) {
+    const auto file = two.a->docs() / "Plan.pdf";
+    synctest::writeFile(file, bytes);
+    const timespec times[2] = {{date, 0}, {date, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    two.a->sync->noteLocalChange(file);
+    two.a->sync->waitUntilIdle();
+    EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  };
+  const std::time_t firstDate = 978307200, secondDate = 1025481600;  // 2001-01-01, 2002-07-01
+  save(synctest::pdfBytes("the first version"), firstDate);
+  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+      << stateOf("B", *two.b, id);
+  const std::string second = synctest::pdfBytes("the second version, longer");
+  save(second, secondDate);
+  const auto newest = two.a->sync->store().lastKnownRecord(docID);
+  ASSERT_TRUE(newest);
+  ASSERT_TRUE(two.until([&] {
+    const auto known = two.b->sync->store().lastKnownRecord(docID);
+    return known && known->recordChangeTag == newest->recordChangeTag;
+  })) << stateOf("B", *two.b, id);
+  release->set_value();
+
+  ASSERT_TRUE(two.until([&] {
+    return downHas(*two.b, "Plan.pdf", second) && TwoComputers::settled(*two.b) && !two.b->sync->isDownloading(id);
+  })) << stateOf("B", *two.b, id);
+  two.b->sync->waitUntilIdle();
+  struct stat st{};
+  ASSERT_EQ(::stat((two.b->docs() / "Plan.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, secondDate) << "the second version's bytes carry the first's date";
+  EXPECT_TRUE(synctest::readFile(two.b->docs() / "Plan.pdf") == second);
 }
 
 // Another account holds every session it may and saves the biggest batches
@@ -1532,7 +1729,7 @@ namespace {
 // B's link stalls while B downloads A's newer version (the document record
 // read, the bytes asked for, nothing answered and nothing closed): B's work
 // queue and the window's queue go on, the download fails after the answer
-// time-out saying the server cannot be reached, B keeps its version and the
+// time-out saying the connection was lost, B keeps its version and the
 // row says the newer one waits; once the link passes again it comes down.
 TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
@@ -1582,7 +1779,7 @@ TEST(SynchroniserFailedDownloads, AStalledLinkEndsADownloadThatComesOnceItPasses
   two.b->sync->waitUntilIdle();
   for (const auto& c : two.b->changes())
     if (c.kind == Kind::downloadFailed) {
-      EXPECT_NE(c.message.find("cannot be reached"), std::string::npos) << c.message;
+      EXPECT_NE(c.message.find("connection to the cloud server was lost"), std::string::npos) << c.message;
     }
   EXPECT_TRUE(two.b->loggedStart("download of " + id.uuidString() + " failed \u2014 "));
   EXPECT_TRUE(downHas(*two.b, "Plan.pdf", v0));

@@ -162,6 +162,57 @@ TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
   for (const auto& id : ids) EXPECT_TRUE(server.record(server.bytesID(id)));
 }
 
+// A session of the account stopped while it held the account's lock (its
+// server process stopped mid-upload): a save met with it waits a few
+// seconds, is told as waiting with why, stays pending and goes up once the
+// session is gone.
+TEST(SynchroniserRoadUp, ASaveMetWithTheLockOfAStoppedSessionWaitsAndGoesOnceItEnds) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_stopped"))};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  test::CloudCluster::Session holder(*cluster, server.account.role, server.account.password);
+  ASSERT_TRUE(holder.ok()) << holder.error();
+  holder.exec("BEGIN");
+  holder.exec("SELECT cloud.lock_account()");
+  ASSERT_EQ(holder.error(), "");
+  const pid_t backend = static_cast<pid_t>(std::stol(holder.exec("SELECT pg_backend_pid()")));
+  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{backend};
+
+  const auto file = d.docs() / "Report.pdf";
+  const std::string bytes = synctest::pdfBytes("saved while the lock is held", 1500000);
+  synctest::writeFile(file, bytes);
+  const UUID id = d.sync->enrol(file);
+  auto waiting = [&] {
+    for (const auto& c : d.changes())
+      if (c.kind == vsync::QuendrixDocumentChange::Kind::uploadWaiting && c.docID == id &&
+          c.message.find("holds its lock") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(synctest::pump(waiting)) << [&] {
+    std::string all;
+    for (auto& l : d.lines()) all += l + "\n";
+    return all;
+  }();
+  EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::uploadFailed), 0);
+  EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
+
+  ::kill(backend, SIGCONT);
+  cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }));
+  const auto content = server.record(server.bytesID(id));
+  ASSERT_TRUE(content);
+  const auto& asset = std::get<cloud::Asset>(*content->get("content"));
+  EXPECT_EQ(synctest::readFile(asset.fileURL), bytes);
+  EXPECT_TRUE(server.record(server.docID(id)));
+}
+
 // The program itself, run again as the device whose process dies: it sends
 // the content of the folder's one PDF and, told to, dies by SIGKILL once the
 // content record is saved and before the metadata record goes.
