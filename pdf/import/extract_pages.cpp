@@ -1,4 +1,5 @@
 #include "pdf/import/extract_pages.h"
+#include "pdf/core/page_entries.h"
 #include "pdf/core/page_row.h"
 #include "pdf/import/source.h"
 #include "pdf/save/empty_streams.h"
@@ -47,7 +48,8 @@ QPDFObjectHandle named_destination(QPDF& q, QPDFObjectHandle name)
 // destination that names no page of the file. A link whose destination
 // cannot be read counts as pointing nowhere.
 std::optional<LinkTarget> destination_page(QPDF& q, QPDFObjectHandle dest,
-                                           const std::vector<QPDFObjectHandle>& pages)
+                                           const std::vector<QPDFObjectHandle>& pages,
+                                           const std::map<QPDFObjGen, QPDFObjGen>& page_for)
 {
     for (int hop = 0; hop < 4 && !dest.isArray(); ++hop) {
         if (dest.isName() || dest.isString())
@@ -63,6 +65,8 @@ std::optional<LinkTarget> destination_page(QPDF& q, QPDFObjectHandle dest,
     LinkTarget t;
     if (first.isIndirect() && first.isPageObject()) {
         t.page = first.getObjGen();
+        if (auto it = page_for.find(t.page); it != page_for.end())
+            t.page = it->second;
     } else if (first.isInteger() && first.getIntValue() >= 0 &&
                first.getIntValue() < static_cast<long long>(pages.size())) {
         t.page = pages[static_cast<size_t>(first.getIntValue())].getObjGen();
@@ -97,7 +101,8 @@ std::optional<QPDFObjectHandle> internal_destination(QPDFObjectHandle annot)
 // point (none for the annotations that are no such link).
 std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHandle page,
                                                          const std::vector<QPDFObjectHandle>& pages,
-                                                         const std::set<QPDFObjGen>& written)
+                                                         const std::set<QPDFObjGen>& written,
+                                                         const std::map<QPDFObjGen, QPDFObjGen>& page_for)
 {
     std::vector<std::optional<LinkTarget>> targets;
     QPDFObjectHandle annots = page.getKey("/Annots");
@@ -110,7 +115,7 @@ std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHand
         try {
             dest = internal_destination(a);
             if (dest)
-                target = destination_page(q, *dest, pages);
+                target = destination_page(q, *dest, pages, page_for);
         } catch (const std::exception&) {
             dest.reset();  // an annotation that cannot be read goes as it is
         }
@@ -227,6 +232,39 @@ void copy_document_information(QPDF& src, QPDF& dst)
     }
 }
 
+// The catalog listed as a page is written as a page of its own, holding a
+// page's entries only (not the catalog's form, outline, names or page tree):
+// it takes the catalog's place in `pages`, and the annotations on it that
+// name the catalog by /P name it. Answers the catalog -> that page, for the
+// destinations that name the catalog; empty when the catalog is no page.
+std::map<QPDFObjGen, QPDFObjGen> catalog_page_apart(QPDF& q, std::vector<QPDFObjectHandle>& pages)
+{
+    std::map<QPDFObjGen, QPDFObjGen> out;
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle apart;
+    for (QPDFObjectHandle& p : pages) {
+        if (!p.isIndirect() || p.getObjGen() != root.getObjGen())
+            continue;
+        if (!apart.isInitialized()) {
+            QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+            for (const std::string& key : root.getKeys())
+                if (is_page_entry(key))
+                    dict.replaceKey(key, root.getKey(key));
+            apart = q.makeIndirectObject(dict);
+            out[root.getObjGen()] = apart.getObjGen();
+            QPDFObjectHandle annots = apart.getKey("/Annots");
+            if (annots.isArray())
+                for (QPDFObjectHandle a : annots.aitems()) {
+                    QPDFObjectHandle named = a.isDictionary() ? a.getKey("/P") : QPDFObjectHandle::newNull();
+                    if (named.isIndirect() && named.getObjGen() == root.getObjGen())
+                        a.replaceKey("/P", apart);
+                }
+        }
+        p = apart;
+    }
+    return out;
+}
+
 }  // namespace
 
 PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t>& indexes,
@@ -257,6 +295,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
             }
         }
         QPDFPageDocumentHelper(*src.qpdf).pushInheritedAttributesToPage();
+        const std::map<QPDFObjGen, QPDFObjGen> page_for = catalog_page_apart(*src.qpdf, src.pages);
         // The links of the pages written keep only the destinations the new
         // file holds, aimed at its own pages once they are there.
         std::set<QPDFObjGen> written;
@@ -277,7 +316,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
                 p.removeKey("/Annots");
             } else if (!links.count(p.getObjGen())) {
                 signed_widgets_as_stamps(*src.qpdf, p);
-                links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written);
+                links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written, page_for);
             }
         }
         QPDF dst;

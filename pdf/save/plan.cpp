@@ -10,6 +10,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/page_entries.h"
 #include "pdf/core/page_row.h"
 #include "pdf/core/unparse.h"
 
@@ -416,6 +417,11 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
         if (!write) continue;
 
         DictText d = DictText::from(base);
+        // The catalog listed as a page, written apart from it: the page
+        // holds only a page's entries (the catalog keeps its own).
+        if (added && !row.added_in_session && row.obj_num > 0 && row.objgen() == plan.catalog)
+            for (const std::string& key : base.getKeys())
+                if (!is_page_entry(key)) d.erase(key);
         d.set("/Type", "/Page");
         if (reparent) {
             // Values inherited from the nodes the page leaves behind; where
