@@ -195,7 +195,9 @@ TEST(RenumberedPages, AnnotationsAndTagsNameThePagesOfTheSavedFile) {
             Doc back;
             ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
             EXPECT_EQ(shown_widgets(back), widgets);
-            if (!tool.deletes) EXPECT_EQ(shown_tags(back), tags);
+            if (!tool.deletes) {
+                EXPECT_EQ(shown_tags(back), tags);
+            }
         }
     }
 }
@@ -211,7 +213,9 @@ TEST(RenumberedPages, AnExtractedPageThatWasTheCatalogHoldsOnlyAPagesEntries) {
                              " annotations, pages " + std::to_string(pages.size()));
                 Doc doc;
                 ASSERT_TRUE(Doc::open(doc, catalog_page_source(), "").ok);
-                if (edited) ASSERT_TRUE(pdfm::page_rotate(doc, {1}, 90).ok);
+                if (edited) {
+                    ASSERT_TRUE(pdfm::page_rotate(doc, {1}, 90).ok);
+                }
                 const pdfm::ExtractPagesResult x = pdfm::extract_pages(doc, pages, keep_annots);
                 ASSERT_TRUE(x.ok) << x.message;
                 EXPECT_EQ(pdftest::qpdf_check(x.bytes), 0);
