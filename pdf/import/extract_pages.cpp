@@ -202,6 +202,45 @@ void signed_widgets_as_stamps(QPDF& q, QPDFObjectHandle page)
         page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
 }
 
+// A page written again (listed twice) holds annotations of its own, as
+// the first copy holds the file's: each names the copy it sits on by /P
+// where it named the first, and what the annotations of the page name of
+// each other (a popup and its parent, a reply and what it answers) names
+// the one on the same copy.
+void own_annotations(QPDF& dst, QPDFObjectHandle page, QPDFObjGen first)
+{
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray())
+        return;
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    std::vector<QPDFObjectHandle> list;
+    for (QPDFObjectHandle a : annots.getArrayAsVector()) {
+        if (!a.isIndirect() || !a.isDictionary()) {
+            list.push_back(a.isDictionary() ? a.shallowCopy() : a);
+            continue;
+        }
+        auto [at, fresh] = copies.emplace(a.getObjGen(), QPDFObjectHandle());
+        if (fresh)
+            at->second = dst.makeIndirectObject(a.shallowCopy());
+        list.push_back(at->second);
+    }
+    for (QPDFObjectHandle& a : list) {
+        if (!a.isDictionary())
+            continue;
+        QPDFObjectHandle p = a.getKey("/P");
+        if (p.isIndirect() && p.getObjGen() == first)
+            a.replaceKey("/P", page);
+        for (const char* key : {"/Popup", "/Parent", "/IRT"}) {
+            QPDFObjectHandle named = a.getKey(key);
+            if (!named.isIndirect())
+                continue;
+            if (auto it = copies.find(named.getObjGen()); it != copies.end())
+                a.replaceKey(key, it->second);
+        }
+    }
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray(list));
+}
+
 // The document information (/Info: its text, date, name and number
 // entries) and the catalog's XMP /Metadata stream of the file, copied into
 // the new one. What is no such thing (an /Info that names the page tree)
@@ -327,8 +366,12 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
         for (int32_t i : indexes) dst_pages.addPage(QPDFPageObjectHelper(src.pages[i]), false);
         std::vector<QPDFPageObjectHelper> made = dst_pages.getAllPages();
         std::map<QPDFObjGen, QPDFObjectHandle> first_copy;
-        for (size_t k = 0; k < indexes.size() && k < made.size(); ++k)
-            first_copy.emplace(src.pages[indexes[k]].getObjGen(), made[k].getObjectHandle());
+        for (size_t k = 0; k < indexes.size() && k < made.size(); ++k) {
+            QPDFObjectHandle page = made[k].getObjectHandle();
+            auto [first, fresh] = first_copy.emplace(src.pages[indexes[k]].getObjGen(), page);
+            if (!fresh && keep_annots)
+                own_annotations(dst, page, first->second.getObjGen());
+        }
         for (size_t k = 0; k < indexes.size() && k < made.size(); ++k) {
             const std::vector<std::optional<LinkTarget>>& targets = links[src.pages[indexes[k]].getObjGen()];
             QPDFObjectHandle annots = made[k].getObjectHandle().getKey("/Annots");

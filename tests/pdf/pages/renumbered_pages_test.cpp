@@ -208,7 +208,7 @@ TEST(RenumberedPages, AnnotationsAndTagsNameThePagesOfTheSavedFile) {
 TEST(RenumberedPages, AnExtractedPageThatWasTheCatalogHoldsOnlyAPagesEntries) {
     for (bool edited : {false, true}) {
         for (bool keep_annots : {true, false}) {
-            for (const std::vector<int32_t>& pages : {std::vector<int32_t>{0}, std::vector<int32_t>{1, 0}}) {
+            for (const std::vector<int32_t>& pages : {std::vector<int32_t>{0}, std::vector<int32_t>{1, 0}, std::vector<int32_t>{0, 0}}) {
                 SCOPED_TRACE(std::string(edited ? "edited" : "as opened") + (keep_annots ? ", with" : ", without") +
                              " annotations, pages " + std::to_string(pages.size()));
                 Doc doc;
