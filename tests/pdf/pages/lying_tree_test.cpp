@@ -218,3 +218,28 @@ TEST(LyingPageTrees, EachSaveReadsAsTheEditorShowedIt) {
         }
     }
 }
+
+// Extracted whole, as opened or after a page tool, the file reads as the
+// editor showed the pages.
+TEST(LyingPageTrees, AnExtractionReadsAsTheEditorShowedThePages) {
+    for (const Tree& tree : lying_trees()) {
+        for (const PageTool* tool : {static_cast<const PageTool*>(nullptr), &kPageTools[0], &kPageTools[1]}) {
+            SCOPED_TRACE(std::string(tree.name) + (tool ? std::string(", ") + tool->name : ""));
+            Doc doc;
+            ASSERT_TRUE(Doc::open_deferred(doc, tree.bytes, "").ok);
+            if (tool) {
+                ASSERT_TRUE(tool->run(doc));
+            }
+            const std::vector<Shown> shown = editor_pages(doc);
+            std::vector<int32_t> all;
+            for (int32_t i = 0; i < doc.live_page_count(); ++i) all.push_back(i);
+            const pdfm::ExtractPagesResult x = pdfm::extract_pages(doc, all, true);
+            ASSERT_TRUE(x.ok) << x.message;
+            EXPECT_EQ(pdftest::qpdf_check(x.bytes), 0);
+            EXPECT_EQ(qpdf_pages(x.bytes), shown);
+            if (pdftest::have_tool("pdfinfo")) {
+                EXPECT_EQ(poppler_pages(x.bytes), boxes_of(shown));
+            }
+        }
+    }
+}
