@@ -91,7 +91,7 @@ PageRow duplicate_row(const Doc& doc, int32_t src) {
         if (dict.hasKey(key)) dict.removeKey(key);
     // A copy of the catalog listed as a page holds a page's entries only.
     if (source_page.isIndirect() && doc.qpdf && source_page.getObjGen() == doc.qpdf->getRoot().getObjGen())
-        for (const std::string& key : dict.getKeys())
+        for (const auto& [key, value] : dict.getDictAsMap())
             if (!is_page_entry(key)) dict.removeKey(key);
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     dict.replaceKey("/MediaBox", box_array(from.media_box));

@@ -398,7 +398,10 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     for (int32_t r : plan.pages) {
         const PageRow& row = doc.rows[r];
         const bool added = page_written_anew(doc, row);
-        QPDFObjectHandle base = added ? row.page : effective(row.page);
+        // A stored page written anew (the catalog listed as a page) is
+        // written as the session shows its object (the annotations a copy
+        // of it split off a field list the field's new widget there).
+        QPDFObjectHandle base = added && !page_renumbered(doc, row) ? row.page : effective(row.page);
         if (!base.isDictionary()) base = QPDFObjectHandle::newDictionary();
         QPDFObjectHandle parent = base.getKey("/Parent");
         const bool reparent =
@@ -420,7 +423,7 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
         // The catalog listed as a page, written apart from it: the page
         // holds only a page's entries (the catalog keeps its own).
         if (added && !row.added_in_session && row.obj_num > 0 && row.objgen() == plan.catalog)
-            for (const std::string& key : base.getKeys())
+            for (const auto& [key, value] : base.getDictAsMap())
                 if (!is_page_entry(key)) d.erase(key);
         d.set("/Type", "/Page");
         if (reparent) {

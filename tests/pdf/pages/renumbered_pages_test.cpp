@@ -68,7 +68,8 @@ struct Read {
 };
 
 // What the saved file gets wrong of /P: an annotation listed on a page that
-// names another object, a widget of the form that names no page of the file.
+// names another object, a widget of the form that names no page of the file;
+// and what a page lists that is no annotation.
 std::vector<std::string> stray_p(Read& r) {
     std::vector<std::string> out;
     std::set<QPDFObjGen> listed;
@@ -77,6 +78,8 @@ std::vector<std::string> stray_p(Read& r) {
         if (!annots.isArray()) continue;
         for (QPDFObjectHandle a : annots.aitems()) {
             listed.insert(a.getObjGen());
+            if (!a.getKey("/Subtype").isName())
+                out.push_back("page " + std::to_string(i + 1) + " lists " + a.unparseResolved());
             QPDFObjectHandle p = a.getKey("/P");
             if (!p.isNull() && p.getObjGen() != r.pages[i].getObjGen())
                 out.push_back("page " + std::to_string(i + 1) + " lists " + a.getKey("/T").getUTF8Value() +
