@@ -153,6 +153,9 @@ struct TreeWalk {
     // A /Parent names another object than the node whose /Kids list it: a
     // page inherits along its /Parent entries, which do not lead up the tree.
     bool parents_astray = false;
+    // A node's /Count is not the number of pages below it: readers that
+    // count by it find other pages than the tree lists.
+    bool counts_astray = false;
 };
 
 // A dictionary whose /Contents is a stream, or an array of them: a page
@@ -221,12 +224,26 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
         QPDFObjectHandle node;
         int32_t depth;
         Inherited inh;
-        // The node whose /Kids list this one (the root has none).
+        // The node whose /Kids list this one (the root has none), and its
+        // place in `nodes`.
         QPDFObjectHandle lister;
+        int32_t lister_at;
+    };
+    // Each node walked: the node listing it (-1 for the root), its /Count
+    // and the pages found below it.
+    struct Counted {
+        int32_t parent;
+        QPDFObjectHandle count;
+        long long pages = 0;
+    };
+    std::vector<Counted> nodes;
+    auto count_page = [&](int32_t at) {
+        for (; at >= 0; at = nodes[static_cast<size_t>(at)].parent)
+            ++nodes[static_cast<size_t>(at)].pages;
     };
     std::vector<Frame> stack;
     std::set<QPDFObjGen> visited;
-    stack.push_back({root, 0, {}, QPDFObjectHandle::newNull()});
+    stack.push_back({root, 0, {}, QPDFObjectHandle::newNull(), -1});
     auto flag = [&](const std::string& why) {
         if (!w.damaged)
             w.why = why;
@@ -238,8 +255,10 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
         try {
             // What is no dictionary (a missing object, a number, a stream),
             // qpdf lists as a page, which a save writes under a new number.
-            if (!f.node.isDictionary())
+            if (!f.node.isDictionary()) {
+                count_page(f.lister_at);
                 continue;
+            }
             const bool listed = f.lister.isDictionary();
             if (listed) {
                 // A /Parent that names another object than the node listing
@@ -266,6 +285,7 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
                     continue;
                 }
                 w.pages.push_back({f.node, f.inh});
+                count_page(f.lister_at);
                 continue;
             }
             if (f.node.isIndirect()) {
@@ -289,13 +309,18 @@ TreeWalk walk_page_tree(QPDFObjectHandle root, int32_t max_depth)
             take("/CropBox", inh.crop);
             take("/Rotate", inh.rotate);
             take("/Resources", inh.resources);
+            nodes.push_back({f.lister_at, f.node.getKey("/Count")});
+            const int32_t at = static_cast<int32_t>(nodes.size() - 1);
             int n = kids.getArrayNItems();
             for (int i = n - 1; i >= 0; --i)
-                stack.push_back({kids.getArrayItem(i), f.depth + 1, inh, f.node});
+                stack.push_back({kids.getArrayItem(i), f.depth + 1, inh, f.node, at});
         } catch (const std::exception& e) {
             flag(std::string("a page tree node cannot be read: ") + e.what());
         }
     }
+    for (Counted& c : nodes)
+        if (!c.count.isInteger() || c.count.getIntValue() != c.pages)
+            w.counts_astray = true;
     return w;
 }
 
@@ -837,7 +862,7 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
                 walk.why = e.what();
             }
         }
-        doc.pages_written_flat_ = walk.damaged || walk.parents_astray;
+        doc.pages_written_flat_ = walk.damaged || walk.parents_astray || walk.counts_astray;
         // The catalog names a page: qpdf takes the page's /Parent for the
         // root, which no node of the file lists the page under (it may be a
         // form field the page is the widget of).

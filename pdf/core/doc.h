@@ -168,10 +168,12 @@ public:
     // reads them so too (read_objects_in_table_order) to find the same objects.
     bool read_in_table_order() const { return read_in_table_order_; }
     // The file's page tree does not give the pages as the rows hold them:
-    // the open rebuilt it (see the note it leaves), or a /Parent entry names
+    // the open rebuilt it (see the note it leaves), a /Parent entry names
     // another object than the node listing it (each row holds what its page
-    // inherits along its /Parent entries). Every save writes the pages under
-    // one flat tree, each with the values it shows.
+    // inherits along its /Parent entries), or a node's /Count is not the
+    // number of pages below it (readers that count by it find others).
+    // Every save writes the pages under one flat tree, each with the values
+    // it shows.
     bool pages_written_flat() const { return pages_written_flat_; }
     // The catalog names a page, not a node of a page tree, and qpdf took the
     // page's /Parent for the root (an object that may be anything: a form

@@ -481,6 +481,22 @@ public:
         }
         if (t.rows.empty())
             return fail("the page tree holds no page");
+        // Each node's /Count is the number of pages below it (readers that
+        // count by it find other pages than the tree lists).
+        std::vector<long long> below(nodes.size(), 0);
+        for (const Node& n : nodes) {
+            if (v_.get(n.dict, "/Kids") != kNone)
+                continue;
+            for (int32_t at = n.parent; at >= 0; at = nodes[static_cast<size_t>(at)].parent)
+                ++below[static_cast<size_t>(at)];
+        }
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (v_.get(nodes[i].dict, "/Kids") == kNone)
+                continue;
+            const uint32_t count = v_.get(nodes[i].dict, "/Count");
+            if (count == kNone || v_[count].kind != Value::Kind::integer || v_[count].integer != below[i])
+                return fail("a /Count is not the number of pages below its node");
+        }
         t.read = true;
         return t;
     }

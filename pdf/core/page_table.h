@@ -37,8 +37,9 @@ struct PlainPageTable {
 //   numbers in their plain form, no duplicated key, then endobj);
 // - every node holds a /Kids array of references and /Type /Pages, every
 //   page has no /Kids and /Type /Page, every /Parent names the node that
-//   lists it, no object is reached twice, and no page lies deeper than 62
-//   levels (nor than `max_depth`);
+//   lists it, every node's /Count is the number of pages below it, no
+//   object is reached twice, and no page lies deeper than 62 levels (nor
+//   than `max_depth`);
 // - the nearest /MediaBox of every page is an array of four numbers.
 // qpdf's own walk of such a tree then finds the same pages and changes
 // nothing. `xref` is the file's cross-reference table (QPDF::getXRefTable).

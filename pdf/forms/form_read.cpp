@@ -30,6 +30,10 @@ struct ReadContext {
     pdfm::Doc& doc;
     std::set<QPDFObjGen> reached;
     std::map<QPDFObjGen, PagePlace> pages;
+    // Stored pages that a save writes under a new number, by the stored
+    // number (the first place of an object listed twice): a widget on no
+    // page whose /P names one is on that page, as the save names it.
+    std::map<QPDFObjGen, PagePlace> renumbered;
     // Shown pages in page order: (place, row's page dictionary).
     std::vector<std::pair<PagePlace, QPDFObjectHandle>> shown;
     // Built on first need, from one walk of the shown pages: what each lists
@@ -63,9 +67,12 @@ void number_pages(ReadContext& cx)
         PagePlace place{++n, row};
         cx.shown.emplace_back(place, r.page);
         // A page that a save writes under a new number (its stored object is
-        // no page dictionary) is what no /P names.
+        // no page dictionary, or is the catalog) is not what the /P of a
+        // widget on a page names (the save names the page listing it).
         if (r.page.isIndirect() && !pdfm::detail::page_written_anew(cx.doc, r))
             cx.pages[r.page.getObjGen()] = place;
+        else if (pdfm::detail::page_renumbered(cx.doc, r))
+            cx.renumbered.emplace(r.objgen(), place);
     }
 }
 
@@ -221,6 +228,13 @@ void read_widget(ReadContext& cx, QPDFObjectHandle ref, bool merged, Widget& w)
             if (const PagePlace* place = first_listing_page(cx, w.objgen)) {
                 w.page = place->page;
                 w.page_row = place->row;
+            }
+        }
+        if (w.page == 0 && p.isIndirect()) {
+            auto it = cx.renumbered.find(p.getObjGen());
+            if (it != cx.renumbered.end()) {
+                w.page = it->second.page;
+                w.page_row = it->second.row;
             }
         }
     } catch (const std::exception&) {
@@ -545,7 +559,7 @@ Form read(pdfm::Doc& doc)
     if (!acroform.isDictionary())
         return form;
 
-    ReadContext cx{doc, {}, {}, {}, std::nullopt, std::nullopt};
+    ReadContext cx{doc, {}, {}, {}, {}, std::nullopt, std::nullopt};
     try {
         QPDFObjectHandle fields = acroform.getKey("/Fields");
         form.has_fields = fields.isArray() && fields.getArrayNItems() > 0;

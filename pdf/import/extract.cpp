@@ -66,15 +66,19 @@ ExtractResult extract(Doc& doc, const std::vector<int32_t>& indexes, bool keep_a
     // The document as it stands (the file itself while it is untouched). A
     // file whose own page tree qpdf cannot walk (the document repaired it
     // when opening) is read from the full rebuild instead, which writes the
-    // pages the document holds.
+    // pages the document holds; so is one whose tree does not give the
+    // pages as the document shows them (a /Parent naming another node, a
+    // /Count that is not its pages'), which the rebuild writes flat, each
+    // page with the values it shows.
     detail::PagesFromFile out;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    const int first = doc.pages_written_flat() ? 1 : 0;
+    for (int attempt = first; attempt < 2; ++attempt) {
         SaveOptions rebuild;
         rebuild.rewrite = true;
         SaveResult saved = attempt == 0 ? Doc::assemble_default(doc, 0)
                                         : Doc::assemble(doc, 2, rebuild);
         if (!saved.ok) {
-            if (attempt == 1) break;
+            if (attempt > first) break;
             r.error = "extract pages: the document could not be assembled — " + saved.message;
             return r;
         }

@@ -1,4 +1,5 @@
 #include "pdf/import/extract_pages.h"
+#include "pdf/core/page_entries.h"
 #include "pdf/core/page_row.h"
 #include "pdf/import/source.h"
 #include "pdf/save/empty_streams.h"
@@ -47,7 +48,8 @@ QPDFObjectHandle named_destination(QPDF& q, QPDFObjectHandle name)
 // destination that names no page of the file. A link whose destination
 // cannot be read counts as pointing nowhere.
 std::optional<LinkTarget> destination_page(QPDF& q, QPDFObjectHandle dest,
-                                           const std::vector<QPDFObjectHandle>& pages)
+                                           const std::vector<QPDFObjectHandle>& pages,
+                                           const std::map<QPDFObjGen, QPDFObjGen>& page_for)
 {
     for (int hop = 0; hop < 4 && !dest.isArray(); ++hop) {
         if (dest.isName() || dest.isString())
@@ -63,6 +65,8 @@ std::optional<LinkTarget> destination_page(QPDF& q, QPDFObjectHandle dest,
     LinkTarget t;
     if (first.isIndirect() && first.isPageObject()) {
         t.page = first.getObjGen();
+        if (auto it = page_for.find(t.page); it != page_for.end())
+            t.page = it->second;
     } else if (first.isInteger() && first.getIntValue() >= 0 &&
                first.getIntValue() < static_cast<long long>(pages.size())) {
         t.page = pages[static_cast<size_t>(first.getIntValue())].getObjGen();
@@ -97,7 +101,8 @@ std::optional<QPDFObjectHandle> internal_destination(QPDFObjectHandle annot)
 // point (none for the annotations that are no such link).
 std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHandle page,
                                                          const std::vector<QPDFObjectHandle>& pages,
-                                                         const std::set<QPDFObjGen>& written)
+                                                         const std::set<QPDFObjGen>& written,
+                                                         const std::map<QPDFObjGen, QPDFObjGen>& page_for)
 {
     std::vector<std::optional<LinkTarget>> targets;
     QPDFObjectHandle annots = page.getKey("/Annots");
@@ -110,7 +115,7 @@ std::vector<std::optional<LinkTarget>> keep_links_within(QPDF& q, QPDFObjectHand
         try {
             dest = internal_destination(a);
             if (dest)
-                target = destination_page(q, *dest, pages);
+                target = destination_page(q, *dest, pages, page_for);
         } catch (const std::exception&) {
             dest.reset();  // an annotation that cannot be read goes as it is
         }
@@ -197,6 +202,45 @@ void signed_widgets_as_stamps(QPDF& q, QPDFObjectHandle page)
         page.replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
 }
 
+// A page written again (listed twice) holds annotations of its own, as
+// the first copy holds the file's: each names the copy it sits on by /P
+// where it named the first, and what the annotations of the page name of
+// each other (a popup and its parent, a reply and what it answers) names
+// the one on the same copy.
+void own_annotations(QPDF& dst, QPDFObjectHandle page, QPDFObjGen first)
+{
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray())
+        return;
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    std::vector<QPDFObjectHandle> list;
+    for (QPDFObjectHandle a : annots.getArrayAsVector()) {
+        if (!a.isIndirect() || !a.isDictionary()) {
+            list.push_back(a.isDictionary() ? a.shallowCopy() : a);
+            continue;
+        }
+        auto [at, fresh] = copies.emplace(a.getObjGen(), QPDFObjectHandle());
+        if (fresh)
+            at->second = dst.makeIndirectObject(a.shallowCopy());
+        list.push_back(at->second);
+    }
+    for (QPDFObjectHandle& a : list) {
+        if (!a.isDictionary())
+            continue;
+        QPDFObjectHandle p = a.getKey("/P");
+        if (p.isIndirect() && p.getObjGen() == first)
+            a.replaceKey("/P", page);
+        for (const char* key : {"/Popup", "/Parent", "/IRT"}) {
+            QPDFObjectHandle named = a.getKey(key);
+            if (!named.isIndirect())
+                continue;
+            if (auto it = copies.find(named.getObjGen()); it != copies.end())
+                a.replaceKey(key, it->second);
+        }
+    }
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray(list));
+}
+
 // The document information (/Info: its text, date, name and number
 // entries) and the catalog's XMP /Metadata stream of the file, copied into
 // the new one. What is no such thing (an /Info that names the page tree)
@@ -225,6 +269,39 @@ void copy_document_information(QPDF& src, QPDF& dst)
             dst.getRoot().replaceKey("/Metadata", dst.copyForeignObject(metadata));
     } catch (const std::exception&) {
     }
+}
+
+// The catalog listed as a page is written as a page of its own, holding a
+// page's entries only (not the catalog's form, outline, names or page tree):
+// it takes the catalog's place in `pages`, and the annotations on it that
+// name the catalog by /P name it. Answers the catalog -> that page, for the
+// destinations that name the catalog; empty when the catalog is no page.
+std::map<QPDFObjGen, QPDFObjGen> catalog_page_apart(QPDF& q, std::vector<QPDFObjectHandle>& pages)
+{
+    std::map<QPDFObjGen, QPDFObjGen> out;
+    QPDFObjectHandle root = q.getRoot();
+    QPDFObjectHandle apart;
+    for (QPDFObjectHandle& p : pages) {
+        if (!p.isIndirect() || p.getObjGen() != root.getObjGen())
+            continue;
+        if (!apart.isInitialized()) {
+            QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+            for (const std::string& key : root.getKeys())
+                if (is_page_entry(key))
+                    dict.replaceKey(key, root.getKey(key));
+            apart = q.makeIndirectObject(dict);
+            out[root.getObjGen()] = apart.getObjGen();
+            QPDFObjectHandle annots = apart.getKey("/Annots");
+            if (annots.isArray())
+                for (QPDFObjectHandle a : annots.aitems()) {
+                    QPDFObjectHandle named = a.isDictionary() ? a.getKey("/P") : QPDFObjectHandle::newNull();
+                    if (named.isIndirect() && named.getObjGen() == root.getObjGen())
+                        a.replaceKey("/P", apart);
+                }
+        }
+        p = apart;
+    }
+    return out;
 }
 
 }  // namespace
@@ -257,6 +334,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
             }
         }
         QPDFPageDocumentHelper(*src.qpdf).pushInheritedAttributesToPage();
+        const std::map<QPDFObjGen, QPDFObjGen> page_for = catalog_page_apart(*src.qpdf, src.pages);
         // The links of the pages written keep only the destinations the new
         // file holds, aimed at its own pages once they are there.
         std::set<QPDFObjGen> written;
@@ -277,7 +355,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
                 p.removeKey("/Annots");
             } else if (!links.count(p.getObjGen())) {
                 signed_widgets_as_stamps(*src.qpdf, p);
-                links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written);
+                links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written, page_for);
             }
         }
         QPDF dst;
@@ -288,8 +366,12 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
         for (int32_t i : indexes) dst_pages.addPage(QPDFPageObjectHelper(src.pages[i]), false);
         std::vector<QPDFPageObjectHelper> made = dst_pages.getAllPages();
         std::map<QPDFObjGen, QPDFObjectHandle> first_copy;
-        for (size_t k = 0; k < indexes.size() && k < made.size(); ++k)
-            first_copy.emplace(src.pages[indexes[k]].getObjGen(), made[k].getObjectHandle());
+        for (size_t k = 0; k < indexes.size() && k < made.size(); ++k) {
+            QPDFObjectHandle page = made[k].getObjectHandle();
+            auto [first, fresh] = first_copy.emplace(src.pages[indexes[k]].getObjGen(), page);
+            if (!fresh && keep_annots)
+                own_annotations(dst, page, first->second.getObjGen());
+        }
         for (size_t k = 0; k < indexes.size() && k < made.size(); ++k) {
             const std::vector<std::optional<LinkTarget>>& targets = links[src.pages[indexes[k]].getObjGen()];
             QPDFObjectHandle annots = made[k].getObjectHandle().getKey("/Annots");

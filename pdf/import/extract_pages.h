@@ -19,7 +19,8 @@ struct PagesFromFile {
 // Reads `file` (with `password`, or the encryption key in hex when
 // `password_is_hex_key`) and writes a new PDF holding its pages
 // `indexes` (0-based, any order, repeats allowed) in list order. Without
-// `keep_annots` each written page loses its /Annots; with it, a link to a
+// `keep_annots` each written page loses its /Annots; with it, each copy of a
+// page written more than once holds annotations of its own, a link to a
 // page of the file is aimed at the first copy of that page, or taken off
 // when the page is not written (a named destination becomes an explicit
 // one), and the widget of a signed signature field becomes a stamp of its

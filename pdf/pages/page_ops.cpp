@@ -1,6 +1,7 @@
 #include "pdf/pages/page_ops.h"
 
 #include "pdf/content/pdfc.h"
+#include "pdf/core/page_entries.h"
 #include "pdf/pages/annot_copy.h"
 
 #include <algorithm>
@@ -88,6 +89,10 @@ PageRow duplicate_row(const Doc& doc, int32_t src) {
     }
     for (const char* key : {"/Parent", "/Annots", "/StructParents", "/B"})
         if (dict.hasKey(key)) dict.removeKey(key);
+    // A copy of the catalog listed as a page holds a page's entries only.
+    if (source_page.isIndirect() && doc.qpdf && source_page.getObjGen() == doc.qpdf->getRoot().getObjGen())
+        for (const auto& [key, value] : dict.getDictAsMap())
+            if (!is_page_entry(key)) dict.removeKey(key);
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     dict.replaceKey("/MediaBox", box_array(from.media_box));
     if (from.has_crop && from.crop_in_use)

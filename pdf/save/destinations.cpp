@@ -374,11 +374,21 @@ void DestinationStep::fix_pages() {
         std::string items;
         bool list_changed = false;
         for (QPDFObjectHandle a : annots.aitems()) {
-            if (a.isIndirect()) listed_.insert(a.getObjGen());
+            // (An annotation two pages list sits on the first.)
+            const bool first_listing = !a.isIndirect() || listed_.insert(a.getObjGen()).second;
             QPDFObjectHandle annot = written_.read(a);
             DictText d = DictText::from(annot);
             std::string text = object_text(a, false);
-            if (annot.isDictionary() && fix_item(annot, d)) {
+            bool changed = annot.isDictionary() && fix_item(annot, d);
+            // Its /P naming a page written under another number, or one the
+            // file no longer holds, names the page it sits on.
+            QPDFObjectHandle p = annot.isDictionary() ? annot.getKey("/P") : QPDFObjectHandle::newNull();
+            if (first_listing && p.isIndirect() && p.getObjGen() != ref->second &&
+                (renamed_.count(p.getObjGen()) || removed_.count(p.getObjGen()))) {
+                d.set("/P", ref_text(ref->second));
+                changed = true;
+            }
+            if (changed) {
                 if (a.isIndirect()) {
                     written_.put(a.getObjGen(), d.str());
                 } else {
@@ -422,8 +432,9 @@ void DestinationStep::fix_open_action(QPDFObjectHandle catalog) {
 void DestinationStep::fix_form(QPDFObjectHandle catalog) {
     QPDFObjectHandle form = written_.read(catalog.getKey("/AcroForm"));
     if (!form.isDictionary()) return;
-    // Every widget of the form whose /P names such a page: the field stays
-    // as the editor shows it (a widget on no page), naming no page.
+    // Every widget on no page whose /P names such a page: the field stays
+    // as the editor shows it (a widget on no page), naming no page. One
+    // whose /P names a page written under another number names that number.
     std::set<QPDFObjGen> seen;
     size_t nodes = 0;
     std::function<void(QPDFObjectHandle, int)> fix = [&](QPDFObjectHandle held, int depth) {
@@ -435,9 +446,14 @@ void DestinationStep::fix_form(QPDFObjectHandle catalog) {
         if (kids.isArray())
             for (QPDFObjectHandle kid : kids.aitems()) fix(kid, depth + 1);
         QPDFObjectHandle p = node.getKey("/P");
-        if (!p.isIndirect() || !removed_.count(p.getObjGen()) || listed_.count(held.getObjGen())) return;
+        if (!p.isIndirect() || listed_.count(held.getObjGen())) return;
         DictText d = DictText::from(node);
-        d.erase("/P");
+        if (removed_.count(p.getObjGen()))
+            d.erase("/P");
+        else if (auto to = renamed_.find(p.getObjGen()); to != renamed_.end())
+            d.set("/P", ref_text(to->second));
+        else
+            return;
         written_.put(held.getObjGen(), d.str());
     };
     QPDFObjectHandle fields = written_.read(form.getKey("/Fields"));
@@ -449,7 +465,8 @@ void DestinationStep::fix_form(QPDFObjectHandle catalog) {
 // (/OBJR) is content of the page its /Pg names, else of its element's page;
 // it goes with a removed page. An element whose content all went goes
 // (one that held none stays), and an element's /Pg naming such a page goes
-// too. The parent tree and the ID tree lose the entries of what went.
+// too. The parent tree and the ID tree lose the entries of what went. A /Pg
+// naming a page written under another number names that number.
 DestinationStep::KidsOutcome DestinationStep::fix_struct_kids(QPDFObjectHandle kids, bool on_removed, int depth) {
     KidsOutcome out;
     QPDFObjectHandle list = written_.read(kids);
@@ -473,6 +490,17 @@ DestinationStep::KidsOutcome DestinationStep::fix_struct_kids(QPDFObjectHandle k
             if (dest_name_is(type, "/MCR") || dest_name_is(type, "/OBJR")) {
                 QPDFObjectHandle pg = item.getKey("/Pg");
                 keep = pg.isIndirect() ? !removed_.count(pg.getObjGen()) : !on_removed;
+                auto to = pg.isIndirect() ? renamed_.find(pg.getObjGen()) : renamed_.end();
+                if (keep && to != renamed_.end()) {
+                    DictText d = DictText::from(item);
+                    d.set("/Pg", ref_text(to->second));
+                    if (held.isIndirect()) {
+                        written_.put(held.getObjGen(), d.str());
+                    } else {
+                        item_text = d.str();
+                        changed = true;
+                    }
+                }
             } else {
                 ElementOutcome e = fix_struct_element(held, on_removed, depth + 1);
                 keep = !e.gone;
@@ -509,10 +537,12 @@ DestinationStep::ElementOutcome DestinationStep::fix_struct_element(QPDFObjectHa
         if (held.isIndirect()) struct_gone_.insert(held.getObjGen());
         return out;
     }
-    if (!kids.text && !pg_removed) return out;
+    auto pg_to = pg.isIndirect() ? renamed_.find(pg.getObjGen()) : renamed_.end();
+    if (!kids.text && !pg_removed && pg_to == renamed_.end()) return out;
     DictText d = DictText::from(element);
     if (kids.text) d.set("/K", *kids.text);
     if (pg_removed) d.erase("/Pg");
+    if (pg_to != renamed_.end()) d.set("/Pg", ref_text(pg_to->second));
     if (held.isIndirect())
         written_.put(held.getObjGen(), d.str());
     else

@@ -10,6 +10,7 @@
 
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
+#include "pdf/core/page_entries.h"
 #include "pdf/core/page_row.h"
 #include "pdf/core/unparse.h"
 
@@ -397,7 +398,10 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     for (int32_t r : plan.pages) {
         const PageRow& row = doc.rows[r];
         const bool added = page_written_anew(doc, row);
-        QPDFObjectHandle base = added ? row.page : effective(row.page);
+        // A stored page written anew (the catalog listed as a page) is
+        // written as the session shows its object (the annotations a copy
+        // of it split off a field list the field's new widget there).
+        QPDFObjectHandle base = added && !page_renumbered(doc, row) ? row.page : effective(row.page);
         if (!base.isDictionary()) base = QPDFObjectHandle::newDictionary();
         QPDFObjectHandle parent = base.getKey("/Parent");
         const bool reparent =
@@ -416,6 +420,11 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
         if (!write) continue;
 
         DictText d = DictText::from(base);
+        // The catalog listed as a page, written apart from it: the page
+        // holds only a page's entries (the catalog keeps its own).
+        if (added && !row.added_in_session && row.obj_num > 0 && row.objgen() == plan.catalog)
+            for (const auto& [key, value] : base.getDictAsMap())
+                if (!is_page_entry(key)) d.erase(key);
         d.set("/Type", "/Page");
         if (reparent) {
             // Values inherited from the nodes the page leaves behind; where

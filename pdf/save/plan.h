@@ -160,8 +160,11 @@ QPDFObjGen save_outline(const Doc& doc, detail::Plan& plan, QPDFObjectHandle cat
 // The destinations step of saving. Every destination that names a stored
 // page the save writes under a new number (page_renumbered) names that
 // number: a bookmark's, a link's (/Dest, or its go-to action's /D), a named
-// destination of the name tree or the /Dests dictionary, and the open
-// action's. When the file written holds fewer of the
+// destination of the name tree or the /Dests dictionary, the open action's,
+// a form-field widget's /P (of one on no page) and the structure tree's
+// /Pg. An annotation a written page lists whose /P names such a page, or a
+// page the file no longer holds, names the page listing it. When the file
+// written holds fewer of the
 // stored pages than the file did (deleted pages, kept in its bytes by an
 // appended revision): every destination the written file keeps that names
 // such a page is removed, as the editor shows it (pdfo::Dest::page_removed):

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
 using pdfm::Doc;
@@ -236,3 +240,54 @@ TEST(ExtractMediaBox, APageWithoutOneGetsTheBoxItIsShownIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// One page holding a note with its popup, a reply to the note and a link to
+// the page itself; a second page without annotations.
+std::string page_twice_pdf() {
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+        "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P 3 0 R /Popup 6 0 R /Contents (note) >>",
+        "<< /Type /Annot /Subtype /Popup /Rect [40 10 120 60] /P 3 0 R /Parent 5 0 R >>",
+        "<< /Type /Annot /Subtype /Text /Rect [10 40 30 60] /P 3 0 R /IRT 5 0 R /Contents (reply) >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 70 30 90] /P 3 0 R /Dest [3 0 R /Fit] >>",
+    });
+}
+
+}  // namespace
+
+// A page written twice: each copy lists annotations of its own, naming
+// that copy by /P and each other on the same copy (the second copy listed
+// the first's, which named the first), its link leading to the first copy.
+TEST(ExtractRepeats, EachCopyOfAPageHoldsAnnotationsOfItsOwn) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, page_twice_pdf(), "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0, 1, 0}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    auto q = p3test::reopen(r.bytes);
+    std::vector<QPDFObjectHandle> pages = q->getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    std::set<QPDFObjGen> seen;
+    for (size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        QPDFObjectHandle annots = pages[i].getKey("/Annots");
+        ASSERT_TRUE(annots.isArray());
+        ASSERT_EQ(annots.getArrayNItems(), 4);
+        std::vector<QPDFObjectHandle> a = annots.getArrayAsVector();
+        for (QPDFObjectHandle one : a) {
+            EXPECT_TRUE(seen.insert(one.getObjGen()).second) << "listed on two pages";
+            EXPECT_EQ(one.getKey("/P").getObjGen(), pages[i].getObjGen());
+        }
+        EXPECT_EQ(a[0].getKey("/Popup").getObjGen(), a[1].getObjGen());
+        EXPECT_EQ(a[1].getKey("/Parent").getObjGen(), a[0].getObjGen());
+        EXPECT_EQ(a[2].getKey("/IRT").getObjGen(), a[0].getObjGen());
+        EXPECT_EQ(a[2].getKey("/Contents").getUTF8Value(), "reply");
+        EXPECT_EQ(a[3].getKey("/Dest").getArrayItem(0).getObjGen(), pages[0].getObjGen());
+    }
+    EXPECT_TRUE(pages[1].getKey("/Annots").isNull());
+}

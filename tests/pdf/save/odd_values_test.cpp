@@ -226,8 +226,26 @@ TEST(OddValues, AnEncryptedFileWithAnUnreadableIdOpensAndSavesWhereItsKeyAllows)
 
 namespace {
 
-// A page tree whose nodes state no /Count (nor /Type): a rebuilt save
-// writes each inner node with the number of pages below it, so that
+// The pages below a node of a page tree as stored, each node checked to
+// state that number as its /Count (-1 when one does not).
+int counted_pages(QPDFObjectHandle node, int depth = 0)
+{
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray())
+        return 1;
+    int pages = 0;
+    for (QPDFObjectHandle kid : kids.aitems()) {
+        const int below = depth < 8 ? counted_pages(kid, depth + 1) : -1;
+        if (below < 0)
+            return -1;
+        pages += below;
+    }
+    QPDFObjectHandle count = node.getKey("/Count");
+    return count.isInteger() && count.getIntValue() == pages ? pages : -1;
+}
+
+// A page tree whose nodes state no /Count (nor /Type), or a wrong one: a
+// rebuilt save writes each node with the number of pages below it, so that
 // readers which trust /Count find the pages (one reader saw none).
 TEST(OddValues, ARebuiltSaveCountsThePagesOfEachNode)
 {
@@ -248,12 +266,7 @@ TEST(OddValues, ARebuiltSaveCountsThePagesOfEachNode)
     q.setSuppressWarnings(true);
     q.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
     // Read as stored, before qpdf's own walk of the pages mends anything.
-    QPDFObjectHandle root = q.getRoot().getKey("/Pages");
-    ASSERT_TRUE(root.getKey("/Count").isInteger());
-    EXPECT_EQ(root.getKey("/Count").getIntValue(), 3);
-    QPDFObjectHandle inner = root.getKey("/Kids").getArrayItem(1);
-    ASSERT_TRUE(inner.getKey("/Count").isInteger());
-    EXPECT_EQ(inner.getKey("/Count").getIntValue(), 2);
+    EXPECT_EQ(counted_pages(q.getRoot().getKey("/Pages")), 3);
     EXPECT_EQ(q.getAllPages().size(), 3u);
 }
 
