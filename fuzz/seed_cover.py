@@ -34,7 +34,11 @@ def features_of(program, path, work_dir):
         os.mkdir(out)
         shutil.copy(path, inputs)
         control = os.path.join(tmp, "control")
+        # An input that times out or crashes is written into the temporary
+        # folder, not where the script runs (the merge before the cover keeps
+        # such inputs with the findings).
         subprocess.run([program, "-merge=1", "-use_counters=0", "-timeout=25",
+                        "-artifact_prefix=" + tmp + "/",
                         "-merge_control_file=" + control, out, inputs],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=False)
