@@ -248,26 +248,53 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
   return about.is_identity() ? std::string() : svgscene::matrix_string(about);
 }
 
+namespace {
+
+// Whether the text draws only along its paths: its element children are all
+// textPaths and its own text between them blank. Text after a path is placed
+// where readers choose (at the path's end in the path's space, or in the
+// text's), so only such a text follows its paths alike in every reader.
+bool only_along_paths(const Node& text) {
+  for (const Node& c : text.children) {
+    if (c.is_element()) {
+      if (svgscene::local_name(c.name) != "textPath") return false;
+    } else if (c.kind == svgscene::NodeKind::Text || c.kind == svgscene::NodeKind::CData) {
+      if (c.raw.find_first_not_of(" \t\r\n") != std::string::npos) return false;
+    }
+  }
+  return true;
+}
+
+bool listed(const std::vector<uint64_t>& nids, uint64_t nid) {
+  return std::find(nids.begin(), nids.end(), nid) != nids.end();
+}
+
+}  // namespace
+
 bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids) {
   const Node* el = scene.find(nid);
   if (!el || el->tag != svgscene::kTagText) return false;
-  const Node* path = svgscene::text_path_target(scene.root(), *el);
-  return path && path != el && std::find(nids.begin(), nids.end(), path->nid) != nids.end();
+  const std::vector<const Node*> paths = svgscene::text_path_targets(scene.root(), *el);
+  if (paths.empty()) return false;
+  for (const Node* path : paths)
+    if (path == el || !listed(nids, path->nid)) return false;
+  return true;
 }
 
 std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
                                               std::vector<uint64_t>& nids, const Mat3& m) {
-  // A turn and a move: the glyphs follow the path alike.
+  // A turn and a move: the glyphs follow the path alike, when every path
+  // the text lies on takes it and the text draws only along them.
   const double tol = 1e-9;
-  if (std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
-      std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0)
-    return {};
+  const bool rigid = std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
+                     std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0;
   std::vector<uint64_t> paths;
   for (uint64_t nid : nids) {
-    if (!vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
     const Node* text = std::as_const(scene).find(nid);
-    const Node* path = text ? svgscene::text_path_target(std::as_const(scene).root(), *text) : nullptr;
-    if (path && std::find(paths.begin(), paths.end(), path->nid) == paths.end()) paths.push_back(path->nid);
+    if (!text || text->tag != svgscene::kTagText) continue;
+    if (rigid && vxm_follows_listed_path(std::as_const(scene), nid, nids) && only_along_paths(*text)) continue;
+    for (const Node* path : svgscene::text_path_targets(std::as_const(scene).root(), *text))
+      if (path != text && listed(nids, path->nid) && !listed(paths, path->nid)) paths.push_back(path->nid);
   }
   std::vector<uint64_t> groups;
   for (uint64_t path : paths) {
@@ -310,6 +337,15 @@ void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, co
     }
     prepend_world(scene, tx, nid, m, text);
   }
+}
+
+void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
+                            const std::string& text) {
+  const Mat3 m = svgscene::parse_transform(text);
+  const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(scene).root(), nids);
+  vxm_wrap_followed_paths(scene, tx, nids, m);
+  vxm_prepend_transform(scene, tx, nids, text);
+  svgscene::settle_filter_images(std::as_const(scene).root(), tx, images, m);
 }
 
 std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,

@@ -14,6 +14,7 @@
 
 #include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
+#include "scene/core/prepare.h"
 #include "scene/core/scene.h"
 #include "scene/core/thread_crew.h"
 #include "scene/core/writer.h"
@@ -766,6 +767,19 @@ const Node* text_path_target(const Node& root, const Node& text) {
   return nullptr;
 }
 
+std::vector<const Node*> text_path_targets(const Node& root, const Node& text) {
+  std::vector<const Node*> out;
+  if (!holds_text_path(text)) return out;
+  for (const Node& c : text.children) {
+    if (!c.is_element() || local_name(c.name) != "textPath") continue;
+    std::string_view ref = c.href();
+    if (ref.size() < 2 || ref.front() != '#') continue;
+    const Node* target = find_by_id(root, ref.substr(1));
+    if (target && std::find(out.begin(), out.end(), target) == out.end()) out.push_back(target);
+  }
+  return out;
+}
+
 void add_text_path_targets(const Node& root, std::vector<uint64_t>& nids) {
   std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
   const size_t count = nids.size();
@@ -1392,10 +1406,32 @@ struct Computed;
 std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain, std::string_view name);
 bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el, uint64_t nid);
 
+// Whether the element's style declares a geometry property (x, y, width,
+// height, cx, cy, r, rx, ry), which readers of SVG 2 take over the attribute.
+bool style_declares_geometry(const Node& el) {
+  const Attr* style = el.find_attr("style");
+  if (!style || style->value.find(':') == std::string::npos) return false;
+  const std::string_view text = style->value;
+  for (size_t i = 0; i <= text.size();) {
+    const size_t end = css_declaration_end(text, i);
+    const std::string_view piece = text.substr(i, end - i);
+    i = end + 1;
+    const size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = trim_lower(piece.substr(0, colon));
+    for (std::string_view g : {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry"})
+      if (name == g) return true;
+  }
+  return false;
+}
+
 // Bakes a scale into one non-group element; false when it must fall back.
 bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world, double sx, double sy, double px,
                 double py) {
   if (el->has_attr("transform") || !world.is_identity()) return false;
+  // Geometry its style declares wins over the attributes in readers that
+  // take it there: rewriting the attributes would leave it as it was.
+  if (style_declares_geometry(*el)) return false;
   const Mat3 m = Mat3::translate(px, py) * Mat3::scale(sx, sy) * Mat3::translate(-px, -py);
   const double ex = m.e, ey = m.f;
   auto num = [&](std::string_view name) { return el->attr_num(name, 0); };
@@ -1436,13 +1472,19 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
       if (rr != 0) set_num(tx, nid, "r", rr);
       break;
     }
-    case kTagEllipse:
+    case kTagEllipse: {
       if (!plain_numbers(*el, {"cx", "cy", "rx", "ry"})) return false;
       set_num(tx, nid, "cx", sx * num("cx") + ex);
       set_num(tx, nid, "cy", sy * num("cy") + ey);
-      if (el->has_attr("rx")) set_num(tx, nid, "rx", std::fabs(sx * num("rx")));
-      if (el->has_attr("ry")) set_num(tx, nid, "ry", std::fabs(sy * num("ry")));
+      // One radius given stands for both (as a rect's corners): scaled
+      // unevenly, the other is written.
+      const bool has_rx = !el->attr("rx").empty(), has_ry = !el->attr("ry").empty();
+      const bool uneven = std::fabs(sx) != std::fabs(sy);
+      const double rx = num(has_rx ? "rx" : "ry"), ry = num(has_ry ? "ry" : "rx");
+      if (has_rx || (uneven && has_ry)) set_num(tx, nid, "rx", std::fabs(sx * rx));
+      if (has_ry || (uneven && has_rx)) set_num(tx, nid, "ry", std::fabs(sy * ry));
       break;
+    }
     case kTagLine:
       if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
       set_num(tx, nid, "x1", sx * num("x1") + ex);
@@ -1465,14 +1507,66 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
 
 }  // namespace
 
+namespace {
+
+// Whether the element or one below it draws with a filter function whose
+// lengths lie in its user space (blur, drop-shadow): the geometry rewritten
+// for a scale would leave those lengths as they were.
+bool filters_by_lengths_below(const Node& el) {
+  std::vector<const Node*> stack{&el};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!n->is_element()) continue;
+    if (n->find_attr("filter") || (n->find_attr("style") && n->attr("style").find("filter") != std::string::npos))
+      if (const std::optional<DeclaredProperty> d = declared_property(*n, "filter")) {
+        const std::string v = trim_lower(d->value);
+        if (v.find("blur(") != std::string::npos || v.find("drop-shadow(") != std::string::npos) return true;
+      }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return false;
+}
+
+}  // namespace
+
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
+  if (const Node* el = lookup(root, tx, nid); el && el->is_element() && filters_by_lengths_below(*el)) {
+    MoveResult whole;
+    whole.fallback.push_back(nid);
+    return whole;
+  }
   const bool uneven = std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-12 * std::max(std::fabs(sx), std::fabs(sy));
+  PaintRefs refs(root, tx);
+  std::unordered_map<std::string, bool> box_tiles;
+  // Whether the element paints with a pattern whose tile its bounding box
+  // places but whose content lies in user space (or in a view box, or under
+  // a pattern transform, which the box's move carries otherwise): its tiles
+  // follow a rewritten box, its content would not scale with them.
+  auto paints_with_box_tiles = [&](uint64_t id) {
+    for (const std::string& ref : refs.of(id)) {
+      if (ref.empty()) continue;
+      const auto [known, fresh] = box_tiles.try_emplace(ref, false);
+      if (fresh) {
+        const Node* server = find_by_id(root, ref);
+        known->second = server && server->tag == kTagPattern &&
+                        chained_server_attr(root, server, "patternUnits") != "userSpaceOnUse" &&
+                        (chained_server_attr(root, server, "patternContentUnits") != "objectBoundingBox" ||
+                         !chained_server_attr(root, server, "viewBox").empty() ||
+                         !parse_transform(chained_server_attr(root, server, "patternTransform")).is_identity());
+      }
+      if (known->second) return true;
+    }
+    return false;
+  };
   return bake_tree(root, tx, nid, false,
                    [&](const Node* el, uint64_t id, const Mat3& world) {
                      // Scaled unevenly, a stroke, its markers and an image kept
                      // in its aspect change shape: only the transform draws
                      // them as the scale made by hand does.
                      if (uneven && scales_evenly_only(root, tx, *el, id)) return false;
+                     // With pattern tiles transformed, so is their content.
+                     if (g_transform_pattern_tiles && paints_with_box_tiles(id)) return false;
                      return scale_leaf(tx, el, id, world, sx, sy, px, py);
                    });
 }
@@ -1919,14 +2013,19 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
         chain = Mat3{};
       }
       const Node* parent = parents.count(target) ? parents.at(target) : nullptr;
-      out.images.push_back(
-          {c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target), chain});
+      const Mat3 parent_world = parent && parent->nid != 0 ? world_transform(root, parent->nid) : Mat3{};
+      out.images.push_back({c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target),
+                            chain, parent_world});
     }
   return out;
 }
 
-void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy) {
-  if (links.images.empty() || (dx == 0 && dy == 0)) return;
+namespace {
+
+// settle_filter_images with undo(link): the inverse of the target's edit as
+// seen from its parent (none when it cannot be undone).
+template <class Undo>
+void settle_images(const Node& root, Transaction& tx, const FilterImages& links, Undo&& undo) {
   IdAllocator ids(root);
   // Filters in document order of their first primitive; each one's
   // primitives to take back, with the use each draws through.
@@ -1948,19 +2047,18 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
     if (!filter || !vxm_find_parent_and_index(root, filter_nid, parent_nid, index)) continue;
     const std::string prefix(name_prefix(*filter));
     const auto& list = by_filter.at(filter_nid);
-    // The uses, each taking its target's move back in the filtered
-    // element's space (the target's picture there moved by the world delta
-    // as seen from the target's parent).
+    // The uses, each taking its target's edit back in the filtered
+    // element's space (the target's picture there took m as seen from the
+    // target's parent).
     Node defs = make_element(prefix + "defs", {});
     for (const auto& [link, fresh] : list) {
       const Node* named = lookup(root, tx, link->named);
       if (!named) continue;
-      double lx, ly;
-      local_delta(link->target_parent ? world_of(root, tx, link->target_parent) : Mat3{}, dx, dy, lx, ly);
-      // The target's move seen through the chain: chain · move⁻¹ · chain⁻¹.
+      // The target's edit seen through the chain: chain · edit⁻¹ · chain⁻¹.
+      const std::optional<Mat3> local_inverse = undo(*link);
       Mat3 inverse;
-      if (!link->chain.invert(inverse)) continue;
-      const Mat3 back = link->chain * Mat3::translate(-lx, -ly) * inverse;
+      if (!link->chain.invert(inverse) || !local_inverse) continue;
+      const Mat3 back = link->chain * *local_inverse * inverse;
       std::string shift;
       if (back.a == 1 && back.b == 0 && back.c == 0 && back.d == 1) {
         shift = "translate(";
@@ -2007,6 +2105,29 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
     }
     tx.insert_node(parent_nid, index + 1, std::move(defs));
   }
+}
+
+}  // namespace
+
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy) {
+  if (links.images.empty() || (dx == 0 && dy == 0)) return;
+  settle_images(root, tx, links, [&](const FilterImage& link) -> std::optional<Mat3> {
+    double lx, ly;
+    local_delta(link.target_parent ? world_of(root, tx, link.target_parent) : Mat3{}, dx, dy, lx, ly);
+    return Mat3::translate(-lx, -ly);
+  });
+}
+
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, const Mat3& m) {
+  if (links.images.empty() || m.is_identity()) return;
+  settle_images(root, tx, links, [&](const FilterImage& link) -> std::optional<Mat3> {
+    // m seen from the target's parent before the edit, P⁻¹ · m · P (m
+    // itself where P cannot be undone).
+    Mat3 parent_inverse, local_inverse;
+    const Mat3 local = link.parent_world.invert(parent_inverse) ? parent_inverse * m * link.parent_world : m;
+    if (!local.invert(local_inverse)) return std::nullopt;
+    return local_inverse;
+  });
 }
 
 }  // namespace svgscene

@@ -620,6 +620,11 @@ def take_file(path, args, avail):
             for reader, (ok, msgs, pic) in reading.items():
                 shift = shifts[reader]
                 src_ok, src_msgs, _ = source.get(reader, (True, set(), None))
+                if matrix:
+                    # What the reader says of the edit made by hand (or its
+                    # failing on it) is no fault of the road's.
+                    ref_ok, ref_msgs, _ = against.get(reader, (True, set(), None))
+                    src_ok, src_msgs = src_ok and ref_ok, src_msgs | ref_msgs
                 src_pic = None if road in SHOWS_MORE else against.get(reader, (True, set(), None))[2]
                 faults = save_faults(ok, msgs, src_ok, src_msgs)
                 if src_pic and pic:
@@ -641,8 +646,10 @@ def take_file(path, args, avail):
 def wrap_content(data, matrix, out):
     """Writes the drawing with everything inside its root element wrapped in
     a group of that transform (the root's own prefix on it); False when the
-    root element is not found or is empty."""
-    text = data.decode("utf-8", "replace") if isinstance(data, bytes) else data
+    root element is not found or is empty. The bytes are kept as they are
+    (read one a character), so a drawing in another encoding than UTF-8
+    keeps its text and the declaration that names its encoding."""
+    text = data.decode("latin-1") if isinstance(data, bytes) else data
     i = 0
     # Past the prolog: declarations, instructions, comments, the document type.
     while True:
@@ -691,8 +698,8 @@ def wrap_content(data, matrix, out):
     prefix = name.split(":")[0] + ":" if ":" in name else ""
     wrapped = (text[:j + 1] + f'<{prefix}g transform="{matrix}">' + text[j + 1:close] + f"</{prefix}g>" +
                text[close:])
-    with open(out, "w", encoding="utf-8") as f:
-        f.write(wrapped)
+    with open(out, "wb") as f:
+        f.write(wrapped.encode("latin-1") if isinstance(data, bytes) else wrapped.encode("utf-8"))
     return True
 
 

@@ -7,11 +7,15 @@
 #include <vector>
 #include <limits>
 
+#include "gfx/surface.h"
 #include "model_test_util.h"
 #include "models/vector/model_moves.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
+#include "scene/core/reader.h"
+#include "scene/core/writer.h"
 #include "scene/render/context.h"
+#include "scene/render/renderer.h"
 
 using namespace vxmtest;
 
@@ -456,4 +460,127 @@ TEST(ModelTransform, ATransformInErrorGivesWayToTheCommand) {
     EXPECT_EQ(by_id(*m, "p")->attr("transform"), vxm_transform_matrix_text(kind, "", 200, 200, 30, 50, 50));
     expect_undo_all_restores(*m, drawing);
   }
+}
+
+namespace {
+
+// The share of pixels (of a 200 x 200 draw) where two drawings differ by more
+// than a quarter of a channel.
+double differing_share(const std::string& a, const std::string& b) {
+  auto draw = [](const std::string& svg) {
+    auto scene = std::make_unique<svgscene::Scene>(svgscene::parse_svg(svg));
+    svgscene::SceneRenderer r(scene.get());
+    std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(200, 200);
+    s->getCanvas()->clear(0xffffffff);
+    r.draw(s->getCanvas(), svgscene::Rect{});
+    return s;
+  };
+  const std::unique_ptr<gfx::Surface> pa = draw(a), pb = draw(b);
+  int differ = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t u = pa->getPixel(x, y), v = pb->getPixel(x, y);
+      for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((u >> shift) & 255) - int((v >> shift) & 255)) > 64) {
+          ++differ;
+          break;
+        }
+    }
+  return differ / 40000.0;
+}
+
+// The drawing with its layer (the first "<g>") wrapped in a group of the
+// transform: the edit made by hand.
+std::string wrapped_layer(const std::string& drawing, const std::string& transform) {
+  const size_t open = drawing.find("<g>");
+  const size_t close = drawing.rfind("</svg>");
+  return drawing.substr(0, open) + "<g transform=\"" + transform + "\">" + drawing.substr(open, close - open) +
+         "</g></svg>";
+}
+
+// Every object of the drawing's layer transformed about (100, 100) by each
+// kind, as the transform roads do it; the save must draw as the hand-made edit.
+void expect_transforms_draw_as_by_hand(const std::string& drawing, const std::vector<std::string>& objects) {
+  const struct {
+    const char* kind;
+    double sx, sy, angle;
+  } kinds[] = {{"scale", 150, 150, 0}, {"scale", 140, 70, 0}, {"rotate", 100, 100, 30},
+               {"shear", 100, 100, 20}, {"reflect", 100, 100, 0}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.sx) + " " + std::to_string(k.sy));
+    auto m = loaded(drawing);
+    VXMStrings nids;
+    for (const std::string& id : objects) nids.push_back(nid_of(*m, id));
+    ASSERT_FALSE(m->masterTransformCommit(nids, k.kind, k.sx, k.sy, k.angle, std::nullopt, 9, 100, 100, true, false,
+                                          std::nullopt).empty());
+    const std::string matrix = vxm_transform_matrix_text(k.kind, "", k.sx, k.sy, k.angle, 100, 100);
+    const std::string saved = m->serializeMasterForSave().value_or("");
+    EXPECT_LT(differing_share(saved, wrapped_layer(drawing, matrix)), 0.002) << saved;
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+}  // namespace
+
+// A filter image draws the element it names in the filtered element's user
+// space with that element's own transform: transformed with the filtered
+// element, the named element would take the transform twice there; the
+// image draws it through a use that takes the second one back.
+TEST(ModelTransform, AFilterImageOfAnElementTransformedTooDrawsItOnce) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200"><defs><filter id="f" x="0" y="0" width="1" height="1"><feImage xlink:href="#src"/>)x"
+      R"x(</filter></defs><g><title>L</title>)x"
+      R"x(<rect id="r" x="40" y="40" width="100" height="100" fill="red" filter="url(#f)"/>)x"
+      R"x(<rect id="src" x="20" y="30" width="90" height="60" fill="green"/></g></svg>)x";
+  expect_transforms_draw_as_by_hand(drawing, {"r", "src"});
+}
+
+// A transform's preview takes the commit's steps: a text on a path scaled,
+// skewed or flipped with its path draws as the commit draws it, its glyphs
+// transformed with the path.
+TEST(ModelTransform, PreviewDrawsTextOnAPathAsTheCommitDoes) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200"><g><title>L</title><path id="p" d="M20 120C60 60 120 60 180 120" fill="none"/>)x"
+      R"x(<text id="t" font-size="30" font-family="DejaVu Sans"><textPath xlink:href="#p">WWWWWW</textPath>)x"
+      R"x(</text></g></svg>)x";
+  for (const char* kind : {"scale", "shear", "reflect"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    const VXMStrings both{nid_of(*m, "p"), nid_of(*m, "t")};
+    const double sx = 160, sy = 60, angle = 25;
+    ASSERT_TRUE(m->masterTransformPreview(both, kind, sx, sy, angle, std::nullopt, 9));
+    const std::string previewed = svgscene::serialize_document(m->masterScene()->root());
+    m->masterTransformClearPreview();
+    ASSERT_FALSE(m->masterTransformCommit(both, kind, sx, sy, angle, std::nullopt, 9, false, std::nullopt).empty());
+    const std::string committed = m->serializeMasterForSave().value_or("");
+    EXPECT_LT(differing_share(previewed, committed), 0.002) << previewed << "\n" << committed;
+    // (The text draws: the comparison is not of two empty pictures.)
+    EXPECT_GT(differing_share(committed, drawing), 0.01);
+  }
+}
+
+// A text on two paths follows both: each path it lies on is wrapped or
+// turned with it, not one of them scaled a second time. A text that also
+// draws after its path (where readers place it each their own way) takes
+// the transform itself, even a turn, its path wrapped.
+TEST(ModelTransform, TextOnSeveralPathsOrWithTextAfterItsPathDrawsAsByHand) {
+  const std::string head =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200"><g><title>L</title><path id="p1" d="M20 70C60 30 120 30 180 70" fill="none" stroke="gray"/>)x"
+      R"x(<path id="p2" d="M20 130C60 90 120 90 180 130" fill="none" stroke="gray"/>)x";
+  const std::string two_paths = head +
+      R"x(<text id="t" font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWWWWW</textPath>)x"
+      R"x( <textPath xlink:href="#p2">MMMMMM</textPath></text></g></svg>)x";
+  expect_transforms_draw_as_by_hand(two_paths, {"p1", "p2", "t"});
+  const std::string text_after = head +
+      R"x(<text id="t" font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWW</textPath>)x"
+      R"x(<tspan>MM</tspan></text></g></svg>)x";
+  expect_transforms_draw_as_by_hand(text_after, {"p1", "p2", "t"});
+  auto m = loaded(text_after);
+  ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "p1"), nid_of(*m, "p2"), nid_of(*m, "t")}, "rotate", 100, 100,
+                                        30, std::nullopt, 9, 100, 100, true, false, std::nullopt).empty());
+  EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
+  EXPECT_FALSE(by_id(*m, "p1")->has_attr("transform"));
 }

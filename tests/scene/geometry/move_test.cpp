@@ -612,6 +612,10 @@ TEST(ScaleBaking, Shapes) {
       {R"SVG(<svg><rect id="e" width="10" height="10" rx="2"/></svg>)SVG", 2, 2, 0, 0, {{"rx", "4"}, {"ry", ""}}},
       {R"SVG(<svg><rect id="e" width="10" height="10" rx="2"/></svg>)SVG", -2, 3, 0, 0, {{"rx", "4"}, {"ry", "6"}}},
       {R"SVG(<svg><rect id="e" width="10" height="10" ry="2"/></svg>)SVG", 3, 2, 0, 0, {{"rx", "6"}, {"ry", "4"}}},
+      // So does an ellipse's.
+      {R"SVG(<svg><ellipse id="e" rx="4"/></svg>)SVG", 2, 3, 0, 0, {{"rx", "8"}, {"ry", "12"}}},
+      {R"SVG(<svg><ellipse id="e" ry="4"/></svg>)SVG", -3, 2, 0, 0, {{"rx", "12"}, {"ry", "8"}}},
+      {R"SVG(<svg><ellipse id="e" rx="4"/></svg>)SVG", 2, 2, 0, 0, {{"rx", "8"}, {"ry", ""}}},
   };
   for (const Case& c : cases) {
     SceneDoc doc(c.svg);
@@ -638,6 +642,9 @@ TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
       R"SVG(<svg><rect id="e" transform="translate(0,0)" width="1" height="1"/></svg>)SVG",
       R"SVG(<svg><text id="e">a</text></svg>)SVG",
       R"SVG(<svg><rect id="e" width="50%" height="1"/></svg>)SVG",
+      // Geometry its style declares wins over the attributes.
+      R"SVG(<svg><rect id="e" width="4" height="1" style="fill:red; height:4px"/></svg>)SVG",
+      R"SVG(<svg><circle id="e" style="r:3"/></svg>)SVG",
   };
   for (const char* svg : cases) {
     SceneDoc doc(svg);
@@ -650,6 +657,38 @@ TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
   SceneDoc group(R"SVG(<svg><g id="g" transform="scale(3)"><rect width="1" height="1"/></g></svg>)SVG");
   MoveResult r = scale(group, "g", 2, 2, 0, 0);
   EXPECT_EQ(r.fallback.back(), group.nid("g"));
+}
+
+// A filter function's lengths (a blur's deviation, a shadow's offsets) lie
+// in the element's user space: an element that draws with one, or holds one
+// that does, keeps the scale in its transform so that they scale with it;
+// functions without lengths leave the geometry to be rewritten.
+TEST(ScaleBaking, FilterFunctionsWithLengthsKeepTheScaleInTheTransform) {
+  const struct {
+    const char* svg;
+    bool baked;
+  } cases[] = {
+      {R"SVG(<svg><rect id="e" width="4" height="4" filter="drop-shadow(2 3)"/></svg>)SVG", false},
+      {R"SVG(<svg><rect id="e" width="4" height="4" style="filter: blur(2)"/></svg>)SVG", false},
+      {R"SVG(<svg><g id="e"><rect width="4" height="4"/><rect width="4" height="4" filter="Blur(1)"/></g></svg>)SVG",
+       false},
+      {R"SVG(<svg><rect id="e" width="4" height="4" filter="grayscale(1)"/></svg>)SVG", true},
+      {R"SVG(<svg><rect id="e" width="4" height="4" filter="none"/></svg>)SVG", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    SceneDoc doc(c.svg);
+    const std::string before = doc.text();
+    const MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    if (c.baked) {
+      EXPECT_EQ(r.moved.size(), 1u);
+      EXPECT_EQ(doc.attr("e", "width"), "8");
+    } else {
+      EXPECT_TRUE(r.moved.empty());
+      EXPECT_EQ(r.fallback, std::vector<uint64_t>{doc.nid("e")});
+      EXPECT_EQ(doc.text(), before);
+    }
+  }
 }
 
 TEST(ScaleBaking, StrokeWidths) {
@@ -701,6 +740,38 @@ TEST(ScaleBaking, FillPatterns) {
     transform_fill_patterns(doc.scene.root(), tx, {doc.nid("a")}, Mat3{INFINITY, 0, 0, 1, 0, 0});
   });
   EXPECT_EQ(doc.text(), before);
+}
+
+// A pattern whose tile the element's box places follows a rewritten box, but
+// its content in user space would keep its size: with tiles transformed, an
+// element that paints with one keeps the scale in its transform, unless the
+// content lies in the box's units too.
+TEST(ScaleBaking, PatternsPlacedByTheBoxWithContentInUserSpace) {
+  const struct {
+    const char* pattern;
+    bool tiles, baked;
+  } cases[] = {
+      {R"SVG(<pattern id="p" width="0.5" height="0.5"><rect width="5" height="5"/></pattern>)SVG", true, false},
+      {R"SVG(<pattern id="p" patternUnits="bogus" width="0.5" height="0.5"/>)SVG", true, false},
+      {R"SVG(<pattern id="q" patternContentUnits="objectBoundingBox" width="0.5" height="0.5"/>)SVG"
+       R"SVG(<pattern id="p" href="#q"/>)SVG", true, true},
+      {R"SVG(<pattern id="p" patternContentUnits="objectBoundingBox" patternTransform="rotate(9)"/>)SVG", true,
+       false},
+      {R"SVG(<pattern id="p" patternUnits="userSpaceOnUse" width="5" height="5"/>)SVG", true, true},
+      // Tiles left where they lie: the geometry is rewritten.
+      {R"SVG(<pattern id="p" width="0.5" height="0.5"><rect width="5" height="5"/></pattern>)SVG", false, true},
+  };
+  const bool tiles = transform_pattern_tiles();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    set_transform_pattern_tiles(c.tiles);
+    SceneDoc doc(std::string("<svg>") + c.pattern +
+                 R"SVG(<g style="fill:url(#p)"><rect id="e" width="4" height="4"/></g></svg>)SVG");
+    const MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    EXPECT_EQ(r.moved.size(), c.baked ? 1u : 0u);
+    EXPECT_EQ(doc.attr("e", "width"), c.baked ? "8" : "4");
+  }
+  set_transform_pattern_tiles(tiles);
 }
 
 TEST(MoveElements, DeeplyNestedGroups) {
