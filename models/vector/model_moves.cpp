@@ -17,6 +17,7 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/numfmt.h"
+#include "scene/geometry/presentation.h"
 #include "scene/geometry/transform.h"
 #include "scene/structure/groups.h"
 
@@ -326,13 +327,42 @@ std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint6
   return m * a * m_inv * a_inv;
 }
 
+void vxm_prepend_linked_use(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, const Mat3& linked) {
+  const Node* use = std::as_const(scene).find(nid);
+  if (!use || linked.is_identity()) return;
+  // Readers place the copy of an svg element by the use's x and y inside
+  // the element's own transform or outside it, each their own way: with
+  // the target given a transform, they go into the use's transform.
+  const std::string& ref = use->href();
+  const Node* target = ref.size() > 1 && ref.front() == '#'
+                           ? svgscene::find_by_id(std::as_const(scene).root(), std::string_view(ref).substr(1))
+                           : nullptr;
+  const auto plain = [&](std::string_view name, double& v) {
+    v = 0;
+    const std::string& text = use->attr(name);
+    return text.empty() || svgscene::read_c_number(text, 0, v) == text.size();
+  };
+  double x = 0, y = 0;
+  if (target && target->tag == svgscene::kTagSvg && plain("x", x) && plain("y", y) && (x != 0 || y != 0) &&
+      svgscene::inline_style_property(*use, "transform").empty() &&
+      !svgscene::transform_origin_point(std::as_const(scene), nid)) {
+    const std::string& old = use->attr("transform");
+    const Mat3 own = old.empty() || svgscene::read_transform_attribute(old) ? svgscene::node_transform(*use) : Mat3{};
+    tx.set_attr(nid, "transform", svgscene::matrix_string(linked * own * Mat3::translate(x, y)));
+    tx.set_attr(nid, "x", std::nullopt);
+    tx.set_attr(nid, "y", std::nullopt);
+    return;
+  }
+  prepend_text(scene, tx, nid, svgscene::matrix_string(linked));
+}
+
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
   const Mat3 m = svgscene::parse_transform(text);
   for (uint64_t nid : nids) {
     if (vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
     if (std::optional<Mat3> linked = vxm_linked_use_transform(std::as_const(scene), nid, nids, m)) {
-      if (!linked->is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(*linked));
+      vxm_prepend_linked_use(scene, tx, nid, *linked);
       continue;
     }
     prepend_world(scene, tx, nid, m, text);

@@ -94,6 +94,11 @@ std::optional<svgscene::Mat3> vxm_linked_use_transform(const svgscene::Scene& sc
 void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
                             const std::string& text);
 
+// Puts linked (vxm_linked_use_transform) before the use's transform; for a
+// use of an svg element, its x and y go into the transform with it.
+void vxm_prepend_linked_use(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid,
+                            const svgscene::Mat3& linked);
+
 // Puts the text (and a blank) before each element's transform, but a text
 // on a path that is listed too (vxm_follows_listed_path), which follows it,
 // and a use of a listed target, which takes vxm_linked_use_transform.

@@ -229,7 +229,7 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
         if (vxm_follows_listed_path(std::as_const(*_master), t, targets)) continue;
         // A use of a target that is scaled too: its copy takes the scale from the target.
         if (std::optional<Mat3> linked = vxm_linked_use_transform(std::as_const(*_master), t, targets, m)) {
-          if (!linked->is_identity()) vxm_prepend_transform(*_master, tx, {t}, svgscene::matrix_string(*linked));
+          vxm_prepend_linked_use(*_master, tx, t, *linked);
           continue;
         }
         std::vector<uint64_t> r = vxm_scale_element(*_master, tx, t, a, b, pivot.x, pivot.y, m);

@@ -1265,8 +1265,11 @@ bool declaration_covered(const Node& declarer, std::string_view property, const 
 // bounding box; none from `next` leaves it. A server other elements paint
 // with too is copied for the listed ones first.
 template <typename Next>
+// origins: the edit next gives (its answer · t⁻¹) is one of the root's user
+// space, which a server that turns about a "transform-origin" O takes
+// outside it: O⁻¹ · edit · O goes before its transform.
 void retransform_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, bool patterns,
-                               Next&& next) {
+                               Next&& next, bool origins = false) {
   struct Use {
     uint64_t nid;
     std::string id;
@@ -1324,10 +1327,16 @@ void retransform_paint_servers(const Node& root, Transaction& tx, const std::vec
   const std::unordered_set<uint64_t> listed(seen.begin(), seen.end());
   IdAllocator ids(root);
   for (const Server& s : servers) {
-    const std::optional<Mat3> moved = next(s.transform, s.users.front()->nid, s.tile_moves);
+    std::optional<Mat3> moved = next(s.transform, s.users.front()->nid, s.tile_moves);
     if (!moved) continue;
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
+    if (std::vector<const Node*> chain; origins && node_chain(root, s.nid, chain))
+      if (const std::optional<Point> o = transform_origin_point(chain)) {
+        Mat3 t_inverse;
+        if (!s.transform.invert(t_inverse)) continue;
+        moved = Mat3::translate(-o->x, -o->y) * *moved * t_inverse * Mat3::translate(o->x, o->y) * s.transform;
+      }
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
     const std::string value = matrix_to_attr(*moved);
     // Every element that declares this server for its fill or stroke.
@@ -1405,6 +1414,7 @@ namespace {
 struct Computed;
 std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain, std::string_view name);
 bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el, uint64_t nid);
+bool marks_in_user_space(const Node& root, const Transaction& tx, const Node& el, uint64_t nid);
 
 // Whether the element's style declares a geometry property (x, y, width,
 // height, cx, cy, r, rx, ry), which readers of SVG 2 take over the attribute.
@@ -1565,6 +1575,9 @@ MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx
                      // in its aspect change shape: only the transform draws
                      // them as the scale made by hand does.
                      if (uneven && scales_evenly_only(root, tx, *el, id)) return false;
+                     // Markers drawn in user units keep their size by the
+                     // geometry alone.
+                     if (marks_in_user_space(root, tx, *el, id)) return false;
                      // With pattern tiles transformed, so is their content.
                      if (g_transform_pattern_tiles && paints_with_box_tiles(id)) return false;
                      return scale_leaf(tx, el, id, world, sx, sy, px, py);
@@ -1610,6 +1623,26 @@ bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el,
     return false;
   const std::optional<Computed> paint = computed_inherited(chain, "stroke");
   return paint && trim_lower(paint->value) != "none";
+}
+
+// Whether the element draws a marker whose content lies in user units
+// (markerUnits userSpaceOnUse), which a scale of the geometry leaves at its size.
+bool marks_in_user_space(const Node& root, const Transaction& tx, const Node& el, uint64_t nid) {
+  if (el.tag != kTagPath && el.tag != kTagLine && el.tag != kTagPolyline && el.tag != kTagPolygon) return false;
+  std::vector<const Node*> chain;
+  for (const char* marker : {"marker-start", "marker-mid", "marker-end"}) {
+    if (chain.empty()) {
+      chain = ancestry(root, tx, nid);
+      if (chain.empty() || chain.front() != &el) chain = {&el};
+    }
+    const std::optional<Computed> m = computed_inherited(chain, marker);
+    const std::string id = m ? url_ref_id(m->value) : std::string();
+    if (id.empty()) continue;
+    const Node* target = find_by_id(root, id);
+    if (target && local_name(target->name) == "marker" && target->attr("markerUnits") == "userSpaceOnUse")
+      return true;
+  }
+  return false;
 }
 
 bool declares_font(const Node& el) {
@@ -1724,10 +1757,13 @@ void scale_paint_servers(const Node& root, Transaction& tx, const std::vector<ui
   for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
     if (!std::isfinite(v)) return;
   // A tile placed by the element's bounding box follows the box.
-  retransform_paint_servers(root, tx, nids, patterns, [&](const Mat3& t, uint64_t, bool tile_moves) -> std::optional<Mat3> {
-    if (tile_moves) return std::nullopt;
-    return m * t;
-  });
+  retransform_paint_servers(
+      root, tx, nids, patterns,
+      [&](const Mat3& t, uint64_t, bool tile_moves) -> std::optional<Mat3> {
+        if (tile_moves) return std::nullopt;
+        return m * t;
+      },
+      true);
 }
 
 void transform_fill_patterns(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m) {

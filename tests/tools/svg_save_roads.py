@@ -108,6 +108,10 @@ READER_DIFFERS = [
     ("*", "[mn][ou][vd]*e", "painting/visibility/hidden-on-group.svg",
      "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
      "group is not moved"),
+    *[("*", road, "painting/visibility/hidden-on-group.svg",
+       "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
+       "group is not transformed")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
     ("*", "paste-*", "painting/visibility/hidden-on-group.svg",
      "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
      "group is not copied"),
@@ -191,6 +195,21 @@ READER_DIFFERS = [
     *[("rsvg-convert", road, "structure/transform-origin/*.svg",
        "rsvg-convert draws transform-origin as 0 0; Chromium draws the save as the source wrapped in the "
        "same transform")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
+    # A use inside the group it draws is a cycle the rule draws as nothing
+    # (the corpus's reference picture and Chromium draw the rect alone);
+    # rsvg-convert draws the cycle some rounds deep, each round under the
+    # group's transform again, which the save gives the group itself.
+    *[("rsvg-convert", road, "structure/use/indirect-recursive-3.svg",
+       "rsvg-convert draws a use of its own ancestor (a cycle the rule draws as nothing) rounds deep, each under "
+       "the ancestor's transform; Chromium draws the save as the source wrapped in the same transform")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
+    # The transform written before the filtered rect's own skew and turn is
+    # exactly the hand-made one; rsvg-convert tiles a filter under a skew
+    # by where it stands on the canvas (the corpus names the case undefined).
+    *[("rsvg-convert", road, "filters/feTile/complex-transform.svg",
+       "rsvg-convert tiles this filter under a skew by where it stands on the canvas; Chromium "
+       "draws the save as the source wrapped in the same transform")
       for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
     ("chromium", "[mn][ou][vd]*e*", "filters/feImage/self-recursive.svg",
      "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "

@@ -584,3 +584,32 @@ TEST(ModelTransform, TextOnSeveralPathsOrWithTextAfterItsPathDrawsAsByHand) {
   EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
   EXPECT_FALSE(by_id(*m, "p1")->has_attr("transform"));
 }
+
+// Readers place the copy a use makes of an svg element by the use's x and y
+// inside or outside the element's own transform, each their own way: once
+// the element takes a transform with its use, the x and y go into the use's
+// transform, where every reader draws the copy where the transform puts it.
+TEST(ModelTransform, AUseOfAnSvgElementTransformedWithItKeepsNoXOrY) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
+      R"x(<svg id="s"><circle cx="50" cy="50" r="40"/></svg><use id="u" xlink:href="#s" x="100" y="50"/>)x"
+      R"x(</g></svg>)x";
+  for (const char* kind : {"rotate", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "s"), nid_of(*m, "u")}, kind, 150, 150, 30, std::nullopt, 9,
+                                          100, 100, true, false, std::nullopt).empty());
+    const svgscene::Node* u = by_id(*m, "u");
+    EXPECT_FALSE(u->has_attr("x"));
+    EXPECT_FALSE(u->has_attr("y"));
+    const svgscene::Mat3 drawn =
+        svgscene::parse_transform(u->attr("transform")) * svgscene::parse_transform(by_id(*m, "s")->attr("transform"));
+    const svgscene::Mat3 wanted =
+        svgscene::parse_transform(vxm_transform_matrix_text(kind, "", 150, 150, 30, 100, 100)) *
+        svgscene::Mat3::translate(100, 50);
+    for (auto [got, want] : {std::pair{drawn.a, wanted.a}, {drawn.b, wanted.b}, {drawn.c, wanted.c},
+                             {drawn.d, wanted.d}, {drawn.e, wanted.e}, {drawn.f, wanted.f}})
+      EXPECT_NEAR(got, want, 1e-9);
+    expect_undo_all_restores(*m, drawing);
+  }
+}

@@ -467,6 +467,24 @@ TEST(PaintServers, FollowBakedScales) {
   set_scale_strokes(strokes);
 }
 
+// A server that turns about its "transform-origin" (keywords of the
+// viewport, lengths) takes a baked scale outside that origin, as the scale
+// made by hand around the element draws it.
+TEST(PaintServers, BakedScalesGoOutsideTheServersOrigin) {
+  SceneDoc doc(R"SVG(<svg viewBox="0 0 200 200"><radialGradient id="g" gradientUnits="userSpaceOnUse" )SVG"
+               R"SVG(gradientTransform="scale(2)" transform-origin="center"/>)SVG"
+               R"SVG(<pattern id="p" patternUnits="userSpaceOnUse" style="transform-origin: 10px 20px"/>)SVG"
+               R"SVG(<rect id="a" width="10" height="10" fill="url(#g)" stroke="url(#p)"/></svg>)SVG");
+  edit(doc, [&](Transaction& tx) {
+    MoveResult r = bake_scale(doc.scene.root(), tx, doc.nid("a"), 2, 2, 0, 0);
+    ASSERT_EQ(r.moved.size(), 1u);
+    scale_paint_servers(doc.scene.root(), tx, r.moved, Mat3::scale(2, 2), true);
+  });
+  // O⁻¹ · scale(2) · O · t, O the origin: (100, 100) with t scale(2), (10, 20).
+  EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(4,0,0,4,100,100)");
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(2,0,0,2,10,20)");
+}
+
 TEST(PaintServers, StrokesFollowToo) {
   const char* svg =
       R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)SVG"
@@ -772,6 +790,25 @@ TEST(ScaleBaking, PatternsPlacedByTheBoxWithContentInUserSpace) {
     EXPECT_EQ(doc.attr("e", "width"), c.baked ? "8" : "4");
   }
   set_transform_pattern_tiles(tiles);
+}
+
+// Markers drawn in user units keep their size whatever the geometry: a path
+// that draws one (its own or inherited) keeps the scale in its transform;
+// markers in stroke widths scale with the stroke.
+TEST(ScaleBaking, MarkersInUserUnitsKeepTheScaleInTheTransform) {
+  const struct {
+    const char* units;
+    bool baked;
+  } cases[] = {{"userSpaceOnUse", false}, {"strokeWidth", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    SceneDoc doc(std::string(R"SVG(<svg><marker id="m" markerUnits=")SVG") + c.units +
+                 R"SVG("><rect width="3" height="3"/></marker><g marker-end="url(#m)">)SVG"
+                 R"SVG(<path id="e" d="M0 0L10 0" stroke="red"/></g></svg>)SVG");
+    const MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    EXPECT_EQ(r.moved.size(), c.baked ? 1u : 0u);
+    EXPECT_EQ(doc.attr("e", "d"), c.baked ? "M0,0 L20,0 " : "M0 0L10 0");
+  }
 }
 
 TEST(MoveElements, DeeplyNestedGroups) {
