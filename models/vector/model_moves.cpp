@@ -319,12 +319,15 @@ std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint6
   const Node* target = svgscene::find_by_id(scene.root(), std::string_view(ref).substr(1));
   if (!target || target == use || std::find(nids.begin(), nids.end(), target->nid) == nids.end())
     return std::nullopt;
-  // The copy stands at A (the use's transform, then its x and y) from the
-  // target's own transform, which takes m: the use takes m · A · m⁻¹ · A⁻¹.
+  // The copy stands at U · A (U the world of the use's parent, A the use's
+  // transform, then its x and y) from the target's own transform, which
+  // takes m as its parent (of world P) sees it, P⁻¹ · m · P: the use takes,
+  // in its parent's space, U⁻¹ · m · U · A · P⁻¹ · m⁻¹ · P · A⁻¹.
   const Mat3 a = svgscene::node_transform(*use) * Mat3::translate(use->attr_num("x", 0), use->attr_num("y", 0));
-  Mat3 m_inv, a_inv;
-  if (!m.invert(m_inv) || !a.invert(a_inv)) return std::nullopt;
-  return m * a * m_inv * a_inv;
+  const Mat3 u = parent_world(scene, nid), p = parent_world(scene, target->nid);
+  Mat3 m_inv, a_inv, u_inv, p_inv;
+  if (!m.invert(m_inv) || !a.invert(a_inv) || !u.invert(u_inv) || !p.invert(p_inv)) return std::nullopt;
+  return u_inv * m * u * a * p_inv * m_inv * p * a_inv;
 }
 
 void vxm_prepend_linked_use(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, const Mat3& linked) {

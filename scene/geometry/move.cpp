@@ -2049,7 +2049,7 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
         chain = Mat3{};
       }
       const Node* parent = parents.count(target) ? parents.at(target) : nullptr;
-      const Mat3 parent_world = parent && parent->nid != 0 ? world_transform(root, parent->nid) : Mat3{};
+      const Mat3 parent_world = parent && parent->nid != 0 ? drawn_world_transform(root, parent->nid) : Mat3{};
       out.images.push_back({c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target),
                             chain, parent_world});
     }

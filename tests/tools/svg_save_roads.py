@@ -155,6 +155,10 @@ READER_DIFFERS = [
        "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
        "Chromium draws the save as the source wrapped in translate(10 10)")
       for name in ("with-viewbox", "with-pattern-on-marker")],
+    *[("rsvg-convert", road, f"painting/context/{name}.svg",
+       "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
+       "Chromium draws the save as the source wrapped in the same transform")
+      for name in ("with-viewbox", "with-pattern-on-marker") for road in ("scale", "scale-uneven")],
     ("rsvg-convert", "[mn][ou][vd]*e", "text/textPath/complex.svg",
      "the place of text after a textPath is undefined (the corpus names the case so); Chromium draws the "
      "save as the source wrapped in translate(10 10)"),
@@ -211,9 +215,10 @@ READER_DIFFERS = [
        "rsvg-convert tiles this filter under a skew by where it stands on the canvas; Chromium "
        "draws the save as the source wrapped in the same transform")
       for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
-    ("chromium", "[mn][ou][vd]*e*", "filters/feImage/self-recursive.svg",
-     "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
-     "when it goes through a use"),
+    *[("chromium", road, "filters/feImage/self-recursive.svg",
+       "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
+       "when it goes through a use")
+      for road in ("[mn][ou][vd]*e*", "scale", "scale-uneven", "rotate", "skew", "flip")],
 ]
 
 

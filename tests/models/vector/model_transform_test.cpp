@@ -295,11 +295,14 @@ TEST(ModelTransform, TextOnAPathFollowsItsPath) {
 // its target, its copy stands where the transform alone puts it (not taken
 // twice), for the transforms prepended and for a baked scale alike.
 TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
-  const std::string drawing =
-      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
-      R"x(<rect id="r" x="10" y="10" width="20" height="10"/><use id="u" xlink:href="#r" y="40"/></g></svg>)x";
+  // In a layer of its own transform too.
+  for (const std::string layer : {"", R"x( transform="matrix(2,0,0,2,5,7)")x"})
   for (const char* kind : {"rotate", "reflect", "shear", "scale"}) {
-    SCOPED_TRACE(kind);
+    SCOPED_TRACE(std::string(kind) + layer);
+    const std::string drawing =
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g)x" + layer +
+        R"x(><title>L</title><rect id="r" x="10" y="10" width="20" height="10"/>)x"
+        R"x(<use id="u" xlink:href="#r" y="40"/></g></svg>)x";
     auto m = loaded(drawing);
     const double sx = 150, sy = 50, angle = 30, px = 50, py = 50;
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "r"), nid_of(*m, "u")}, kind, sx, sy, angle, std::nullopt, 9,
@@ -309,10 +312,11 @@ TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
     const svgscene::Node* r = by_id(*m, "r");
     const svgscene::Node* u = by_id(*m, "u");
     const svgscene::Point corner{r->attr_num("x", 0), r->attr_num("y", 0)};
-    const svgscene::Point drawn = (svgscene::parse_transform(u->attr("transform")) * svgscene::Mat3::translate(0, 40) *
-                                   svgscene::parse_transform(r->attr("transform")))
+    const svgscene::Mat3 w = svgscene::parse_transform(layer.empty() ? "" : "matrix(2,0,0,2,5,7)");
+    const svgscene::Point drawn = (w * svgscene::parse_transform(u->attr("transform")) *
+                                   svgscene::Mat3::translate(0, 40) * svgscene::parse_transform(r->attr("transform")))
                                       .apply(corner.x, corner.y);
-    const svgscene::Point wanted = (t * svgscene::Mat3::translate(0, 40)).apply(10, 10);
+    const svgscene::Point wanted = (t * w * svgscene::Mat3::translate(0, 40)).apply(10, 10);
     EXPECT_NEAR(drawn.x, wanted.x, 1e-9);
     EXPECT_NEAR(drawn.y, wanted.y, 1e-9);
     expect_undo_all_restores(*m, drawing);
