@@ -296,7 +296,7 @@ TEST(ModelTransform, TextOnAPathFollowsItsPath) {
 // twice), for the transforms prepended and for a baked scale alike.
 TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
   // In a layer of its own transform too.
-  for (const std::string layer : {"", R"x( transform="matrix(2,0,0,2,5,7)")x"})
+  for (const std::string layer : {"", R"x( transform="matrix(2,0,0,1,5,7)")x"})
   for (const char* kind : {"rotate", "reflect", "shear", "scale"}) {
     SCOPED_TRACE(std::string(kind) + layer);
     const std::string drawing =
@@ -312,7 +312,7 @@ TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
     const svgscene::Node* r = by_id(*m, "r");
     const svgscene::Node* u = by_id(*m, "u");
     const svgscene::Point corner{r->attr_num("x", 0), r->attr_num("y", 0)};
-    const svgscene::Mat3 w = svgscene::parse_transform(layer.empty() ? "" : "matrix(2,0,0,2,5,7)");
+    const svgscene::Mat3 w = svgscene::parse_transform(layer.empty() ? "" : "matrix(2,0,0,1,5,7)");
     const svgscene::Point drawn = (w * svgscene::parse_transform(u->attr("transform")) *
                                    svgscene::Mat3::translate(0, 40) * svgscene::parse_transform(r->attr("transform")))
                                       .apply(corner.x, corner.y);
