@@ -17,7 +17,6 @@
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/numfmt.h"
-#include "scene/geometry/presentation.h"
 #include "scene/geometry/transform.h"
 #include "scene/structure/groups.h"
 
@@ -290,12 +289,29 @@ std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::
   const bool rigid = std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
                      std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0;
   std::vector<uint64_t> paths;
-  for (uint64_t nid : nids) {
-    const Node* text = std::as_const(scene).find(nid);
-    if (!text || text->tag != svgscene::kTagText) continue;
-    if (rigid && vxm_follows_listed_path(std::as_const(scene), nid, nids) && only_along_paths(*text)) continue;
+  auto wrap_paths_of = [&](const Node* text) {
     for (const Node* path : svgscene::text_path_targets(std::as_const(scene).root(), *text))
       if (path != text && listed(nids, path->nid) && !listed(paths, path->nid)) paths.push_back(path->nid);
+  };
+  for (uint64_t nid : nids) {
+    const Node* el = std::as_const(scene).find(nid);
+    if (!el) continue;
+    if (el->tag == svgscene::kTagText) {
+      if (!(rigid && vxm_follows_listed_path(std::as_const(scene), nid, nids) && only_along_paths(*el)))
+        wrap_paths_of(el);
+      continue;
+    }
+    // A text inside a listed element takes m with it whatever m is.
+    std::vector<const Node*> stack{el};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      for (const Node& c : n->children) {
+        if (!c.is_element()) continue;
+        if (c.tag == svgscene::kTagText) wrap_paths_of(&c);
+        else stack.push_back(&c);
+      }
+    }
   }
   std::vector<uint64_t> groups;
   for (uint64_t path : paths) {
@@ -330,46 +346,37 @@ std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint6
   return u_inv * m * u * a * p_inv * m_inv * p * a_inv;
 }
 
-void vxm_prepend_linked_use(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, const Mat3& linked) {
-  const Node* use = std::as_const(scene).find(nid);
-  if (!use || linked.is_identity()) return;
-  // Readers place the copy of an svg element by the use's x and y inside
-  // the element's own transform or outside it, each their own way: with
-  // the target given a transform, they go into the use's transform.
-  const std::string& ref = use->href();
-  const Node* target = ref.size() > 1 && ref.front() == '#'
-                           ? svgscene::find_by_id(std::as_const(scene).root(), std::string_view(ref).substr(1))
-                           : nullptr;
-  const auto plain = [&](std::string_view name, double& v) {
-    v = 0;
-    const std::string& text = use->attr(name);
-    return text.empty() || svgscene::read_c_number(text, 0, v) == text.size();
-  };
-  double x = 0, y = 0;
-  if (target && target->tag == svgscene::kTagSvg && plain("x", x) && plain("y", y) && (x != 0 || y != 0) &&
-      svgscene::inline_style_property(*use, "transform").empty() &&
-      !svgscene::transform_origin_point(std::as_const(scene), nid)) {
-    const std::string& old = use->attr("transform");
-    const Mat3 own = old.empty() || svgscene::read_transform_attribute(old) ? svgscene::node_transform(*use) : Mat3{};
-    tx.set_attr(nid, "transform", svgscene::matrix_string(linked * own * Mat3::translate(x, y)));
-    tx.set_attr(nid, "x", std::nullopt);
-    tx.set_attr(nid, "y", std::nullopt);
-    return;
-  }
-  prepend_text(scene, tx, nid, svgscene::matrix_string(linked));
-}
-
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text) {
   const Mat3 m = svgscene::parse_transform(text);
   for (uint64_t nid : nids) {
     if (vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
     if (std::optional<Mat3> linked = vxm_linked_use_transform(std::as_const(scene), nid, nids, m)) {
-      vxm_prepend_linked_use(scene, tx, nid, *linked);
+      if (!linked->is_identity()) prepend_text(scene, tx, nid, svgscene::matrix_string(*linked));
       continue;
     }
     prepend_world(scene, tx, nid, m, text);
   }
+}
+
+std::vector<uint64_t> vxm_wrap_nested_svgs(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                           std::vector<uint64_t>& nids, const Mat3& m) {
+  const Node* root = std::as_const(scene).svg_root();
+  std::vector<uint64_t> wrapped, groups;
+  for (uint64_t nid : nids)
+    if (const Node* el = std::as_const(scene).find(nid); el && el->tag == svgscene::kTagSvg && el != root)
+      wrapped.push_back(nid);
+  for (uint64_t nid : wrapped) {
+    const Mat3 w = parent_world(scene, nid);
+    Mat3 inv;
+    const Mat3 local = w.invert(inv) ? inv * m * w : m;
+    Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
+    if (const uint64_t g = tx.wrap_node_batched(nid, std::move(group), 0)) {
+      groups.push_back(g);
+      std::erase(nids, nid);
+    }
+  }
+  return groups;
 }
 
 void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
@@ -377,6 +384,7 @@ void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, s
   const Mat3 m = svgscene::parse_transform(text);
   const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(scene).root(), nids);
   vxm_wrap_followed_paths(scene, tx, nids, m);
+  vxm_wrap_nested_svgs(scene, tx, nids, m);
   vxm_prepend_transform(scene, tx, nids, text);
   svgscene::settle_filter_images(std::as_const(scene).root(), tx, images, m);
 }

@@ -79,6 +79,13 @@ bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const s
 // nids, so that the texts take m themselves. Answers the groups' nids.
 std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
                                               std::vector<uint64_t>& nids, const svgscene::Mat3& m);
+// A transform on an svg element inside the drawing is drawn by readers of
+// SVG 2 alone, and readers place a use's copy of such an element each their
+// own way: each listed one is wrapped in a new group that takes m (a
+// transform of the root's user space) and taken out of nids, so that a use
+// of it takes m as any element does. Answers the groups' nids.
+std::vector<uint64_t> vxm_wrap_nested_svgs(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                           std::vector<uint64_t>& nids, const svgscene::Mat3& m);
 // For a use whose target is listed too: a use draws its target under the
 // target's own transform, so once the target has taken the transform m the
 // use takes, before its own, what keeps its copy where m alone puts it.
@@ -87,17 +94,13 @@ std::optional<svgscene::Mat3> vxm_linked_use_transform(const svgscene::Scene& sc
                                                        const std::vector<uint64_t>& nids, const svgscene::Mat3& m);
 // Transforms the elements by text (a transform of the root's user space)
 // through their transforms, as the Transform commands and their previews
-// do: texts on a path follow their paths (vxm_wrap_followed_paths), uses
-// their targets, and a filter image of an element transformed too draws it
-// once (svgscene::settle_filter_images). The paths wrapped are taken out of
+// do: texts on a path follow their paths (vxm_wrap_followed_paths), svg
+// elements are wrapped (vxm_wrap_nested_svgs), uses follow their targets,
+// and a filter image of an element transformed too draws it once
+// (svgscene::settle_filter_images). The elements wrapped are taken out of
 // nids.
 void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
                             const std::string& text);
-
-// Puts linked (vxm_linked_use_transform) before the use's transform; for a
-// use of an svg element, its x and y go into the transform with it.
-void vxm_prepend_linked_use(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid,
-                            const svgscene::Mat3& linked);
 
 // Puts the text (and a blank) before each element's transform, but a text
 // on a path that is listed too (vxm_follows_listed_path), which follows it,

@@ -223,13 +223,14 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
       const Mat3 m = Mat3::translate(pivot.x, pivot.y) * Mat3::scale(a, b) * Mat3::translate(-pivot.x, -pivot.y);
       const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(*_master).root(), targets);
       vxm_wrap_followed_paths(*_master, tx, targets, m);
+      vxm_wrap_nested_svgs(*_master, tx, targets, m);
       std::vector<uint64_t> rewritten;
       for (uint64_t t : targets) {
         // A text on a path that is scaled too follows it.
         if (vxm_follows_listed_path(std::as_const(*_master), t, targets)) continue;
         // A use of a target that is scaled too: its copy takes the scale from the target.
         if (std::optional<Mat3> linked = vxm_linked_use_transform(std::as_const(*_master), t, targets, m)) {
-          vxm_prepend_linked_use(*_master, tx, t, *linked);
+          if (!linked->is_identity()) vxm_prepend_transform(*_master, tx, {t}, svgscene::matrix_string(*linked));
           continue;
         }
         std::vector<uint64_t> r = vxm_scale_element(*_master, tx, t, a, b, pivot.x, pivot.y, m);

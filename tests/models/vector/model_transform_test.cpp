@@ -16,6 +16,7 @@
 #include "scene/core/writer.h"
 #include "scene/render/context.h"
 #include "scene/render/renderer.h"
+#include "scene/structure/groups.h"
 
 using namespace vxmtest;
 
@@ -568,7 +569,8 @@ TEST(ModelTransform, PreviewDrawsTextOnAPathAsTheCommitDoes) {
 // A text on two paths follows both: each path it lies on is wrapped or
 // turned with it, not one of them scaled a second time. A text that also
 // draws after its path (where readers place it each their own way) takes
-// the transform itself, even a turn, its path wrapped.
+// the transform itself, even a turn, its path wrapped; so does a text inside
+// a group transformed with its path.
 TEST(ModelTransform, TextOnSeveralPathsOrWithTextAfterItsPathDrawsAsByHand) {
   const std::string head =
       R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
@@ -582,6 +584,11 @@ TEST(ModelTransform, TextOnSeveralPathsOrWithTextAfterItsPathDrawsAsByHand) {
       R"x(<text id="t" font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWW</textPath>)x"
       R"x(<tspan>MM</tspan></text></g></svg>)x";
   expect_transforms_draw_as_by_hand(text_after, {"p1", "p2", "t"});
+  // A text inside a group transformed with its path.
+  const std::string in_group = head +
+      R"x(<g id="tg"><text font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWWWWW</textPath>)x"
+      R"x(</text></g></g></svg>)x";
+  expect_transforms_draw_as_by_hand(in_group, {"p1", "p2", "tg"});
   auto m = loaded(text_after);
   ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "p1"), nid_of(*m, "p2"), nid_of(*m, "t")}, "rotate", 100, 100,
                                         30, std::nullopt, 9, 100, 100, true, false, std::nullopt).empty());
@@ -589,11 +596,12 @@ TEST(ModelTransform, TextOnSeveralPathsOrWithTextAfterItsPathDrawsAsByHand) {
   EXPECT_FALSE(by_id(*m, "p1")->has_attr("transform"));
 }
 
-// Readers place the copy a use makes of an svg element by the use's x and y
-// inside or outside the element's own transform, each their own way: once
-// the element takes a transform with its use, the x and y go into the use's
-// transform, where every reader draws the copy where the transform puts it.
-TEST(ModelTransform, AUseOfAnSvgElementTransformedWithItKeepsNoXOrY) {
+// A transform on an svg element inside the drawing is drawn by readers of
+// SVG 2 alone, and readers place a use's copy of a transformed one each
+// their own way: the element goes into a group that takes the transform,
+// itself left as written, and a use of it takes the transform as any
+// element does; both draw where the transform puts them.
+TEST(ModelTransform, AnSvgElementInsideTheDrawingTakesTheTransformThroughAGroup) {
   const std::string drawing =
       R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
       R"x(<svg id="s"><circle cx="50" cy="50" r="40"/></svg><use id="u" xlink:href="#s" x="100" y="50"/>)x"
@@ -603,14 +611,19 @@ TEST(ModelTransform, AUseOfAnSvgElementTransformedWithItKeepsNoXOrY) {
     auto m = loaded(drawing);
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "s"), nid_of(*m, "u")}, kind, 150, 150, 30, std::nullopt, 9,
                                           100, 100, true, false, std::nullopt).empty());
+    const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", 150, 150, 30, 100, 100));
+    const svgscene::Node* s = by_id(*m, "s");
+    EXPECT_FALSE(s->has_attr("transform"));
+    const svgscene::Node* holder = find_by_attr(m->masterScene()->root(), "transform", svgscene::matrix_string(t));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->tag, svgscene::kTagG);
+    ASSERT_EQ(holder->children.size(), 1u);
+    EXPECT_EQ(holder->children[0].attr("id"), "s");
+    // The use's copy: its own transform, then its x and y.
     const svgscene::Node* u = by_id(*m, "u");
-    EXPECT_FALSE(u->has_attr("x"));
-    EXPECT_FALSE(u->has_attr("y"));
-    const svgscene::Mat3 drawn =
-        svgscene::parse_transform(u->attr("transform")) * svgscene::parse_transform(by_id(*m, "s")->attr("transform"));
-    const svgscene::Mat3 wanted =
-        svgscene::parse_transform(vxm_transform_matrix_text(kind, "", 150, 150, 30, 100, 100)) *
-        svgscene::Mat3::translate(100, 50);
+    const svgscene::Mat3 drawn = svgscene::parse_transform(u->attr("transform")) *
+                                 svgscene::Mat3::translate(u->attr_num("x", 0), u->attr_num("y", 0));
+    const svgscene::Mat3 wanted = t * svgscene::Mat3::translate(100, 50);
     for (auto [got, want] : {std::pair{drawn.a, wanted.a}, {drawn.b, wanted.b}, {drawn.c, wanted.c},
                              {drawn.d, wanted.d}, {drawn.e, wanted.e}, {drawn.f, wanted.f}})
       EXPECT_NEAR(got, want, 1e-9);
