@@ -2070,7 +2070,8 @@ void settle_images(const Node& root, Transaction& tx, const FilterImages& links,
   for (const FilterImage& link : links.images) {
     const Node* target = lookup(root, tx, link.target);
     Mat3 inverse;
-    if (!target || !lookup(root, tx, link.named) || !link.chain.invert(inverse) || written(*target) == link.before)
+    if (!target || !lookup(root, tx, link.named) || !link.chain.invert(inverse) || written(*target) == link.before ||
+        !undo(link))
       continue;
     auto& list = by_filter[link.filter];
     if (list.empty()) order.push_back(link.filter);
@@ -2157,6 +2158,11 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
 void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, const Mat3& m) {
   if (links.images.empty() || m.is_identity()) return;
   settle_images(root, tx, links, [&](const FilterImage& link) -> std::optional<Mat3> {
+    // An image of the filtered element itself is a cycle the rule ignores:
+    // it stays as it is.
+    if (const auto users = links.moved_users.find(link.filter); users != links.moved_users.end())
+      for (uint64_t user : users->second)
+        if (user == link.target) return std::nullopt;
     // m seen from the target's parent before the edit, P⁻¹ · m · P (m
     // itself where P cannot be undone).
     Mat3 parent_inverse, local_inverse;

@@ -215,10 +215,15 @@ READER_DIFFERS = [
        "rsvg-convert tiles this filter under a skew by where it stands on the canvas; Chromium "
        "draws the save as the source wrapped in the same transform")
       for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
+    ("chromium", "[mn][ou][vd]*e*", "filters/feImage/self-recursive.svg",
+     "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
+     "when it goes through a use"),
+    # A transform road leaves that cycle as it is; Chromium draws the round
+    # under the element's own transform, which the save gives the element.
     *[("chromium", road, "filters/feImage/self-recursive.svg",
-       "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
-       "when it goes through a use")
-      for road in ("[mn][ou][vd]*e*", "scale", "scale-uneven", "rotate", "skew", "flip")],
+       "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) under the "
+       "element's own transform, which the save gives the element and the edit by hand a group around it")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
 ]
 
 
