@@ -248,26 +248,70 @@ std::string vxm_transform_matrix_text(std::string_view kind, std::string_view ax
   return about.is_identity() ? std::string() : svgscene::matrix_string(about);
 }
 
+namespace {
+
+// Whether the text draws only along its paths: its element children are all
+// textPaths and its own text between them blank. Text after a path is placed
+// where readers choose (at the path's end in the path's space, or in the
+// text's), so only such a text follows its paths alike in every reader.
+bool only_along_paths(const Node& text) {
+  for (const Node& c : text.children) {
+    if (c.is_element()) {
+      if (svgscene::local_name(c.name) != "textPath") return false;
+    } else if (c.kind == svgscene::NodeKind::Text || c.kind == svgscene::NodeKind::CData) {
+      if (c.raw.find_first_not_of(" \t\r\n") != std::string::npos) return false;
+    }
+  }
+  return true;
+}
+
+bool listed(const std::vector<uint64_t>& nids, uint64_t nid) {
+  return std::find(nids.begin(), nids.end(), nid) != nids.end();
+}
+
+}  // namespace
+
 bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids) {
   const Node* el = scene.find(nid);
   if (!el || el->tag != svgscene::kTagText) return false;
-  const Node* path = svgscene::text_path_target(scene.root(), *el);
-  return path && path != el && std::find(nids.begin(), nids.end(), path->nid) != nids.end();
+  const std::vector<const Node*> paths = svgscene::text_path_targets(scene.root(), *el);
+  if (paths.empty()) return false;
+  for (const Node* path : paths)
+    if (path == el || !listed(nids, path->nid)) return false;
+  return true;
 }
 
 std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
                                               std::vector<uint64_t>& nids, const Mat3& m) {
-  // A turn and a move: the glyphs follow the path alike.
+  // A turn and a move: the glyphs follow the path alike, when every path
+  // the text lies on takes it and the text draws only along them.
   const double tol = 1e-9;
-  if (std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
-      std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0)
-    return {};
+  const bool rigid = std::fabs(m.a * m.a + m.b * m.b - 1) < tol && std::fabs(m.c * m.c + m.d * m.d - 1) < tol &&
+                     std::fabs(m.a * m.c + m.b * m.d) < tol && m.a * m.d - m.b * m.c > 0;
   std::vector<uint64_t> paths;
+  auto wrap_paths_of = [&](const Node* text) {
+    for (const Node* path : svgscene::text_path_targets(std::as_const(scene).root(), *text))
+      if (path != text && listed(nids, path->nid) && !listed(paths, path->nid)) paths.push_back(path->nid);
+  };
   for (uint64_t nid : nids) {
-    if (!vxm_follows_listed_path(std::as_const(scene), nid, nids)) continue;
-    const Node* text = std::as_const(scene).find(nid);
-    const Node* path = text ? svgscene::text_path_target(std::as_const(scene).root(), *text) : nullptr;
-    if (path && std::find(paths.begin(), paths.end(), path->nid) == paths.end()) paths.push_back(path->nid);
+    const Node* el = std::as_const(scene).find(nid);
+    if (!el) continue;
+    if (el->tag == svgscene::kTagText) {
+      if (!(rigid && vxm_follows_listed_path(std::as_const(scene), nid, nids) && only_along_paths(*el)))
+        wrap_paths_of(el);
+      continue;
+    }
+    // A text inside a listed element takes m with it whatever m is.
+    std::vector<const Node*> stack{el};
+    while (!stack.empty()) {
+      const Node* n = stack.back();
+      stack.pop_back();
+      for (const Node& c : n->children) {
+        if (!c.is_element()) continue;
+        if (c.tag == svgscene::kTagText) wrap_paths_of(&c);
+        else stack.push_back(&c);
+      }
+    }
   }
   std::vector<uint64_t> groups;
   for (uint64_t path : paths) {
@@ -291,12 +335,15 @@ std::optional<Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint6
   const Node* target = svgscene::find_by_id(scene.root(), std::string_view(ref).substr(1));
   if (!target || target == use || std::find(nids.begin(), nids.end(), target->nid) == nids.end())
     return std::nullopt;
-  // The copy stands at A (the use's transform, then its x and y) from the
-  // target's own transform, which takes m: the use takes m · A · m⁻¹ · A⁻¹.
+  // The copy stands at U · A (U the world of the use's parent, A the use's
+  // transform, then its x and y) from the target's own transform, which
+  // takes m as its parent (of world P) sees it, P⁻¹ · m · P: the use takes,
+  // in its parent's space, U⁻¹ · m · U · A · P⁻¹ · m⁻¹ · P · A⁻¹.
   const Mat3 a = svgscene::node_transform(*use) * Mat3::translate(use->attr_num("x", 0), use->attr_num("y", 0));
-  Mat3 m_inv, a_inv;
-  if (!m.invert(m_inv) || !a.invert(a_inv)) return std::nullopt;
-  return m * a * m_inv * a_inv;
+  const Mat3 u = parent_world(scene, nid), p = parent_world(scene, target->nid);
+  Mat3 m_inv, a_inv, u_inv, p_inv;
+  if (!m.invert(m_inv) || !a.invert(a_inv) || !u.invert(u_inv) || !p.invert(p_inv)) return std::nullopt;
+  return u_inv * m * u * a * p_inv * m_inv * p * a_inv;
 }
 
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
@@ -310,6 +357,36 @@ void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, co
     }
     prepend_world(scene, tx, nid, m, text);
   }
+}
+
+std::vector<uint64_t> vxm_wrap_nested_svgs(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                           std::vector<uint64_t>& nids, const Mat3& m) {
+  const Node* root = std::as_const(scene).svg_root();
+  std::vector<uint64_t> wrapped, groups;
+  for (uint64_t nid : nids)
+    if (const Node* el = std::as_const(scene).find(nid); el && el->tag == svgscene::kTagSvg && el != root)
+      wrapped.push_back(nid);
+  for (uint64_t nid : wrapped) {
+    const Mat3 w = parent_world(scene, nid);
+    Mat3 inv;
+    const Mat3 local = w.invert(inv) ? inv * m * w : m;
+    Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
+    if (const uint64_t g = tx.wrap_node_batched(nid, std::move(group), 0)) {
+      groups.push_back(g);
+      std::erase(nids, nid);
+    }
+  }
+  return groups;
+}
+
+void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
+                            const std::string& text) {
+  const Mat3 m = svgscene::parse_transform(text);
+  const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(scene).root(), nids);
+  vxm_wrap_followed_paths(scene, tx, nids, m);
+  vxm_wrap_nested_svgs(scene, tx, nids, m);
+  vxm_prepend_transform(scene, tx, nids, text);
+  svgscene::settle_filter_images(std::as_const(scene).root(), tx, images, m);
 }
 
 std::optional<svgscene::Point> vxm_anchor_point(const svgscene::Scene& scene, const std::vector<uint64_t>& nids,

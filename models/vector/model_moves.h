@@ -61,27 +61,47 @@ std::optional<svgscene::Mat3> vxm_kind_matrix(std::string_view kind, std::string
 // unknown kind or the identity.
 std::string vxm_transform_matrix_text(std::string_view kind, std::string_view axis, double sx, double sy,
                                       double angle, double px, double py);
-// Whether the element is a text on a path whose path is listed too: a text
-// lays its glyphs on its path under the path's own transform, in its own
-// space, so the transform given to the path takes the text along, and given
-// to the text as well it would reach the text twice.
+// Whether the element is a text on a path every path of which (one for each
+// textPath) is listed too: a text lays its glyphs on its paths under their
+// own transforms, in its own space, so the transform given to the paths
+// takes the text along, and given to the text as well it would reach the
+// text twice.
 bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids);
 
 // A text on a path lays its glyphs along the path in its own space: under a
-// transform that only turns and moves, a text transformed with its path
-// follows it; under any other (a scale, skew or flip, m in the root's user
-// space) its glyphs would keep their size and side. Each listed path a listed
-// text follows is then wrapped in a new group that takes m (the path, its
+// transform that only turns and moves, a text transformed with all its paths
+// that draws nothing but along them follows them; under any other (a scale,
+// skew or flip, m in the root's user space) its glyphs would keep their size
+// and side, a path left out would leave its part where it was, and text after
+// a path stands where each reader chooses. Each listed path of any other
+// listed text is then wrapped in a new group that takes m (the path, its
 // geometry and transform, left as the texts lay out along), and taken out of
 // nids, so that the texts take m themselves. Answers the groups' nids.
 std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
                                               std::vector<uint64_t>& nids, const svgscene::Mat3& m);
+// A transform on an svg element inside the drawing is drawn by readers of
+// SVG 2 alone, and readers place a use's copy of such an element each their
+// own way: each listed one is wrapped in a new group that takes m (a
+// transform of the root's user space) and taken out of nids, so that a use
+// of it takes m as any element does. Answers the groups' nids.
+std::vector<uint64_t> vxm_wrap_nested_svgs(svgscene::Scene& scene, svgscene::Transaction& tx,
+                                           std::vector<uint64_t>& nids, const svgscene::Mat3& m);
 // For a use whose target is listed too: a use draws its target under the
 // target's own transform, so once the target has taken the transform m the
 // use takes, before its own, what keeps its copy where m alone puts it.
 // None for any other element (or a transform that cannot be undone).
 std::optional<svgscene::Mat3> vxm_linked_use_transform(const svgscene::Scene& scene, uint64_t nid,
                                                        const std::vector<uint64_t>& nids, const svgscene::Mat3& m);
+// Transforms the elements by text (a transform of the root's user space)
+// through their transforms, as the Transform commands and their previews
+// do: texts on a path follow their paths (vxm_wrap_followed_paths), svg
+// elements are wrapped (vxm_wrap_nested_svgs), uses follow their targets,
+// and a filter image of an element transformed too draws it once
+// (svgscene::settle_filter_images). The elements wrapped are taken out of
+// nids.
+void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
+                            const std::string& text);
+
 // Puts the text (and a blank) before each element's transform, but a text
 // on a path that is listed too (vxm_follows_listed_path), which follows it,
 // and a use of a listed target, which takes vxm_linked_use_transform.

@@ -141,7 +141,10 @@ bool VXMSkiaModel::masterTransformPreview(const VXMStrings& nids, const VXMOptSt
     const std::string text = vxm_transform_matrix_text(*kind, axis.value_or(""), sx, sy, angle, pivot->x, pivot->y);
     if (text.empty()) return false;
     _previewTx = std::make_unique<svgscene::Transaction>(_master->begin("transform-preview", true));
-    vxm_prepend_transform(*_master, *_previewTx, list, text);
+    // The commit's own steps: what the preview shows is what the commit draws.
+    std::vector<uint64_t> targets = list;
+    vxm_add_area_partners(*_master, targets);
+    vxm_transform_elements(*_master, *_previewTx, targets, text);
     return true;
   } catch (...) {
     vxm_guarded_void([&] { dropPreview(); });
@@ -218,7 +221,9 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
     if (*kind == "scale") {
       const double a = sx / 100, b = sy / 100;
       const Mat3 m = Mat3::translate(pivot.x, pivot.y) * Mat3::scale(a, b) * Mat3::translate(-pivot.x, -pivot.y);
+      const svgscene::FilterImages images = svgscene::find_filter_images(std::as_const(*_master).root(), targets);
       vxm_wrap_followed_paths(*_master, tx, targets, m);
+      vxm_wrap_nested_svgs(*_master, tx, targets, m);
       std::vector<uint64_t> rewritten;
       for (uint64_t t : targets) {
         // A text on a path that is scaled too follows it.
@@ -236,16 +241,14 @@ VXMStrings VXMSkiaModel::masterTransformCommit(const VXMStrings& nids, const VXM
       if (!rewritten.empty())
         svgscene::scale_paint_servers(std::as_const(*_master).root(), tx, rewritten, m,
                                       svgscene::transform_pattern_tiles());
+      svgscene::settle_filter_images(std::as_const(*_master).root(), tx, images, m);
     } else {
       const std::string text = vxm_transform_matrix_text(*kind, axis_text, sx, sy, angle, pivot.x, pivot.y);
       if (text.empty() && !copy) {
         _master->rollback(tx);
         return {};
       }
-      if (!text.empty()) {
-        vxm_wrap_followed_paths(*_master, tx, targets, svgscene::parse_transform(text));
-        vxm_prepend_transform(*_master, tx, targets, text);
-      }
+      if (!text.empty()) vxm_transform_elements(*_master, tx, targets, text);
     }
     return finishSelectionStep(tx, selection, true);
   });

@@ -14,6 +14,7 @@
 
 #include "scene/core/attr_batch.h"
 #include "scene/core/id_allocator.h"
+#include "scene/core/prepare.h"
 #include "scene/core/scene.h"
 #include "scene/core/thread_crew.h"
 #include "scene/core/writer.h"
@@ -766,6 +767,19 @@ const Node* text_path_target(const Node& root, const Node& text) {
   return nullptr;
 }
 
+std::vector<const Node*> text_path_targets(const Node& root, const Node& text) {
+  std::vector<const Node*> out;
+  if (!holds_text_path(text)) return out;
+  for (const Node& c : text.children) {
+    if (!c.is_element() || local_name(c.name) != "textPath") continue;
+    std::string_view ref = c.href();
+    if (ref.size() < 2 || ref.front() != '#') continue;
+    const Node* target = find_by_id(root, ref.substr(1));
+    if (target && std::find(out.begin(), out.end(), target) == out.end()) out.push_back(target);
+  }
+  return out;
+}
+
 void add_text_path_targets(const Node& root, std::vector<uint64_t>& nids) {
   std::unordered_set<uint64_t> listed(nids.begin(), nids.end());
   const size_t count = nids.size();
@@ -1251,8 +1265,11 @@ bool declaration_covered(const Node& declarer, std::string_view property, const 
 // bounding box; none from `next` leaves it. A server other elements paint
 // with too is copied for the listed ones first.
 template <typename Next>
+// origins: the edit next gives (its answer · t⁻¹) is one of the root's user
+// space, which a server that turns about a "transform-origin" O takes
+// outside it: O⁻¹ · edit · O goes before its transform.
 void retransform_paint_servers(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, bool patterns,
-                               Next&& next) {
+                               Next&& next, bool origins = false) {
   struct Use {
     uint64_t nid;
     std::string id;
@@ -1310,10 +1327,16 @@ void retransform_paint_servers(const Node& root, Transaction& tx, const std::vec
   const std::unordered_set<uint64_t> listed(seen.begin(), seen.end());
   IdAllocator ids(root);
   for (const Server& s : servers) {
-    const std::optional<Mat3> moved = next(s.transform, s.users.front()->nid, s.tile_moves);
+    std::optional<Mat3> moved = next(s.transform, s.users.front()->nid, s.tile_moves);
     if (!moved) continue;
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
+    if (std::vector<const Node*> chain; origins && node_chain(root, s.nid, chain))
+      if (const std::optional<Point> o = transform_origin_point(chain)) {
+        Mat3 t_inverse;
+        if (!s.transform.invert(t_inverse)) continue;
+        moved = Mat3::translate(-o->x, -o->y) * *moved * t_inverse * Mat3::translate(o->x, o->y) * s.transform;
+      }
     const char* attr = s.gradient ? "gradientTransform" : "patternTransform";
     const std::string value = matrix_to_attr(*moved);
     // Every element that declares this server for its fill or stroke.
@@ -1391,11 +1414,34 @@ namespace {
 struct Computed;
 std::optional<Computed> computed_inherited(const std::vector<const Node*>& chain, std::string_view name);
 bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el, uint64_t nid);
+bool marks_in_user_space(const Node& root, const Transaction& tx, const Node& el, uint64_t nid);
+
+// Whether the element's style declares a geometry property (x, y, width,
+// height, cx, cy, r, rx, ry), which readers of SVG 2 take over the attribute.
+bool style_declares_geometry(const Node& el) {
+  const Attr* style = el.find_attr("style");
+  if (!style || style->value.find(':') == std::string::npos) return false;
+  const std::string_view text = style->value;
+  for (size_t i = 0; i <= text.size();) {
+    const size_t end = css_declaration_end(text, i);
+    const std::string_view piece = text.substr(i, end - i);
+    i = end + 1;
+    const size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = trim_lower(piece.substr(0, colon));
+    for (std::string_view g : {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry"})
+      if (name == g) return true;
+  }
+  return false;
+}
 
 // Bakes a scale into one non-group element; false when it must fall back.
 bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world, double sx, double sy, double px,
                 double py) {
   if (el->has_attr("transform") || !world.is_identity()) return false;
+  // Geometry its style declares wins over the attributes in readers that
+  // take it there: rewriting the attributes would leave it as it was.
+  if (style_declares_geometry(*el)) return false;
   const Mat3 m = Mat3::translate(px, py) * Mat3::scale(sx, sy) * Mat3::translate(-px, -py);
   const double ex = m.e, ey = m.f;
   auto num = [&](std::string_view name) { return el->attr_num(name, 0); };
@@ -1436,13 +1482,19 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
       if (rr != 0) set_num(tx, nid, "r", rr);
       break;
     }
-    case kTagEllipse:
+    case kTagEllipse: {
       if (!plain_numbers(*el, {"cx", "cy", "rx", "ry"})) return false;
       set_num(tx, nid, "cx", sx * num("cx") + ex);
       set_num(tx, nid, "cy", sy * num("cy") + ey);
-      if (el->has_attr("rx")) set_num(tx, nid, "rx", std::fabs(sx * num("rx")));
-      if (el->has_attr("ry")) set_num(tx, nid, "ry", std::fabs(sy * num("ry")));
+      // One radius given stands for both (as a rect's corners): scaled
+      // unevenly, the other is written.
+      const bool has_rx = !el->attr("rx").empty(), has_ry = !el->attr("ry").empty();
+      const bool uneven = std::fabs(sx) != std::fabs(sy);
+      const double rx = num(has_rx ? "rx" : "ry"), ry = num(has_ry ? "ry" : "rx");
+      if (has_rx || (uneven && has_ry)) set_num(tx, nid, "rx", std::fabs(sx * rx));
+      if (has_ry || (uneven && has_rx)) set_num(tx, nid, "ry", std::fabs(sy * ry));
       break;
+    }
     case kTagLine:
       if (!plain_numbers(*el, {"x1", "y1", "x2", "y2"})) return false;
       set_num(tx, nid, "x1", sx * num("x1") + ex);
@@ -1465,14 +1517,69 @@ bool scale_leaf(Transaction& tx, const Node* el, uint64_t nid, const Mat3& world
 
 }  // namespace
 
+namespace {
+
+// Whether the element or one below it draws with a filter function whose
+// lengths lie in its user space (blur, drop-shadow): the geometry rewritten
+// for a scale would leave those lengths as they were.
+bool filters_by_lengths_below(const Node& el) {
+  std::vector<const Node*> stack{&el};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!n->is_element()) continue;
+    if (n->find_attr("filter") || (n->find_attr("style") && n->attr("style").find("filter") != std::string::npos))
+      if (const std::optional<DeclaredProperty> d = declared_property(*n, "filter")) {
+        const std::string v = trim_lower(d->value);
+        if (v.find("blur(") != std::string::npos || v.find("drop-shadow(") != std::string::npos) return true;
+      }
+    for (const Node& c : n->children) stack.push_back(&c);
+  }
+  return false;
+}
+
+}  // namespace
+
 MoveResult bake_scale(const Node& root, Transaction& tx, uint64_t nid, double sx, double sy, double px, double py) {
+  if (const Node* el = lookup(root, tx, nid); el && el->is_element() && filters_by_lengths_below(*el)) {
+    MoveResult whole;
+    whole.fallback.push_back(nid);
+    return whole;
+  }
   const bool uneven = std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-12 * std::max(std::fabs(sx), std::fabs(sy));
+  PaintRefs refs(root, tx);
+  std::unordered_map<std::string, bool> box_tiles;
+  // Whether the element paints with a pattern whose tile its bounding box
+  // places but whose content lies in user space (or in a view box, or under
+  // a pattern transform, which the box's move carries otherwise): its tiles
+  // follow a rewritten box, its content would not scale with them.
+  auto paints_with_box_tiles = [&](uint64_t id) {
+    for (const std::string& ref : refs.of(id)) {
+      if (ref.empty()) continue;
+      const auto [known, fresh] = box_tiles.try_emplace(ref, false);
+      if (fresh) {
+        const Node* server = find_by_id(root, ref);
+        known->second = server && server->tag == kTagPattern &&
+                        chained_server_attr(root, server, "patternUnits") != "userSpaceOnUse" &&
+                        (chained_server_attr(root, server, "patternContentUnits") != "objectBoundingBox" ||
+                         !chained_server_attr(root, server, "viewBox").empty() ||
+                         !parse_transform(chained_server_attr(root, server, "patternTransform")).is_identity());
+      }
+      if (known->second) return true;
+    }
+    return false;
+  };
   return bake_tree(root, tx, nid, false,
                    [&](const Node* el, uint64_t id, const Mat3& world) {
                      // Scaled unevenly, a stroke, its markers and an image kept
                      // in its aspect change shape: only the transform draws
                      // them as the scale made by hand does.
                      if (uneven && scales_evenly_only(root, tx, *el, id)) return false;
+                     // Markers drawn in user units keep their size by the
+                     // geometry alone.
+                     if (marks_in_user_space(root, tx, *el, id)) return false;
+                     // With pattern tiles transformed, so is their content.
+                     if (g_transform_pattern_tiles && paints_with_box_tiles(id)) return false;
                      return scale_leaf(tx, el, id, world, sx, sy, px, py);
                    });
 }
@@ -1516,6 +1623,26 @@ bool scales_evenly_only(const Node& root, const Transaction& tx, const Node& el,
     return false;
   const std::optional<Computed> paint = computed_inherited(chain, "stroke");
   return paint && trim_lower(paint->value) != "none";
+}
+
+// Whether the element draws a marker whose content lies in user units
+// (markerUnits userSpaceOnUse), which a scale of the geometry leaves at its size.
+bool marks_in_user_space(const Node& root, const Transaction& tx, const Node& el, uint64_t nid) {
+  if (el.tag != kTagPath && el.tag != kTagLine && el.tag != kTagPolyline && el.tag != kTagPolygon) return false;
+  std::vector<const Node*> chain;
+  for (const char* marker : {"marker-start", "marker-mid", "marker-end"}) {
+    if (chain.empty()) {
+      chain = ancestry(root, tx, nid);
+      if (chain.empty() || chain.front() != &el) chain = {&el};
+    }
+    const std::optional<Computed> m = computed_inherited(chain, marker);
+    const std::string id = m ? url_ref_id(m->value) : std::string();
+    if (id.empty()) continue;
+    const Node* target = find_by_id(root, id);
+    if (target && local_name(target->name) == "marker" && target->attr("markerUnits") == "userSpaceOnUse")
+      return true;
+  }
+  return false;
 }
 
 bool declares_font(const Node& el) {
@@ -1630,10 +1757,13 @@ void scale_paint_servers(const Node& root, Transaction& tx, const std::vector<ui
   for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
     if (!std::isfinite(v)) return;
   // A tile placed by the element's bounding box follows the box.
-  retransform_paint_servers(root, tx, nids, patterns, [&](const Mat3& t, uint64_t, bool tile_moves) -> std::optional<Mat3> {
-    if (tile_moves) return std::nullopt;
-    return m * t;
-  });
+  retransform_paint_servers(
+      root, tx, nids, patterns,
+      [&](const Mat3& t, uint64_t, bool tile_moves) -> std::optional<Mat3> {
+        if (tile_moves) return std::nullopt;
+        return m * t;
+      },
+      true);
 }
 
 void transform_fill_patterns(const Node& root, Transaction& tx, const std::vector<uint64_t>& nids, const Mat3& m) {
@@ -1919,14 +2049,19 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
         chain = Mat3{};
       }
       const Node* parent = parents.count(target) ? parents.at(target) : nullptr;
-      out.images.push_back(
-          {c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target), chain});
+      const Mat3 parent_world = parent && parent->nid != 0 ? drawn_world_transform(root, parent->nid) : Mat3{};
+      out.images.push_back({c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target),
+                            chain, parent_world});
     }
   return out;
 }
 
-void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy) {
-  if (links.images.empty() || (dx == 0 && dy == 0)) return;
+namespace {
+
+// settle_filter_images with undo(link): the inverse of the target's edit as
+// seen from its parent (none when it cannot be undone).
+template <class Undo>
+void settle_images(const Node& root, Transaction& tx, const FilterImages& links, Undo&& undo) {
   IdAllocator ids(root);
   // Filters in document order of their first primitive; each one's
   // primitives to take back, with the use each draws through.
@@ -1935,7 +2070,8 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
   for (const FilterImage& link : links.images) {
     const Node* target = lookup(root, tx, link.target);
     Mat3 inverse;
-    if (!target || !lookup(root, tx, link.named) || !link.chain.invert(inverse) || written(*target) == link.before)
+    if (!target || !lookup(root, tx, link.named) || !link.chain.invert(inverse) || written(*target) == link.before ||
+        !undo(link))
       continue;
     auto& list = by_filter[link.filter];
     if (list.empty()) order.push_back(link.filter);
@@ -1948,19 +2084,18 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
     if (!filter || !vxm_find_parent_and_index(root, filter_nid, parent_nid, index)) continue;
     const std::string prefix(name_prefix(*filter));
     const auto& list = by_filter.at(filter_nid);
-    // The uses, each taking its target's move back in the filtered
-    // element's space (the target's picture there moved by the world delta
-    // as seen from the target's parent).
+    // The uses, each taking its target's edit back in the filtered
+    // element's space (the target's picture there took m as seen from the
+    // target's parent).
     Node defs = make_element(prefix + "defs", {});
     for (const auto& [link, fresh] : list) {
       const Node* named = lookup(root, tx, link->named);
       if (!named) continue;
-      double lx, ly;
-      local_delta(link->target_parent ? world_of(root, tx, link->target_parent) : Mat3{}, dx, dy, lx, ly);
-      // The target's move seen through the chain: chain · move⁻¹ · chain⁻¹.
+      // The target's edit seen through the chain: chain · edit⁻¹ · chain⁻¹.
+      const std::optional<Mat3> local_inverse = undo(*link);
       Mat3 inverse;
-      if (!link->chain.invert(inverse)) continue;
-      const Mat3 back = link->chain * Mat3::translate(-lx, -ly) * inverse;
+      if (!link->chain.invert(inverse) || !local_inverse) continue;
+      const Mat3 back = link->chain * *local_inverse * inverse;
       std::string shift;
       if (back.a == 1 && back.b == 0 && back.c == 0 && back.d == 1) {
         shift = "translate(";
@@ -2007,6 +2142,34 @@ void settle_filter_images(const Node& root, Transaction& tx, const FilterImages&
     }
     tx.insert_node(parent_nid, index + 1, std::move(defs));
   }
+}
+
+}  // namespace
+
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy) {
+  if (links.images.empty() || (dx == 0 && dy == 0)) return;
+  settle_images(root, tx, links, [&](const FilterImage& link) -> std::optional<Mat3> {
+    double lx, ly;
+    local_delta(link.target_parent ? world_of(root, tx, link.target_parent) : Mat3{}, dx, dy, lx, ly);
+    return Mat3::translate(-lx, -ly);
+  });
+}
+
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, const Mat3& m) {
+  if (links.images.empty() || m.is_identity()) return;
+  settle_images(root, tx, links, [&](const FilterImage& link) -> std::optional<Mat3> {
+    // An image of the filtered element itself is a cycle the rule ignores:
+    // it stays as it is.
+    if (const auto users = links.moved_users.find(link.filter); users != links.moved_users.end())
+      for (uint64_t user : users->second)
+        if (user == link.target) return std::nullopt;
+    // m seen from the target's parent before the edit, P⁻¹ · m · P (m
+    // itself where P cannot be undone).
+    Mat3 parent_inverse, local_inverse;
+    const Mat3 local = link.parent_world.invert(parent_inverse) ? parent_inverse * m * link.parent_world : m;
+    if (!local.invert(local_inverse)) return std::nullopt;
+    return local_inverse;
+  });
 }
 
 }  // namespace svgscene

@@ -46,6 +46,9 @@ void shift_attr(Transaction& tx, const Node& el, uint64_t nid, std::string_view 
 bool holds_text_path(const Node& text);
 // The element the textPath of such a text names ("#id"), or null.
 const Node* text_path_target(const Node& root, const Node& text);
+// The elements every textPath child of such a text names, each once, in
+// order (empty for any other text).
+std::vector<const Node*> text_path_targets(const Node& root, const Node& text);
 // Appends to a list of elements to move the paths the texts at or below
 // them lie on (each once; not those inside another listed element, which
 // move with it).
@@ -172,6 +175,8 @@ struct FilterImage {
   std::string before;
   // What the chain's uses put between the primitive and the target.
   Mat3 chain;
+  // The world matrix of the target's parent before the edit.
+  Mat3 parent_world;
 };
 struct FilterImages {
   std::vector<FilterImage> images;
@@ -187,6 +192,11 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
 // element's space. A filter that an element left in place names too is
 // copied for the moved ones first.
 void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy);
+// The same after a transform m of the root's user space (a scale, turn,
+// skew or flip the elements took, whether through their transforms or
+// baked into their geometry): each use takes m back as the target's parent
+// saw it.
+void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, const Mat3& m);
 
 // Shifts the user-space gradients and patterns that the moved elements fill
 // or stroke with as they draw (named by their style, their attributes or an

@@ -108,6 +108,10 @@ READER_DIFFERS = [
     ("*", "[mn][ou][vd]*e", "painting/visibility/hidden-on-group.svg",
      "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
      "group is not moved"),
+    *[("*", road, "painting/visibility/hidden-on-group.svg",
+       "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
+       "group is not transformed")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
     ("*", "paste-*", "painting/visibility/hidden-on-group.svg",
      "Select All takes the layer's objects as wholes and leaves hidden ones out, so a shown child of a hidden "
      "group is not copied"),
@@ -151,6 +155,10 @@ READER_DIFFERS = [
        "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
        "Chromium draws the save as the source wrapped in translate(10 10)")
       for name in ("with-viewbox", "with-pattern-on-marker")],
+    *[("rsvg-convert", road, f"painting/context/{name}.svg",
+       "rsvg-convert lays a context-fill pattern in the marker's own space, not the marked element's; "
+       "Chromium draws the save as the source wrapped in the same transform")
+      for name in ("with-viewbox", "with-pattern-on-marker") for road in ("scale", "scale-uneven")],
     ("rsvg-convert", "[mn][ou][vd]*e", "text/textPath/complex.svg",
      "the place of text after a textPath is undefined (the corpus names the case so); Chromium draws the "
      "save as the source wrapped in translate(10 10)"),
@@ -192,9 +200,30 @@ READER_DIFFERS = [
        "rsvg-convert draws transform-origin as 0 0; Chromium draws the save as the source wrapped in the "
        "same transform")
       for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
+    # A use inside the group it draws is a cycle the rule draws as nothing
+    # (the corpus's reference picture and Chromium draw the rect alone);
+    # rsvg-convert draws the cycle some rounds deep, each round under the
+    # group's transform again, which the save gives the group itself.
+    *[("rsvg-convert", road, "structure/use/indirect-recursive-3.svg",
+       "rsvg-convert draws a use of its own ancestor (a cycle the rule draws as nothing) rounds deep, each under "
+       "the ancestor's transform; Chromium draws the save as the source wrapped in the same transform")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
+    # The transform written before the filtered rect's own skew and turn is
+    # exactly the hand-made one; rsvg-convert tiles a filter under a skew
+    # by where it stands on the canvas (the corpus names the case undefined).
+    *[("rsvg-convert", road, "filters/feTile/complex-transform.svg",
+       "rsvg-convert tiles this filter under a skew by where it stands on the canvas; Chromium "
+       "draws the save as the source wrapped in the same transform")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
     ("chromium", "[mn][ou][vd]*e*", "filters/feImage/self-recursive.svg",
      "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) one round more "
      "when it goes through a use"),
+    # A transform road leaves that cycle as it is; Chromium draws the round
+    # under the element's own transform, which the save gives the element.
+    *[("chromium", road, "filters/feImage/self-recursive.svg",
+       "Chromium draws a filter image of the filtered element itself (a cycle the rule ignores) under the "
+       "element's own transform, which the save gives the element and the edit by hand a group around it")
+      for road in ("scale", "scale-uneven", "rotate", "skew", "flip")],
 ]
 
 
@@ -620,6 +649,11 @@ def take_file(path, args, avail):
             for reader, (ok, msgs, pic) in reading.items():
                 shift = shifts[reader]
                 src_ok, src_msgs, _ = source.get(reader, (True, set(), None))
+                if matrix:
+                    # What the reader says of the edit made by hand (or its
+                    # failing on it) is no fault of the road's.
+                    ref_ok, ref_msgs, _ = against.get(reader, (True, set(), None))
+                    src_ok, src_msgs = src_ok and ref_ok, src_msgs | ref_msgs
                 src_pic = None if road in SHOWS_MORE else against.get(reader, (True, set(), None))[2]
                 faults = save_faults(ok, msgs, src_ok, src_msgs)
                 if src_pic and pic:
@@ -641,8 +675,10 @@ def take_file(path, args, avail):
 def wrap_content(data, matrix, out):
     """Writes the drawing with everything inside its root element wrapped in
     a group of that transform (the root's own prefix on it); False when the
-    root element is not found or is empty."""
-    text = data.decode("utf-8", "replace") if isinstance(data, bytes) else data
+    root element is not found or is empty. The bytes are kept as they are
+    (read one a character), so a drawing in another encoding than UTF-8
+    keeps its text and the declaration that names its encoding."""
+    text = data.decode("latin-1") if isinstance(data, bytes) else data
     i = 0
     # Past the prolog: declarations, instructions, comments, the document type.
     while True:
@@ -691,8 +727,8 @@ def wrap_content(data, matrix, out):
     prefix = name.split(":")[0] + ":" if ":" in name else ""
     wrapped = (text[:j + 1] + f'<{prefix}g transform="{matrix}">' + text[j + 1:close] + f"</{prefix}g>" +
                text[close:])
-    with open(out, "w", encoding="utf-8") as f:
-        f.write(wrapped)
+    with open(out, "wb") as f:
+        f.write(wrapped.encode("latin-1") if isinstance(data, bytes) else wrapped.encode("utf-8"))
     return True
 
 

@@ -7,11 +7,16 @@
 #include <vector>
 #include <limits>
 
+#include "gfx/surface.h"
 #include "model_test_util.h"
 #include "models/vector/model_moves.h"
 #include "scene/geometry/move.h"
 #include "scene/geometry/transform.h"
+#include "scene/core/reader.h"
+#include "scene/core/writer.h"
 #include "scene/render/context.h"
+#include "scene/render/renderer.h"
+#include "scene/structure/groups.h"
 
 using namespace vxmtest;
 
@@ -291,11 +296,14 @@ TEST(ModelTransform, TextOnAPathFollowsItsPath) {
 // its target, its copy stands where the transform alone puts it (not taken
 // twice), for the transforms prepended and for a baked scale alike.
 TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
-  const std::string drawing =
-      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
-      R"x(<rect id="r" x="10" y="10" width="20" height="10"/><use id="u" xlink:href="#r" y="40"/></g></svg>)x";
+  // In a layer of its own transform too.
+  for (const std::string layer : {"", R"x( transform="matrix(2,0,0,1,5,7)")x"})
   for (const char* kind : {"rotate", "reflect", "shear", "scale"}) {
-    SCOPED_TRACE(kind);
+    SCOPED_TRACE(std::string(kind) + layer);
+    const std::string drawing =
+        R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g)x" + layer +
+        R"x(><title>L</title><rect id="r" x="10" y="10" width="20" height="10"/>)x"
+        R"x(<use id="u" xlink:href="#r" y="40"/></g></svg>)x";
     auto m = loaded(drawing);
     const double sx = 150, sy = 50, angle = 30, px = 50, py = 50;
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "r"), nid_of(*m, "u")}, kind, sx, sy, angle, std::nullopt, 9,
@@ -305,10 +313,11 @@ TEST(ModelTransform, AUseTransformedWithItsTargetTakesItOnce) {
     const svgscene::Node* r = by_id(*m, "r");
     const svgscene::Node* u = by_id(*m, "u");
     const svgscene::Point corner{r->attr_num("x", 0), r->attr_num("y", 0)};
-    const svgscene::Point drawn = (svgscene::parse_transform(u->attr("transform")) * svgscene::Mat3::translate(0, 40) *
-                                   svgscene::parse_transform(r->attr("transform")))
+    const svgscene::Mat3 w = svgscene::parse_transform(layer.empty() ? "" : "matrix(2,0,0,1,5,7)");
+    const svgscene::Point drawn = (w * svgscene::parse_transform(u->attr("transform")) *
+                                   svgscene::Mat3::translate(0, 40) * svgscene::parse_transform(r->attr("transform")))
                                       .apply(corner.x, corner.y);
-    const svgscene::Point wanted = (t * svgscene::Mat3::translate(0, 40)).apply(10, 10);
+    const svgscene::Point wanted = (t * w * svgscene::Mat3::translate(0, 40)).apply(10, 10);
     EXPECT_NEAR(drawn.x, wanted.x, 1e-9);
     EXPECT_NEAR(drawn.y, wanted.y, 1e-9);
     expect_undo_all_restores(*m, drawing);
@@ -454,6 +463,170 @@ TEST(ModelTransform, ATransformInErrorGivesWayToTheCommand) {
     ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "p")}, kind, 200, 200, 30, std::nullopt, 9, 50, 50, true,
                                           false, std::nullopt).empty());
     EXPECT_EQ(by_id(*m, "p")->attr("transform"), vxm_transform_matrix_text(kind, "", 200, 200, 30, 50, 50));
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+namespace {
+
+// The share of pixels (of a 200 x 200 draw) where two drawings differ by more
+// than a quarter of a channel.
+double differing_share(const std::string& a, const std::string& b) {
+  auto draw = [](const std::string& svg) {
+    auto scene = std::make_unique<svgscene::Scene>(svgscene::parse_svg(svg));
+    svgscene::SceneRenderer r(scene.get());
+    std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(200, 200);
+    s->getCanvas()->clear(0xffffffff);
+    r.draw(s->getCanvas(), svgscene::Rect{});
+    return s;
+  };
+  const std::unique_ptr<gfx::Surface> pa = draw(a), pb = draw(b);
+  int differ = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint32_t u = pa->getPixel(x, y), v = pb->getPixel(x, y);
+      for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((u >> shift) & 255) - int((v >> shift) & 255)) > 64) {
+          ++differ;
+          break;
+        }
+    }
+  return differ / 40000.0;
+}
+
+// The drawing with its layer (the first "<g>") wrapped in a group of the
+// transform: the edit made by hand.
+std::string wrapped_layer(const std::string& drawing, const std::string& transform) {
+  const size_t open = drawing.find("<g>");
+  const size_t close = drawing.rfind("</svg>");
+  return drawing.substr(0, open) + "<g transform=\"" + transform + "\">" + drawing.substr(open, close - open) +
+         "</g></svg>";
+}
+
+// Every object of the drawing's layer transformed about (100, 100) by each
+// kind, as the transform roads do it; the save must draw as the hand-made edit.
+void expect_transforms_draw_as_by_hand(const std::string& drawing, const std::vector<std::string>& objects) {
+  const struct {
+    const char* kind;
+    double sx, sy, angle;
+  } kinds[] = {{"scale", 150, 150, 0}, {"scale", 140, 70, 0}, {"rotate", 100, 100, 30},
+               {"shear", 100, 100, 20}, {"reflect", 100, 100, 0}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(std::string(k.kind) + " " + std::to_string(k.sx) + " " + std::to_string(k.sy));
+    auto m = loaded(drawing);
+    VXMStrings nids;
+    for (const std::string& id : objects) nids.push_back(nid_of(*m, id));
+    ASSERT_FALSE(m->masterTransformCommit(nids, k.kind, k.sx, k.sy, k.angle, std::nullopt, 9, 100, 100, true, false,
+                                          std::nullopt).empty());
+    const std::string matrix = vxm_transform_matrix_text(k.kind, "", k.sx, k.sy, k.angle, 100, 100);
+    const std::string saved = m->serializeMasterForSave().value_or("");
+    EXPECT_LT(differing_share(saved, wrapped_layer(drawing, matrix)), 0.002) << saved;
+    expect_undo_all_restores(*m, drawing);
+  }
+}
+
+}  // namespace
+
+// A filter image draws the element it names in the filtered element's user
+// space with that element's own transform: transformed with the filtered
+// element, the named element would take the transform twice there; the
+// image draws it through a use that takes the second one back.
+TEST(ModelTransform, AFilterImageOfAnElementTransformedTooDrawsItOnce) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200"><defs><filter id="f" x="0" y="0" width="1" height="1"><feImage xlink:href="#src"/>)x"
+      R"x(</filter></defs><g><title>L</title>)x"
+      R"x(<rect id="r" x="40" y="40" width="100" height="100" fill="red" filter="url(#f)"/>)x"
+      R"x(<rect id="src" x="20" y="30" width="90" height="60" fill="green"/></g></svg>)x";
+  expect_transforms_draw_as_by_hand(drawing, {"r", "src"});
+}
+
+// A transform's preview takes the commit's steps: a text on a path scaled,
+// skewed or flipped with its path draws as the commit draws it, its glyphs
+// transformed with the path.
+TEST(ModelTransform, PreviewDrawsTextOnAPathAsTheCommitDoes) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200"><g><title>L</title><path id="p" d="M20 120C60 60 120 60 180 120" fill="none"/>)x"
+      R"x(<text id="t" font-size="30" font-family="DejaVu Sans"><textPath xlink:href="#p">WWWWWW</textPath>)x"
+      R"x(</text></g></svg>)x";
+  for (const char* kind : {"scale", "shear", "reflect"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    const VXMStrings both{nid_of(*m, "p"), nid_of(*m, "t")};
+    const double sx = 160, sy = 60, angle = 25;
+    ASSERT_TRUE(m->masterTransformPreview(both, kind, sx, sy, angle, std::nullopt, 9));
+    const std::string previewed = svgscene::serialize_document(m->masterScene()->root());
+    m->masterTransformClearPreview();
+    ASSERT_FALSE(m->masterTransformCommit(both, kind, sx, sy, angle, std::nullopt, 9, false, std::nullopt).empty());
+    const std::string committed = m->serializeMasterForSave().value_or("");
+    EXPECT_LT(differing_share(previewed, committed), 0.002) << previewed << "\n" << committed;
+    // (The text draws: the comparison is not of two empty pictures.)
+    EXPECT_GT(differing_share(committed, drawing), 0.01);
+  }
+}
+
+// A text on two paths follows both: each path it lies on is wrapped or
+// turned with it, not one of them scaled a second time. A text that also
+// draws after its path (where readers place it each their own way) takes
+// the transform itself, even a turn, its path wrapped; so does a text inside
+// a group transformed with its path.
+TEST(ModelTransform, TextOnSeveralPathsOrWithTextAfterItsPathDrawsAsByHand) {
+  const std::string head =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200"><g><title>L</title><path id="p1" d="M20 70C60 30 120 30 180 70" fill="none" stroke="gray"/>)x"
+      R"x(<path id="p2" d="M20 130C60 90 120 90 180 130" fill="none" stroke="gray"/>)x";
+  const std::string two_paths = head +
+      R"x(<text id="t" font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWWWWW</textPath>)x"
+      R"x( <textPath xlink:href="#p2">MMMMMM</textPath></text></g></svg>)x";
+  expect_transforms_draw_as_by_hand(two_paths, {"p1", "p2", "t"});
+  const std::string text_after = head +
+      R"x(<text id="t" font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWW</textPath>)x"
+      R"x(<tspan>MM</tspan></text></g></svg>)x";
+  expect_transforms_draw_as_by_hand(text_after, {"p1", "p2", "t"});
+  // A text inside a group transformed with its path.
+  const std::string in_group = head +
+      R"x(<g id="tg"><text font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p1">WWWWWW</textPath>)x"
+      R"x(</text></g></g></svg>)x";
+  expect_transforms_draw_as_by_hand(in_group, {"p1", "p2", "tg"});
+  auto m = loaded(text_after);
+  ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "p1"), nid_of(*m, "p2"), nid_of(*m, "t")}, "rotate", 100, 100,
+                                        30, std::nullopt, 9, 100, 100, true, false, std::nullopt).empty());
+  EXPECT_TRUE(by_id(*m, "t")->has_attr("transform"));
+  EXPECT_FALSE(by_id(*m, "p1")->has_attr("transform"));
+}
+
+// A transform on an svg element inside the drawing is drawn by readers of
+// SVG 2 alone, and readers place a use's copy of a transformed one each
+// their own way: the element goes into a group that takes the transform,
+// itself left as written, and a use of it takes the transform as any
+// element does; both draw where the transform puts them.
+TEST(ModelTransform, AnSvgElementInsideTheDrawingTakesTheTransformThroughAGroup) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g><title>L</title>)x"
+      R"x(<svg id="s"><circle cx="50" cy="50" r="40"/></svg><use id="u" xlink:href="#s" x="100" y="50"/>)x"
+      R"x(</g></svg>)x";
+  for (const char* kind : {"rotate", "scale"}) {
+    SCOPED_TRACE(kind);
+    auto m = loaded(drawing);
+    ASSERT_FALSE(m->masterTransformCommit({nid_of(*m, "s"), nid_of(*m, "u")}, kind, 150, 150, 30, std::nullopt, 9,
+                                          100, 100, true, false, std::nullopt).empty());
+    const svgscene::Mat3 t = svgscene::parse_transform(vxm_transform_matrix_text(kind, "", 150, 150, 30, 100, 100));
+    const svgscene::Node* s = by_id(*m, "s");
+    EXPECT_FALSE(s->has_attr("transform"));
+    const svgscene::Node* holder = find_by_attr(m->masterScene()->root(), "transform", svgscene::matrix_string(t));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->tag, svgscene::kTagG);
+    ASSERT_EQ(holder->children.size(), 1u);
+    EXPECT_EQ(holder->children[0].attr("id"), "s");
+    // The use's copy: its own transform, then its x and y.
+    const svgscene::Node* u = by_id(*m, "u");
+    const svgscene::Mat3 drawn = svgscene::parse_transform(u->attr("transform")) *
+                                 svgscene::Mat3::translate(u->attr_num("x", 0), u->attr_num("y", 0));
+    const svgscene::Mat3 wanted = t * svgscene::Mat3::translate(100, 50);
+    for (auto [got, want] : {std::pair{drawn.a, wanted.a}, {drawn.b, wanted.b}, {drawn.c, wanted.c},
+                             {drawn.d, wanted.d}, {drawn.e, wanted.e}, {drawn.f, wanted.f}})
+      EXPECT_NEAR(got, want, 1e-9);
     expect_undo_all_restores(*m, drawing);
   }
 }

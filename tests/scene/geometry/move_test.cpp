@@ -467,6 +467,24 @@ TEST(PaintServers, FollowBakedScales) {
   set_scale_strokes(strokes);
 }
 
+// A server that turns about its "transform-origin" (keywords of the
+// viewport, lengths) takes a baked scale outside that origin, as the scale
+// made by hand around the element draws it.
+TEST(PaintServers, BakedScalesGoOutsideTheServersOrigin) {
+  SceneDoc doc(R"SVG(<svg viewBox="0 0 200 200"><radialGradient id="g" gradientUnits="userSpaceOnUse" )SVG"
+               R"SVG(gradientTransform="scale(2)" transform-origin="center"/>)SVG"
+               R"SVG(<pattern id="p" patternUnits="userSpaceOnUse" style="transform-origin: 10px 20px"/>)SVG"
+               R"SVG(<rect id="a" width="10" height="10" fill="url(#g)" stroke="url(#p)"/></svg>)SVG");
+  edit(doc, [&](Transaction& tx) {
+    MoveResult r = bake_scale(doc.scene.root(), tx, doc.nid("a"), 2, 2, 0, 0);
+    ASSERT_EQ(r.moved.size(), 1u);
+    scale_paint_servers(doc.scene.root(), tx, r.moved, Mat3::scale(2, 2), true);
+  });
+  // O⁻¹ · scale(2) · O · t, O the origin: (100, 100) with t scale(2), (10, 20).
+  EXPECT_EQ(doc.attr("g", "gradientTransform"), "matrix(4,0,0,4,100,100)");
+  EXPECT_EQ(doc.attr("p", "patternTransform"), "matrix(2,0,0,2,10,20)");
+}
+
 TEST(PaintServers, StrokesFollowToo) {
   const char* svg =
       R"SVG(<svg><pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)SVG"
@@ -612,6 +630,10 @@ TEST(ScaleBaking, Shapes) {
       {R"SVG(<svg><rect id="e" width="10" height="10" rx="2"/></svg>)SVG", 2, 2, 0, 0, {{"rx", "4"}, {"ry", ""}}},
       {R"SVG(<svg><rect id="e" width="10" height="10" rx="2"/></svg>)SVG", -2, 3, 0, 0, {{"rx", "4"}, {"ry", "6"}}},
       {R"SVG(<svg><rect id="e" width="10" height="10" ry="2"/></svg>)SVG", 3, 2, 0, 0, {{"rx", "6"}, {"ry", "4"}}},
+      // So does an ellipse's.
+      {R"SVG(<svg><ellipse id="e" rx="4"/></svg>)SVG", 2, 3, 0, 0, {{"rx", "8"}, {"ry", "12"}}},
+      {R"SVG(<svg><ellipse id="e" ry="4"/></svg>)SVG", -3, 2, 0, 0, {{"rx", "12"}, {"ry", "8"}}},
+      {R"SVG(<svg><ellipse id="e" rx="4"/></svg>)SVG", 2, 2, 0, 0, {{"rx", "8"}, {"ry", ""}}},
   };
   for (const Case& c : cases) {
     SceneDoc doc(c.svg);
@@ -638,6 +660,9 @@ TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
       R"SVG(<svg><rect id="e" transform="translate(0,0)" width="1" height="1"/></svg>)SVG",
       R"SVG(<svg><text id="e">a</text></svg>)SVG",
       R"SVG(<svg><rect id="e" width="50%" height="1"/></svg>)SVG",
+      // Geometry its style declares wins over the attributes.
+      R"SVG(<svg><rect id="e" width="4" height="1" style="fill:red; height:4px"/></svg>)SVG",
+      R"SVG(<svg><circle id="e" style="r:3"/></svg>)SVG",
   };
   for (const char* svg : cases) {
     SceneDoc doc(svg);
@@ -650,6 +675,38 @@ TEST(ScaleBaking, OnlyElementsInWorldCoordinates) {
   SceneDoc group(R"SVG(<svg><g id="g" transform="scale(3)"><rect width="1" height="1"/></g></svg>)SVG");
   MoveResult r = scale(group, "g", 2, 2, 0, 0);
   EXPECT_EQ(r.fallback.back(), group.nid("g"));
+}
+
+// A filter function's lengths (a blur's deviation, a shadow's offsets) lie
+// in the element's user space: an element that draws with one, or holds one
+// that does, keeps the scale in its transform so that they scale with it;
+// functions without lengths leave the geometry to be rewritten.
+TEST(ScaleBaking, FilterFunctionsWithLengthsKeepTheScaleInTheTransform) {
+  const struct {
+    const char* svg;
+    bool baked;
+  } cases[] = {
+      {R"SVG(<svg><rect id="e" width="4" height="4" filter="drop-shadow(2 3)"/></svg>)SVG", false},
+      {R"SVG(<svg><rect id="e" width="4" height="4" style="filter: blur(2)"/></svg>)SVG", false},
+      {R"SVG(<svg><g id="e"><rect width="4" height="4"/><rect width="4" height="4" filter="Blur(1)"/></g></svg>)SVG",
+       false},
+      {R"SVG(<svg><rect id="e" width="4" height="4" filter="grayscale(1)"/></svg>)SVG", true},
+      {R"SVG(<svg><rect id="e" width="4" height="4" filter="none"/></svg>)SVG", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.svg);
+    SceneDoc doc(c.svg);
+    const std::string before = doc.text();
+    const MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    if (c.baked) {
+      EXPECT_EQ(r.moved.size(), 1u);
+      EXPECT_EQ(doc.attr("e", "width"), "8");
+    } else {
+      EXPECT_TRUE(r.moved.empty());
+      EXPECT_EQ(r.fallback, std::vector<uint64_t>{doc.nid("e")});
+      EXPECT_EQ(doc.text(), before);
+    }
+  }
 }
 
 TEST(ScaleBaking, StrokeWidths) {
@@ -701,6 +758,57 @@ TEST(ScaleBaking, FillPatterns) {
     transform_fill_patterns(doc.scene.root(), tx, {doc.nid("a")}, Mat3{INFINITY, 0, 0, 1, 0, 0});
   });
   EXPECT_EQ(doc.text(), before);
+}
+
+// A pattern whose tile the element's box places follows a rewritten box, but
+// its content in user space would keep its size: with tiles transformed, an
+// element that paints with one keeps the scale in its transform, unless the
+// content lies in the box's units too.
+TEST(ScaleBaking, PatternsPlacedByTheBoxWithContentInUserSpace) {
+  const struct {
+    const char* pattern;
+    bool tiles, baked;
+  } cases[] = {
+      {R"SVG(<pattern id="p" width="0.5" height="0.5"><rect width="5" height="5"/></pattern>)SVG", true, false},
+      {R"SVG(<pattern id="p" patternUnits="bogus" width="0.5" height="0.5"/>)SVG", true, false},
+      {R"SVG(<pattern id="q" patternContentUnits="objectBoundingBox" width="0.5" height="0.5"/>)SVG"
+       R"SVG(<pattern id="p" href="#q"/>)SVG", true, true},
+      {R"SVG(<pattern id="p" patternContentUnits="objectBoundingBox" patternTransform="rotate(9)"/>)SVG", true,
+       false},
+      {R"SVG(<pattern id="p" patternUnits="userSpaceOnUse" width="5" height="5"/>)SVG", true, true},
+      // Tiles left where they lie: the geometry is rewritten.
+      {R"SVG(<pattern id="p" width="0.5" height="0.5"><rect width="5" height="5"/></pattern>)SVG", false, true},
+  };
+  const bool tiles = transform_pattern_tiles();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    set_transform_pattern_tiles(c.tiles);
+    SceneDoc doc(std::string("<svg>") + c.pattern +
+                 R"SVG(<g style="fill:url(#p)"><rect id="e" width="4" height="4"/></g></svg>)SVG");
+    const MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    EXPECT_EQ(r.moved.size(), c.baked ? 1u : 0u);
+    EXPECT_EQ(doc.attr("e", "width"), c.baked ? "8" : "4");
+  }
+  set_transform_pattern_tiles(tiles);
+}
+
+// Markers drawn in user units keep their size whatever the geometry: a path
+// that draws one (its own or inherited) keeps the scale in its transform;
+// markers in stroke widths scale with the stroke.
+TEST(ScaleBaking, MarkersInUserUnitsKeepTheScaleInTheTransform) {
+  const struct {
+    const char* units;
+    bool baked;
+  } cases[] = {{"userSpaceOnUse", false}, {"strokeWidth", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    SceneDoc doc(std::string(R"SVG(<svg><marker id="m" markerUnits=")SVG") + c.units +
+                 R"SVG("><rect width="3" height="3"/></marker><g marker-end="url(#m)">)SVG"
+                 R"SVG(<path id="e" d="M0 0L10 0" stroke="red"/></g></svg>)SVG");
+    const MoveResult r = scale(doc, "e", 2, 2, 0, 0);
+    EXPECT_EQ(r.moved.size(), c.baked ? 1u : 0u);
+    EXPECT_EQ(doc.attr("e", "d"), c.baked ? "M0,0 L20,0 " : "M0 0L10 0");
+  }
 }
 
 TEST(MoveElements, DeeplyNestedGroups) {
