@@ -2412,6 +2412,20 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                 else if (sep == 0 && inked && gap > kGutter * std::max(reading_size(pg), reading_size(g)) &&
                          (pg.width > 0 || reading_marker_code(reading_code_point(pg.text, false))))
                     sep = ' ';  // (a bullet whose width the font does not give: from its origin)
+                // A lone glyph larger than the text on both sides of it (a
+                // brace closing a line) parts that text when it stands off
+                // the baseline of the text before the glyph (a label set
+                // beside the brace): "Blind.} Total", not "Blind.}Total".
+                if (sep == 0 && inked && k >= 2) {
+                    const vt::Glyph& before = table.glyphs[line.glyphs[k - 2]];
+                    const double large = reading_size(pg);
+                    sep = !reading_blank(before) && reading_size(before) < 0.8 * large &&
+                                  reading_size(g) < 0.8 * large &&
+                                  std::fabs(vt::glyph_across(g) - vt::glyph_across(before)) >
+                                      0.6 * std::max(reading_size(before), reading_size(g))
+                              ? ' '
+                              : 0;
+                }
                 if (sep)
                     text = " ";
             }
