@@ -662,9 +662,22 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             if (std::fabs(o->left - next.left) <= 0.3 * size)
                 edges.push_back(&*o);
         }
+        // A line that begins there counts only where the lines between it
+        // and `next` leave the white too: in justified text the wide word
+        // spaces of lines a few lines apart may line up, the lines between
+        // them running across (a river, not a gutter).
+        auto white_between = [&](const Extent& o) {
+            const double top = std::max(o.baseline, next.baseline), bottom = std::min(o.baseline, next.baseline);
+            const auto [lo, hi] = near(0.5 * (top + bottom), 0.5 * (top - bottom));
+            for (auto r = lo; r != hi; ++r)
+                if (r->baseline < top - 0.3 * size && r->baseline > bottom + 0.3 * size && r->left < mid &&
+                    r->right > mid)
+                    return false;
+            return true;
+        };
         int starts = 0;
         for (const Extent* o : edges)
-            starts += begins_after_white(*o, size, next.left - from);
+            starts += begins_after_white(*o, size, next.left - from) && white_between(*o);
         return starts >= 2;
     };
     std::vector<bool> used(pieces.size(), false);

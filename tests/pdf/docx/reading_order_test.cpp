@@ -241,6 +241,17 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         {"two columns set close together, their lines on shared baselines", reading_order_apart(close),
          {"the left side runs a long way down to its foot while the right side runs beside it,",
           "right side one right side two right side three right side four"}},
+        {"justified lines whose wide word spaces line up a few lines apart, the lines between running across",
+         {{72, 700, "is more stringent than", 0}, {210, 700, "required by the view", 0},
+          {72, 688, "privacy that is described above and here", 1},
+          {72, 676, "runs on over the width of the whole column", 2}, {72, 664, "in this formalization,", 3},
+          {210.5, 664, "results are", 3}, {72, 652, "greater detail.", 4}, {84, 640, "Consider one who has", 5},
+          {209.5, 640, "to decide between", 5}, {72, 628, "joining the data sets,", 6}, {213, 628, "or not, to see", 6},
+          {72, 616, "how her data will be used by the others.", 7}},
+         {"is more stringent than required by the view privacy that is described above and here runs on over the "
+          "width of the whole column in this formalization, results are greater detail.",
+          "Consider one who has to decide between joining the data sets, or not, to see how her data will be used "
+          "by the others."}},
         {"a list's terms hanging in the margin, a little apart from their items' text, which runs on under it",
          reading_order_apart({{72, 700, "@t"}, {90.5, 700, "the first item runs on to"},
                               {94, 688, "a second line and"}, {94, 676, "a third."}, {72, 664, "@="},
