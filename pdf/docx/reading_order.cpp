@@ -33,6 +33,10 @@ constexpr double kWideGutter = 6.0;
 // Text on both sides of such a gap whose sizes differ by more than this
 // factor reads apart too (a large heading beside a small side note).
 constexpr double kResized = 1.5;
+// A gap narrower than this many sizes that lines this many sizes above and
+// below it run across is white between words, not a gutter.
+constexpr double kRiverWidth = 1.5;
+constexpr double kRiverReach = 2.5;
 // Another line's gutter parts a gap this many sizes above or below it at most.
 constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
@@ -484,16 +488,21 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const double before_lo = f.along(start.x, start.y);
             const double after_hi = f.along(end.x, end.y) + std::max(end.width, 0.0);
             bool middle = false, before_alone = true, after_alone = true;
+            bool crossed_above = false, crossed_below = false;  // a line or two away
             std::vector<std::pair<double, double>> ink;  // of the lines near it, across the gap
             for (size_t o = 0; o < runs.size(); ++o) {
-                if (o == r || std::fabs(baselines[o] - baselines[r]) > 2 * size ||
-                    std::fabs(baselines[o] - baselines[r]) < 0.3 * size)
+                const double apart = std::fabs(baselines[o] - baselines[r]);
+                if (o == r || apart > kRiverReach * size || apart < 0.3 * size)
                     continue;
                 for (uint64_t i : runs[o].glyphs) {
                     const vt::Glyph& h = table.glyphs[i];
                     if (reading_blank(h))
                         continue;
                     const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
+                    if (a < hi && b > lo)
+                        (baselines[o] > baselines[r] ? crossed_above : crossed_below) = true;
+                    if (apart > 2 * size)
+                        continue;
                     middle = middle || (a < hi && b > lo);
                     if (a < cut.to && b > cut.from)
                         ink.emplace_back(a, b);
@@ -519,6 +528,12 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const bool clear = clear_to - clear_from >= kGutter * size;
             if (middle && !cut.resized)
                 cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone || clear);
+            // A gap of a justified line's width of word space, white on the
+            // lines next to it but run across a line or two above and below
+            // (the wide spaces of lines set around inline formulas lining
+            // up), is no gutter.
+            if (!middle && !cut.resized && cut.to - cut.from < kRiverWidth * size && crossed_above && crossed_below)
+                cut.gutter = false;
             if (cut.gutter)
                 gutters.push_back({cut.from, cut.to, baselines[r], size});
             if (cut.gutter && clear)

@@ -252,6 +252,12 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "width of the whole column in this formalization, results are greater detail.",
           "Consider one who has to decide between joining the data sets, or not, to see how her data will be used "
           "by the others."}},
+        {"justified lines whose word spaces a size wide line up on two lines, the lines two away running across",
+         {{72, 712, "assigns to each one a probability of its", 0}, {72, 700, "over F.", 1},
+          {84, 688, "To check", 2}, {142, 688, "that the bound holds", 2}, {72, 676, "Pr{A{M{D}}", 3},
+          {143, 676, "is at most its share,", 3}, {72, 664, "we decompose the sum as it stands here and", 4}},
+         {"assigns to each one a probability of its over F.",
+          "To check that the bound holds Pr{A{M{D}} is at most its share, we decompose the sum as it stands here and"}},
         {"a list's terms hanging in the margin, a little apart from their items' text, which runs on under it",
          reading_order_apart({{72, 700, "@t"}, {90.5, 700, "the first item runs on to"},
                               {94, 688, "a second line and"}, {94, 676, "a third."}, {72, 664, "@="},
