@@ -33,6 +33,10 @@ constexpr double kWideGutter = 6.0;
 // Text on both sides of such a gap whose sizes differ by more than this
 // factor reads apart too (a large heading beside a small side note).
 constexpr double kResized = 1.5;
+// A gap narrower than this many sizes that lines this many sizes above and
+// below it run across is white between words, not a gutter.
+constexpr double kRiverWidth = 1.5;
+constexpr double kRiverReach = 2.5;
 // Another line's gutter parts a gap this many sizes above or below it at most.
 constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
@@ -484,16 +488,21 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const double before_lo = f.along(start.x, start.y);
             const double after_hi = f.along(end.x, end.y) + std::max(end.width, 0.0);
             bool middle = false, before_alone = true, after_alone = true;
+            bool crossed_above = false, crossed_below = false;  // a line or two away
             std::vector<std::pair<double, double>> ink;  // of the lines near it, across the gap
             for (size_t o = 0; o < runs.size(); ++o) {
-                if (o == r || std::fabs(baselines[o] - baselines[r]) > 2 * size ||
-                    std::fabs(baselines[o] - baselines[r]) < 0.3 * size)
+                const double apart = std::fabs(baselines[o] - baselines[r]);
+                if (o == r || apart > kRiverReach * size || apart < 0.3 * size)
                     continue;
                 for (uint64_t i : runs[o].glyphs) {
                     const vt::Glyph& h = table.glyphs[i];
                     if (reading_blank(h))
                         continue;
                     const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
+                    if (a < hi && b > lo)
+                        (baselines[o] > baselines[r] ? crossed_above : crossed_below) = true;
+                    if (apart > 2 * size)
+                        continue;
                     middle = middle || (a < hi && b > lo);
                     if (a < cut.to && b > cut.from)
                         ink.emplace_back(a, b);
@@ -519,6 +528,12 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             const bool clear = clear_to - clear_from >= kGutter * size;
             if (middle && !cut.resized)
                 cut.gutter = cut.to - cut.from > kWideGutter * size && (before_alone || after_alone || clear);
+            // A gap of a justified line's width of word space, white on the
+            // lines next to it but run across a line or two above and below
+            // (the wide spaces of lines set around inline formulas lining
+            // up), is no gutter.
+            if (!middle && !cut.resized && cut.to - cut.from < kRiverWidth * size && crossed_above && crossed_below)
+                cut.gutter = false;
             if (cut.gutter)
                 gutters.push_back({cut.from, cut.to, baselines[r], size});
             if (cut.gutter && clear)
@@ -662,9 +677,22 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             if (std::fabs(o->left - next.left) <= 0.3 * size)
                 edges.push_back(&*o);
         }
+        // A line that begins there counts only where the lines between it
+        // and `next` leave the white too: in justified text the wide word
+        // spaces of lines a few lines apart may line up, the lines between
+        // them running across (a river, not a gutter).
+        auto white_between = [&](const Extent& o) {
+            const double top = std::max(o.baseline, next.baseline), bottom = std::min(o.baseline, next.baseline);
+            const auto [lo, hi] = near(0.5 * (top + bottom), 0.5 * (top - bottom));
+            for (auto r = lo; r != hi; ++r)
+                if (r->baseline < top - 0.3 * size && r->baseline > bottom + 0.3 * size && r->left < mid &&
+                    r->right > mid)
+                    return false;
+            return true;
+        };
         int starts = 0;
         for (const Extent* o : edges)
-            starts += begins_after_white(*o, size, next.left - from);
+            starts += begins_after_white(*o, size, next.left - from) && white_between(*o);
         return starts >= 2;
     };
     std::vector<bool> used(pieces.size(), false);
@@ -2412,6 +2440,20 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                 else if (sep == 0 && inked && gap > kGutter * std::max(reading_size(pg), reading_size(g)) &&
                          (pg.width > 0 || reading_marker_code(reading_code_point(pg.text, false))))
                     sep = ' ';  // (a bullet whose width the font does not give: from its origin)
+                // A lone glyph larger than the text on both sides of it (a
+                // brace closing a line) parts that text when it stands off
+                // the baseline of the text before the glyph (a label set
+                // beside the brace): "Blind.} Total", not "Blind.}Total".
+                if (sep == 0 && inked && k >= 2) {
+                    const vt::Glyph& before = table.glyphs[line.glyphs[k - 2]];
+                    const double large = reading_size(pg);
+                    sep = !reading_blank(before) && reading_size(before) < 0.8 * large &&
+                                  reading_size(g) < 0.8 * large &&
+                                  std::fabs(vt::glyph_across(g) - vt::glyph_across(before)) >
+                                      0.6 * std::max(reading_size(before), reading_size(g))
+                              ? ' '
+                              : 0;
+                }
                 if (sep)
                     text = " ";
             }

@@ -8,9 +8,12 @@
 // wide in it that the lines near it leave: a list in two columns; a gap
 // between text of unlike sizes: a heading beside a side note; a gutter runs
 // on through the gaps it lies in of the lines a few lines above and below
-// it, line by line, and no farther; a narrower gap, with no space
+// it, line by line, and no farther; a gap of a size or so that the lines
+// next to it leave white but lines two away above and below run across is
+// a justified line's word space, no gutter; a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
-// text after it does: two columns set close together, but not after a
+// text after it does, the lines between them leaving it white too: two
+// columns set close together, but not after a
 // list's term of a few letters hanging beside its item), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
@@ -56,7 +59,9 @@
 // half) inside a paragraph's span (a figure's axis label) reads where it
 // stands among the page's paragraphs; beside all the page's text (a
 // margin) it reads before or after it all, by where it begins; boxes that
-// begin at one height left to right.
+// begin at one height left to right. A label set beside a lone large glyph
+// (a brace closing a line), off the baseline of the text before that glyph,
+// reads as a word apart from it.
 
 #include <cstdint>
 #include <utility>
