@@ -263,6 +263,20 @@ CloudCluster::Session::~Session() {
 
 bool CloudCluster::Session::ok() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
+CloudCluster::Session::Stopped::Stopped(int pid) : pid_(pid), stopped_(pid > 0 && ::kill(pid, SIGSTOP) == 0) {}
+
+CloudCluster::Session::Stopped::~Stopped() { goOn(); }
+
+void CloudCluster::Session::Stopped::goOn() {
+  if (stopped_) ::kill(pid_, SIGCONT);
+  stopped_ = false;
+}
+
+std::unique_ptr<CloudCluster::Session::Stopped> CloudCluster::Session::stopServerProcess() {
+  const std::string pid = exec("SELECT pg_backend_pid()");
+  return std::make_unique<Stopped>(pid.empty() ? 0 : std::atoi(pid.c_str()));
+}
+
 std::string CloudCluster::Session::exec(const std::string& sql) {
   if (!conn_) return {};
   PGresult* r = PQexec(conn_, sql.c_str());

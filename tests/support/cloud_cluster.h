@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -73,6 +74,27 @@ class CloudCluster {
     // Runs SQL; answers the first cell of the first row ("" when none); on
     // failure "" with error() set.
     std::string exec(const std::string& sql);
+
+    // The server process serving this session stopped (SIGSTOP) while it
+    // holds whatever the session took, as a server that hangs; it goes on
+    // (SIGCONT) when the answer goes. stopped() is false when it could not
+    // be stopped.
+    class Stopped {
+     public:
+      explicit Stopped(int pid);
+      ~Stopped();
+      Stopped(const Stopped&) = delete;
+      Stopped& operator=(const Stopped&) = delete;
+      bool stopped() const { return stopped_; }
+      int pid() const { return pid_; }
+      // Lets it go on before the answer goes.
+      void goOn();
+
+     private:
+      int pid_;
+      bool stopped_;
+    };
+    std::unique_ptr<Stopped> stopServerProcess();
 
    private:
     PGconn* conn_ = nullptr;

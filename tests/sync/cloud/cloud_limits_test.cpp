@@ -7,7 +7,6 @@
 // sessions of its own (tests/support/cloud_cluster.h).
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -204,12 +203,8 @@ TEST(CloudAccountLimits, ASaveWaitsAFewSecondsForTheLockOfAStoppedSession) {
   holder.exec("BEGIN");
   holder.exec("SELECT cloud.save_record('Docs', 'held', 'Note', '{}'::jsonb, '{}', NULL, 0, '{}')");
   ASSERT_EQ(holder.error(), "");
-  const pid_t backend = static_cast<pid_t>(std::stol(holder.exec("SELECT pg_backend_pid()")));
-  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
-  struct Resume {
-    pid_t pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{backend};
+  const auto stopped = holder.stopServerProcess();
+  ASSERT_TRUE(stopped->stopped());
 
   test::TempFolder tmp;
   std::ofstream(tmp.path() / "asset.bin", std::ios::binary) << std::string(3 << 20, 'x');
@@ -230,8 +225,8 @@ TEST(CloudAccountLimits, ASaveWaitsAFewSecondsForTheLockOfAStoppedSession) {
         << out.itemError->localizedDescription;
   }
 
-  ::kill(backend, SIGCONT);
-  cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+  stopped->goOn();
+  cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(stopped->pid()) + ")");
   for (const cloud::Record* r : {&plain, &withAsset}) {
     const auto out = cloudtest::save(*alice.client, *r);
     EXPECT_TRUE(out.saved) << r->recordID().name << ": " << (out.itemError ? out.itemError->explained() : "");

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -27,6 +28,36 @@ using BS = vsync::QuendrixDocumentStore::BytesState;
 using Kind = QuendrixDocumentChange::Kind;
 
 // Computers A and B in folders of their own on one account.
+// A gate the first matching call of a synchroniser's hook stops at, until
+// the test lets it go on (at the latest when the gate goes, or after a
+// minute).
+class HeldOnce {
+ public:
+  // The hook's body: stops the first call told it matches.
+  std::function<void(bool)> stop() const {
+    return [held = held_, released = released_, armed = armed_](bool matches) {
+      if (!matches || !armed->exchange(false)) return;
+      held->set_value();
+      released.wait_for(std::chrono::seconds(60));
+    };
+  }
+  bool reached() const { return heldNow_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  void letGo() {
+    try {
+      release_->set_value();
+    } catch (const std::future_error&) {
+    }
+  }
+  ~HeldOnce() { letGo(); }
+
+ private:
+  std::shared_ptr<std::promise<void>> held_ = std::make_shared<std::promise<void>>();
+  std::future<void> heldNow_ = held_->get_future();
+  std::shared_ptr<std::promise<void>> release_ = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released_ = release_->get_future().share();
+  std::shared_ptr<std::atomic<bool>> armed_ = std::make_shared<std::atomic<bool>>(true);
+};
+
 struct TwoComputers {
   test::TempFolder tmp;
   cloudtest::Account account;
@@ -609,25 +640,10 @@ TEST(SynchroniserRoadDown, ASaveBetweenADownloadsTwoReadsNeverPairsTwoVersions) 
   ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.b) && two.b->row(id).bytesState == BS::local; }));
   const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
 
-  auto held = std::make_shared<std::promise<void>>();
-  auto heldNow = held->get_future();
-  auto release = std::make_shared<std::promise<void>>();
-  std::shared_future<void> released = release->get_future().share();
-  auto armed = std::make_shared<std::atomic<bool>>(true);
-  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
-    if (record.recordID() != docID || !armed->exchange(false)) return;
-    held->set_value();
-    released.wait_for(std::chrono::seconds(60));
+  HeldOnce gate;
+  two.b->sync->setFetchedRecordHook([stop = gate.stop(), docID](const cloud::Record& record) {
+    stop(record.recordID() == docID);
   });
-  struct Release {
-    std::shared_ptr<std::promise<void>> p;
-    ~Release() {
-      try {
-        p->set_value();
-      } catch (const std::future_error&) {
-      }
-    }
-  } letGo{release};
 
   // Each version with a date of its own, years apart.
   const auto save = [&](const std::string& bytes, std::time_t date) {
@@ -641,7 +657,7 @@ TEST(SynchroniserRoadDown, ASaveBetweenADownloadsTwoReadsNeverPairsTwoVersions) 
   };
   const std::time_t firstDate = 978307200, secondDate = 1025481600;  // 2001-01-01, 2002-07-01
   save(synctest::pdfBytes("the first version"), firstDate);
-  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+  ASSERT_TRUE(two.until([&] { return gate.reached(); }))
       << stateOf("B", *two.b, id);
   const std::string second = synctest::pdfBytes("the second version, longer");
   save(second, secondDate);
@@ -651,7 +667,7 @@ TEST(SynchroniserRoadDown, ASaveBetweenADownloadsTwoReadsNeverPairsTwoVersions) 
     const auto known = two.b->sync->store().lastKnownRecord(docID);
     return known && known->recordChangeTag == newest->recordChangeTag;
   })) << stateOf("B", *two.b, id);
-  release->set_value();
+  gate.letGo();
 
   ASSERT_TRUE(two.until([&] {
     return downHas(*two.b, "Plan.pdf", second) && TwoComputers::settled(*two.b) && !two.b->sync->isDownloading(id);
@@ -1167,25 +1183,8 @@ TEST(SynchroniserRoadDown, ANewerRecordHeardDuringADownloadComesDownAfterIt) {
 
   // B's next download of the document stops once it has its bytes, until
   // the test lets it go on (or a minute passed).
-  auto held = std::make_shared<std::promise<void>>();
-  auto heldNow = held->get_future();
-  auto release = std::make_shared<std::promise<void>>();
-  std::shared_future<void> released = release->get_future().share();
-  auto armed = std::make_shared<std::atomic<bool>>(true);
-  two.b->sync->setFetchedHook([=](const UUID& doc) {
-    if (doc != id || !armed->exchange(false)) return;
-    held->set_value();
-    released.wait_for(std::chrono::seconds(60));
-  });
-  struct Release {
-    std::shared_ptr<std::promise<void>> p;
-    ~Release() {
-      try {
-        p->set_value();
-      } catch (const std::future_error&) {
-      }
-    }
-  } letGo{release};
+  HeldOnce gate;
+  two.b->sync->setFetchedHook([stop = gate.stop(), id](const UUID& doc) { stop(doc == id); });
 
   const auto save = [&](const std::string& bytes) {
     synctest::writeFile(two.a->docs() / "Plan.pdf", bytes);
@@ -1196,12 +1195,12 @@ TEST(SynchroniserRoadDown, ANewerRecordHeardDuringADownloadComesDownAfterIt) {
   };
   const std::string v1 = synctest::pdfBytes("second");
   save(v1);
-  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+  ASSERT_TRUE(two.until([&] { return gate.reached(); }))
       << stateOf("B", *two.b, id);
   const std::string v2 = synctest::pdfBytes("third");
   const std::string h2 = save(v2);
   ASSERT_TRUE(two.until([&] { return two.b->row(id).remoteHash == h2; })) << stateOf("B", *two.b, id);
-  release->set_value();
+  gate.letGo();
 
   EXPECT_TRUE(two.until([&] {
     const auto row = two.b->row(id);
@@ -1228,25 +1227,10 @@ TEST(SynchroniserRoadDown, ALateRecordOfADownloadNeverPutsAnOlderTagBack) {
 
   // B's next download stops once it has read the document record, until
   // the test lets it go on (or a minute passed).
-  auto held = std::make_shared<std::promise<void>>();
-  auto heldNow = held->get_future();
-  auto release = std::make_shared<std::promise<void>>();
-  std::shared_future<void> released = release->get_future().share();
-  auto armed = std::make_shared<std::atomic<bool>>(true);
-  two.b->sync->setFetchedRecordHook([=](const cloud::Record& record) {
-    if (record.recordID() != docID || !armed->exchange(false)) return;
-    held->set_value();
-    released.wait_for(std::chrono::seconds(60));
+  HeldOnce gate;
+  two.b->sync->setFetchedRecordHook([stop = gate.stop(), docID](const cloud::Record& record) {
+    stop(record.recordID() == docID);
   });
-  struct Release {
-    std::shared_ptr<std::promise<void>> p;
-    ~Release() {
-      try {
-        p->set_value();
-      } catch (const std::future_error&) {
-      }
-    }
-  } letGo{release};
   auto tagOf = [](synctest::Device& d, const cloud::RecordID& rid) -> std::optional<std::string> {
     if (auto k = d.sync->store().lastKnownRecord(rid)) return k->recordChangeTag;
     return std::nullopt;
@@ -1266,14 +1250,14 @@ TEST(SynchroniserRoadDown, ALateRecordOfADownloadNeverPutsAnOlderTagBack) {
     EXPECT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
   };
   save(synctest::pdfBytes("second"));
-  ASSERT_TRUE(two.until([&] { return heldNow.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+  ASSERT_TRUE(two.until([&] { return gate.reached(); }))
       << stateOf("A", *two.a, id) << stateOf("B", *two.b, id);
   const std::string v2 = synctest::pdfBytes("third");
   save(v2);
   const auto newest = tagOf(*two.a, docID);
   ASSERT_TRUE(newest);
   ASSERT_TRUE(two.until([&] { return tagOf(*two.b, docID) == newest; })) << stateOf("B", *two.b, id);
-  release->set_value();
+  gate.letGo();
 
   ASSERT_TRUE(synctest::pump([&] {
     std::lock_guard lock(seenLock);

@@ -177,12 +177,8 @@ TEST(SynchroniserRoadUp, ASaveMetWithTheLockOfAStoppedSessionWaitsAndGoesOnceItE
   holder.exec("BEGIN");
   holder.exec("SELECT cloud.lock_account()");
   ASSERT_EQ(holder.error(), "");
-  const pid_t backend = static_cast<pid_t>(std::stol(holder.exec("SELECT pg_backend_pid()")));
-  ASSERT_EQ(::kill(backend, SIGSTOP), 0);
-  struct Resume {
-    pid_t pid;
-    ~Resume() { ::kill(pid, SIGCONT); }
-  } resume{backend};
+  const auto stopped = holder.stopServerProcess();
+  ASSERT_TRUE(stopped->stopped());
 
   const auto file = d.docs() / "Report.pdf";
   const std::string bytes = synctest::pdfBytes("saved while the lock is held", 1500000);
@@ -203,8 +199,8 @@ TEST(SynchroniserRoadUp, ASaveMetWithTheLockOfAStoppedSessionWaitsAndGoesOnceItE
   EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::uploadFailed), 0);
   EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
 
-  ::kill(backend, SIGCONT);
-  cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(backend) + ")");
+  stopped->goOn();
+  cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(stopped->pid()) + ")");
   ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }));
   const auto content = server.record(server.bytesID(id));
   ASSERT_TRUE(content);
