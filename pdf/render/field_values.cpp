@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "pdf/content/pdfc.h"
@@ -65,17 +64,21 @@ bool has_stored_state(pdfm::Doc& doc, QPDFObjectHandle widget)
         return false;  // an empty one: the caller draws it when it shows anything
     if (!n.isDictionary())
         return false;
-    const std::set<std::string> states = n.getKeys();
-    if (states.empty())
-        return true;
+    // Every entry as the session has it: a minted widget's scratch reads a
+    // reference to the file's objects as null, which its key list leaves out.
+    bool any = false;
     int seen = 0;
-    for (const std::string& key : states) {
-        if (pdfform::resolve(doc, n.getKey(key)).isStream())
+    for (auto& [key, value] : n.getDictAsMap()) {
+        QPDFObjectHandle state = value.isIndirect() ? pdfform::resolve(doc, value) : value;
+        if (state.isNull())
+            continue;
+        if (state.isStream())
             return true;
+        any = true;
         if (++seen > 64)
             break;
     }
-    return false;
+    return !any;
 }
 
 // The background and border a widget's /MK names (/BG filled, /BC stroked

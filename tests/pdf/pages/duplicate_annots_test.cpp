@@ -652,3 +652,44 @@ TEST(DuplicateAnnotations, ASignatureFieldKeepsOneWidgetWhenItsPageIsCopied) {
         EXPECT_TRUE(signed_field.getKey("/V").isDictionary());
     }
 }
+
+TEST(DuplicateAnnotations, AButtonWhoseAppearanceStatesAreNoNamesDrawsAlikeOnBothPagesBeforeTheSaveAndAfter) {
+    // The button's /N holds a bare word where a state name belongs, read
+    // with invented keys, one of them naming a stream of the file: no entry
+    // can be chosen, and the stored stream keeps the button from being drawn
+    // from its value. The copy splits the field in two widgets of the
+    // session, which draw as the original did and as the saved file's do.
+    const struct Case {
+        const char* name;
+        std::string widget;
+    } cases[] = {
+        {"check box", "/FT /Btn"},
+        {"check box with colours", "/FT /Btn /MK << /BG [1 1 0] /BC [0 0 1] >>"},
+        {"push button", "/FT /Btn /Ff 65536 /MK << /BG [1 1 0] /BC [0 0 1] >>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
+            "<< /Type /Annot /Subtype /Widget " + c.widget + " /Rect [20 100 120 140] /AP << /N << f 5 0 R >> >> >>",
+            pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 100 40]", "1 0 0 rg 0 0 100 40 re f"),
+        });
+        Doc doc;
+        ASSERT_TRUE(Doc::open(doc, file, "").ok);
+        const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
+        ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+        EXPECT_EQ(editor_pixels(doc, 0), as_opened);
+        EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+        for (const int mode : {0, 2}) {
+            SCOPED_TRACE(mode);
+            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            Doc back;
+            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+            EXPECT_EQ(editor_pixels(back, 0), as_opened);
+            EXPECT_EQ(editor_pixels(back, 1), as_opened);
+        }
+    }
+}
