@@ -179,8 +179,9 @@ VXMSwatchesPaletteView::VXMSwatchesPaletteView(VXMSwatchesVM& vm, SVGInfoPanelVM
   tiny.setPointSize(10);
   note_label_->setFont(tiny);
   note_label_->setForegroundRole(QPalette::PlaceholderText);
-  noteLayout->addWidget(note_label_);
-  noteLayout->addStretch();
+  // A narrow palette wraps the note rather than cutting it at its edge.
+  note_label_->setWordWrap(true);
+  noteLayout->addWidget(note_label_, 1);
   note_row_->setToolTip("The default swatches follow the document's own colour space, so the values you pick are "
                         "written to the file without a conversion.");
   column->addWidget(note_row_);
