@@ -353,17 +353,19 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
     }
     promise->set_exception(std::current_exception());
   } catch (const std::exception& e) {
-    bool report;
+    bool report, again;
     std::int64_t needed;
     {
       std::lock_guard c(control->mu);
       report = control->reportFailure;
       needed = control->neededBytes;
+      again = control->fetchAgain;
     }
     // What the cloud holds answers the same next time (the bytes are gone or
-    // do not match their hash): only a new record brings another try.
+    // do not match their hash): only a new record brings another try — and
+    // one heard while this version was read brings it at once.
     const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e);
-    const bool lasting = known && known->kind() != QuendrixDocumentSyncError::Kind::syncUnavailable;
+    const bool lasting = !again && known && known->kind() != QuendrixDocumentSyncError::Kind::syncUnavailable;
     const bool lackedSpace = syncDownloadLackedSpace(e);
     {
       std::lock_guard lock(stateLock);
@@ -371,7 +373,7 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
       const auto before = failedDownloads_.find(id);
       const int failures = before == failedDownloads_.end() ? 0 : before->second.failures;
       finishDownload(id, token);
-      if (!lasting) {
+      if (!lasting && !again) {
         FailedDownload& failed = failedDownloads_[id];
         failed.failures = failures + 1;
         failed.at = platform::MainQueue::shared().clock();
@@ -379,7 +381,7 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
         failed.lackedSpace = lackedSpace;
       }
     }
-    const bool passing = !lasting && (lackedSpace || syncDownloadPassingFailure(e));
+    const bool passing = again || (!lasting && (lackedSpace || syncDownloadPassingFailure(e)));
     const std::string reason = e.what();
     try {
       onWork([this, id, passing, reason] { keepEditOverFailedDownload(id, passing, reason); }).get();
@@ -391,6 +393,10 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
       emitChange(QuendrixDocumentChange::downloadFailed(id, reason));
     }
     promise->set_exception(std::current_exception());
+    if (again) {
+      logLine("a newer version of " + id.uuidString() + " came meanwhile \u2014 downloading it");
+      requestDownload(id);
+    }
   }
 }
 
@@ -830,14 +836,34 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
   }
   if (outcome && outcome->code != cloud::ErrorCode::partialFailure && !error)
     error = std::make_exception_ptr(QuendrixCloudFailure(*outcome));
+  // A version refused for what its record said, or for bytes its record did
+  // not read with, is no lasting answer when a newer record of the document
+  // was heard meanwhile (another device saved while this one read): the
+  // download then goes again for that one.
+  auto supersededMeanwhile = [&] {
+    if (!changeTag) return;
+    std::optional<cloud::Record> known;
+    try {
+      known = store_->lastKnownRecord(ids[0]);
+    } catch (const std::exception&) {
+    }
+    if (!known || !known->recordChangeTag || !cloud::changeTagPrecedes(*changeTag, *known->recordChangeTag)) return;
+    std::lock_guard c(control->mu);
+    control->fetchAgain = true;
+  };
   if (error) {
     dropCopy();
+    supersededMeanwhile();
     std::rethrow_exception(error);
   }
-  if (!file) throw QuendrixDocumentSyncError::bytesNotFound(id);
+  if (!file) {
+    supersededMeanwhile();
+    throw QuendrixDocumentSyncError::bytesNotFound(id);
+  }
   const std::string hash = QuendrixFileHash::sha256Hex(*file);
   if (!serverHash.empty() && serverHash != hash) {
     dropCopy();
+    supersededMeanwhile();
     throw QuendrixDocumentSyncError::hashMismatch(id);
   }
   return FetchedVersion{std::move(document), *file, hash, savedAt, client->serverClockOffset(), std::move(changeTag)};

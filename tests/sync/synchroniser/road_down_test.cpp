@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <cstdlib>
 #include <functional>
 #include <future>
