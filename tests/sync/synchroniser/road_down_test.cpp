@@ -587,6 +587,57 @@ TEST(SynchroniserRoadDown, APeerThatLiesAboutASizeIsStoppedAtWhatItDeclares) {
   for (const auto& e : downEntries(two.b->docs())) EXPECT_EQ(e.find("peer"), std::string::npos) << e;
 }
 
+// A version refused for what its record says (here a size its bytes go
+// past) while another device saved a newer one is no lasting answer: the
+// newer one, heard during the refused download, comes down after it.
+TEST(SynchroniserRoadDown, AVersionRefusedWhileANewerOneWasHeardLeavesTheNewerToComeDown) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_refused_superseded");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const UUID id = two.enrolOnA("Plan.pdf", synctest::pdfBytes("zero"));
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.b) && two.b->row(id).bytesState == BS::local; }));
+  two.a->sync->stop();
+  const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+  const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+  // A version written straight to the server, its record declaring `size`.
+  int written = 0;
+  const auto write = [&](const std::string& bytes, std::optional<std::int64_t> size) {
+    const auto file = two.tmp.path() / ("version " + std::to_string(++written) + ".pdf");
+    synctest::writeFile(file, bytes);
+    const std::string hash = vsync::QuendrixFileHash::sha256Hex(file);
+    auto content = cloudtest::fetch(*two.account.client, bytesID, std::vector<std::string>{}).record;
+    auto doc = cloudtest::fetch(*two.account.client, docID).record;
+    ASSERT_TRUE(content && doc);
+    content->set("content", cloud::Asset{file, 0, ""});
+    content->set("contentHash", hash);
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *content).saved);
+    doc->set("contentHash", hash);
+    doc->set("byteSize", size ? *size : static_cast<std::int64_t>(bytes.size()));
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *doc).saved);
+  };
+
+  HeldOnce gate;
+  two.b->sync->setFetchedRecordHook([stop = gate.stop(), docID](const cloud::Record& record) {
+    stop(record.recordID() == docID);
+  });
+  write(synctest::pdfBytes("a version larger than it says", 3 << 20), std::int64_t{100});
+  ASSERT_TRUE(two.until([&] { return gate.reached(); })) << stateOf("B", *two.b, id);
+  const std::string honest = synctest::pdfBytes("the honest version after it");
+  write(honest, std::nullopt);
+  const auto newest = cloudtest::fetch(*two.account.client, docID).record;
+  ASSERT_TRUE(newest);
+  ASSERT_TRUE(two.until([&] {
+    const auto known = two.b->sync->store().lastKnownRecord(docID);
+    return known && known->recordChangeTag == newest->recordChangeTag;
+  })) << stateOf("B", *two.b, id);
+  gate.letGo();
+
+  EXPECT_TRUE(two.until([&] {
+    return downHas(*two.b, "Plan.pdf", honest) && TwoComputers::settled(*two.b) && !two.b->sync->isDownloading(id);
+  })) << stateOf("B", *two.b, id);
+}
+
 // A download the synchroniser starts by itself for a new document reads the
 // size the record declares then: grown past autoDownloadThreshold since the
 // row was made, it fetches nothing and says why; asked for, it comes.
