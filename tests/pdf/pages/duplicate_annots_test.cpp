@@ -428,6 +428,23 @@ std::vector<uint32_t> editor_pixels(Doc& doc, int index) {
     return px;
 }
 
+// After the first page is duplicated, both pages draw as the first did when
+// opened, in the editor and in each save (appended and rebuilt) read back.
+void expect_duplicate_draws_as_opened(Doc& doc, const std::vector<uint32_t>& as_opened) {
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    EXPECT_EQ(editor_pixels(doc, 0), as_opened);
+    EXPECT_EQ(editor_pixels(doc, 1), as_opened);
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        Doc back;
+        ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
+        EXPECT_EQ(editor_pixels(back, 0), as_opened);
+        EXPECT_EQ(editor_pixels(back, 1), as_opened);
+    }
+}
+
 }  // namespace
 
 TEST(DuplicateAnnotations, TheEditorDrawsTheOriginalAndTheCopyAsThePageDrewWhenOpened) {
@@ -474,18 +491,7 @@ TEST(DuplicateAnnotations, FieldsWithoutAppearancesDrawTheirValuesOnBothPagesBef
         ASSERT_TRUE(Doc::open(bare, file(false), "").ok);
         const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
         ASSERT_NE(as_opened, editor_pixels(bare, 0));
-        ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
-        EXPECT_EQ(editor_pixels(doc, 0), as_opened);
-        EXPECT_EQ(editor_pixels(doc, 1), as_opened);
-        for (const int mode : {0, 2}) {
-            SCOPED_TRACE(mode);
-            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
-            ASSERT_TRUE(saved.ok) << saved.message;
-            Doc back;
-            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
-            EXPECT_EQ(editor_pixels(back, 0), as_opened);
-            EXPECT_EQ(editor_pixels(back, 1), as_opened);
-        }
+        expect_duplicate_draws_as_opened(doc, as_opened);
     }
 }
 
@@ -679,17 +685,6 @@ TEST(DuplicateAnnotations, AButtonWhoseAppearanceStatesAreNoNamesDrawsAlikeOnBot
         Doc doc;
         ASSERT_TRUE(Doc::open(doc, file, "").ok);
         const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
-        ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
-        EXPECT_EQ(editor_pixels(doc, 0), as_opened);
-        EXPECT_EQ(editor_pixels(doc, 1), as_opened);
-        for (const int mode : {0, 2}) {
-            SCOPED_TRACE(mode);
-            const pdfm::SaveResult saved = Doc::assemble_default(doc, mode);
-            ASSERT_TRUE(saved.ok) << saved.message;
-            Doc back;
-            ASSERT_TRUE(Doc::open(back, saved.bytes, "").ok);
-            EXPECT_EQ(editor_pixels(back, 0), as_opened);
-            EXPECT_EQ(editor_pixels(back, 1), as_opened);
-        }
+        expect_duplicate_draws_as_opened(doc, as_opened);
     }
 }
