@@ -57,6 +57,8 @@ VXMStatusBadge::VXMStatusBadge(const char* objectName, const char* popoverName, 
   connect(button_, &QToolButton::clicked, this, [this] { togglePopover(); });
 }
 
+VXMStatusBadge::~VXMStatusBadge() { delete popover_.data(); }
+
 void VXMStatusBadge::togglePopover() {
   if (popover_) {
     popover_->close();
@@ -67,7 +69,6 @@ void VXMStatusBadge::togglePopover() {
   pop->setObjectName(popover_name_);
   pop->setFrameShape(QFrame::StyledPanel);
   popover_ = pop;
-  connect(pop, &QObject::destroyed, this, [this] { popover_ = nullptr; });
   fillPopover(pop);
   pop->adjustSize();
   const QPoint anchor = button_->mapToGlobal(QPoint(0, 0));

@@ -2,6 +2,7 @@
 // attached_models), fed from pdf_badges at every PDF boot.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -30,8 +31,10 @@ class VXMStatusBadge : public QWidget {
  public:
   QToolButton* button() const { return button_; }
   // The popover while it is open, else null.
-  QWidget* popover() const { return popover_; }
+  QWidget* popover() const { return popover_.data(); }
   void togglePopover();
+  // An open popover goes first, while the badge is still whole.
+  ~VXMStatusBadge() override;
 
  protected:
   VXMStatusBadge(const char* objectName, const char* popoverName, QWidget* parent);
@@ -39,7 +42,9 @@ class VXMStatusBadge : public QWidget {
   virtual void fillPopover(QFrame* popover) = 0;
 
   QToolButton* button_ = nullptr;
-  QWidget* popover_ = nullptr;
+  // Guarded rather than cleared from the popover's destroyed signal: that
+  // signal can come while the badge itself is being taken apart.
+  QPointer<QWidget> popover_;
 
  private:
   const char* popover_name_;

@@ -200,6 +200,5 @@ void VXMStatusSignatureBadge::fillPopover(QFrame* pop) {
   popoverBody_->setMinimumWidth(260);
   popoverBody_->setMaximumWidth(320);
   col->addWidget(popoverBody_);
-  connect(pop, &QObject::destroyed, this, [this] { popoverBody_ = nullptr; });
   refresh();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -78,5 +79,5 @@ class VXMStatusSignatureBadge : public VXMStatusBadge {
  private:
   void refresh();
   std::shared_ptr<VXMSignatureBadgeVM> vm_;
-  QLabel* popoverBody_ = nullptr;
+  QPointer<QLabel> popoverBody_;  // the open popover's text, null once it goes
 };

@@ -2,9 +2,12 @@
 // popover's lines, the font rows and labels, the missing-font report (off by
 // default; on, once per set of pairs, the seen list bounded), and corpus
 // PDFs opened in a real window showing their badges.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -265,6 +268,44 @@ std::string badgesCorpus(const std::string& name) {
 template <class Badge>
 Badge* badgeOf(const docwin::OpenWindow& w) {
   return w.doc->windowController()->findChild<Badge*>();
+}
+
+// A badge taken down with its popover open (its window closed) lets the
+// popover go while the badge is still a badge: the popover's teardown must
+// never reach into a badge already reduced to a plain widget.
+TEST(PdfBadges, AnOpenPopoverGoesWhileItsBadgeIsWhole) {
+  auto fonts = std::make_shared<VXMFontBadgeVM>();
+  fonts->update(R"({"count":1,"fonts":[{"requested":"Helv","resolved":"Arial","pages":1}]})", 1);
+  auto signatures = std::make_shared<VXMSignatureBadgeVM>();
+  signatures->info = badgeInfo(1);
+  const std::vector<std::pair<const char*, std::function<VXMStatusBadge*(QWidget*)>>> kinds = {
+      {"font", [&](QWidget* parent) { return new VXMStatusFontBadge(fonts, parent); }},
+      {"signature", [&](QWidget* parent) { return new VXMStatusSignatureBadge(signatures, parent); }},
+  };
+  for (const auto& [kind, make] : kinds) {
+    auto* row = new QWidget;
+    VXMStatusBadge* badge = make(row);
+    badge->togglePopover();
+    ASSERT_TRUE(badge->popover()) << kind;
+    bool gone = false, badgeWhole = false;
+    QObject* badgeObject = badge;
+    QObject::connect(badge->popover(), &QObject::destroyed, [&] {
+      gone = true;
+      badgeWhole = qobject_cast<VXMStatusBadge*>(badgeObject) != nullptr;
+    });
+    delete row;
+    EXPECT_TRUE(gone) << kind;
+    EXPECT_TRUE(badgeWhole) << kind << ": the popover went after the badge was taken apart";
+
+    // Closed by a second click, the popover is gone once deferred deletions run.
+    auto* again = new QWidget;
+    VXMStatusBadge* other = make(again);
+    other->togglePopover();
+    other->togglePopover();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(other->popover(), nullptr) << kind;
+    delete again;
+  }
 }
 
 TEST(PdfBadges, ASignedCorpusFileShowsItsBadgeAndPopover) {
