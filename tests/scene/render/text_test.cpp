@@ -1580,6 +1580,31 @@ TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
   EXPECT_EQ(family("sans-serif"), "Noto Sans");
 }
 
+// A weight between a family's faces takes the face the CSS rule finds (below
+// 400 the nearest lighter one, above 500 the nearest heavier one), whether
+// the family is named or is the one a generic keyword stands for.
+TEST(TextFontsThroughFontconfig, GenericFamiliesMatchWeightsAsNamedOnes) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  auto face = [&](const char* list, int weight) {
+    TextFont f;
+    f.familyList = list;
+    f.cssWeight = weight;
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    return tf ? tf->postScriptName() : std::string();
+  };
+  const std::pair<int, const char*> cases[] = {
+      {250, "NotoSans-Thin"}, {350, "NotoSans-Light"}, {450, "NotoSans-Regular"},
+      {550, "NotoSans-Bold"}, {750, "NotoSans-Black"}, {1000, "NotoSans-Black"},
+  };
+  for (const auto& [weight, name] : cases) {
+    SCOPED_TRACE(weight);
+    EXPECT_EQ(face("Noto Sans", weight), name);
+    EXPECT_EQ(face("sans-serif", weight), name);
+    EXPECT_EQ(face("'No Such', sans-serif", weight), name);
+  }
+}
+
 TEST(TextFontsThroughFontconfig, StretchAndAxesOfVariableFonts) {
   if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
   TextEngine engine;
