@@ -1058,12 +1058,15 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       features += f;
     };
     const bool functions = k.find('(') != std::string::npos;  // not split into words here
+    int words = 0;
     for (size_t i = 0; i < k.size();) {
       while (i < k.size() && is_space6(k[i])) ++i;
       const size_t b = i;
       while (i < k.size() && !is_space6(k[i])) ++i;
       const std::string_view word(k.data() + b, i - b);
       if (word.empty()) continue;
+      // The capitals' property takes one of its keywords alone.
+      if (!shorthand && ++words > 1) return;
       if (word == "small-caps" || word == "petite-caps") small = known = true;
       else if (word == "all-small-caps" || word == "all-petite-caps") small = all = known = true;
       else if (word == "normal") known = true;
@@ -1073,8 +1076,8 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       } else if (const VariantWord* v = shorthand ? font_variant_word(word) : nullptr) {
         feature(v->features);
       }
-      // A word the shorthand does not have voids the declaration.
-      else if (shorthand && !functions) return;
+      // A word the property does not have voids the declaration.
+      else if (!shorthand || !functions) return;
     }
     if (!known) return;
     s.smallCaps = small;

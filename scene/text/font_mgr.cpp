@@ -102,9 +102,19 @@ gfx::TypefaceRef WebKitCompatFontMgr::legacyMakeTypeface(std::string_view family
 gfx::TypefaceRef WebKitCompatFontMgr::resolveFamily(const std::string& family, const std::string& keyword,
                                                     const gfx::FontStyle& style) const {
   if (gfx::TypefaceRef tf = system_.matchFamilyStyle(family, style)) return tf;
-  // Without the family, the face the font configuration chooses for its
-  // generic keyword (any face it lists for it, as it orders them).
-  if (gfx::TypefaceRef tf = system_.matchFamilyStyleCharacter(keyword, style, 'a')) return tf;
+  // Without the family, the family the font configuration chooses for its
+  // generic keyword (any face it lists for it, as it orders them), its face
+  // picked by the weight as a named family's is: the configuration itself
+  // takes the nearest weight, not the one the CSS rule finds.
+  if (gfx::TypefaceRef tf = system_.matchFamilyStyleCharacter(keyword, style, 'a')) {
+    const std::string& chosen = tf->familyName();
+    if (!chosen.empty()) {
+      const gfx::FontStyle weighted = cssWeighted(chosen, style);
+      if (weighted.weight != style.weight)
+        if (gfx::TypefaceRef w = system_.matchFamilyStyle(chosen, weighted)) return w;
+    }
+    return tf;
+  }
   return system_.legacyMakeTypeface(family, style);
 }
 

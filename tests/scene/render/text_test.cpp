@@ -1352,6 +1352,37 @@ TEST(TextShaping, FontVariantsTurnTheFontsFeatures) {
   }
 }
 
+// font-variant-caps takes one of its keywords alone: a second word or one
+// of the shorthand's other variants voids the declaration, leaving the
+// capitals inherited.
+TEST(TextCollection, TheCapitalsPropertyTakesOneKeyword) {
+  struct Case {
+    const char* style;
+    bool small, all;
+  } cases[] = {
+      {"font-variant-caps: small-caps", true, false},
+      {"font-variant-caps: all-petite-caps", true, true},
+      {"font-variant-caps: small-caps slashed-zero", false, false},
+      {"font-variant-caps: all-small-caps all-small-caps", false, false},
+      {"font-variant-caps: oldstyle-nums", false, false},
+      {"font-variant: small-caps slashed-zero", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    Collected got = collect(std::string("<svg><text id='t' x='0' y='20'><tspan style='") + c.style +
+                            "'>a</tspan></text></svg>");
+    ASSERT_EQ(got.chunks.size(), 1u);
+    ASSERT_EQ(got.chunks[0].runs.size(), 1u);
+    EXPECT_EQ(got.chunks[0].runs[0].smallCaps, c.small);
+    EXPECT_EQ(got.chunks[0].runs[0].allSmallCaps, c.all);
+  }
+  Collected kept = collect("<svg><text id='t' x='0' y='20' style='font-variant-caps: small-caps'>"
+                           "<tspan style='font-variant-caps: all-small-caps bogus'>a</tspan></text></svg>");
+  ASSERT_EQ(kept.chunks.size(), 1u);
+  EXPECT_TRUE(kept.chunks[0].runs.back().smallCaps);
+  EXPECT_FALSE(kept.chunks[0].runs.back().allSmallCaps);
+}
+
 // A rotate turns each character with its marks about the character's own
 // origin: one turned character draws as the unturned one under a rotation
 // about its start, in the picture and in Create Outlines; and upright
@@ -1547,6 +1578,31 @@ TEST(TextFontsThroughFontconfig, OnlyTheConfiguredFonts) {
   EXPECT_EQ(family("serif"), "Noto Serif");
   EXPECT_EQ(family("fantasy"), "Sedgwick Ave Display");
   EXPECT_EQ(family("sans-serif"), "Noto Sans");
+}
+
+// A weight between a family's faces takes the face the CSS rule finds (below
+// 400 the nearest lighter one, above 500 the nearest heavier one), whether
+// the family is named or is the one a generic keyword stands for.
+TEST(TextFontsThroughFontconfig, GenericFamiliesMatchWeightsAsNamedOnes) {
+  if (!have_fonts()) GTEST_SKIP() << "corpus fonts not present";
+  TextEngine engine;
+  auto face = [&](const char* list, int weight) {
+    TextFont f;
+    f.familyList = list;
+    f.cssWeight = weight;
+    gfx::TypefaceRef tf = engine.resolve_typeface(f);
+    return tf ? tf->postScriptName() : std::string();
+  };
+  const std::pair<int, const char*> cases[] = {
+      {250, "NotoSans-Thin"}, {350, "NotoSans-Light"}, {450, "NotoSans-Regular"},
+      {550, "NotoSans-Bold"}, {750, "NotoSans-Black"}, {1000, "NotoSans-Black"},
+  };
+  for (const auto& [weight, name] : cases) {
+    SCOPED_TRACE(weight);
+    EXPECT_EQ(face("Noto Sans", weight), name);
+    EXPECT_EQ(face("sans-serif", weight), name);
+    EXPECT_EQ(face("'No Such', sans-serif", weight), name);
+  }
 }
 
 TEST(TextFontsThroughFontconfig, StretchAndAxesOfVariableFonts) {
