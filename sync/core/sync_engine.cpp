@@ -258,7 +258,8 @@ bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError
   }
   // The server answered.
   connectionProblem_.reset();
-  if (error->code == cloud::ErrorCode::serverOutOfResources) serverRefusal_ = error->explained();
+  if (error->code == cloud::ErrorCode::serverOutOfResources || error->code == cloud::ErrorCode::serverEndedStatement)
+    serverRefusal_ = error->explained();
   return false;
 }
 

@@ -164,18 +164,8 @@ bool syncDownloadPassingFailure(const std::exception& e) {
     return known->kind() == QuendrixDocumentSyncError::Kind::syncUnavailable;
   const auto* cloudFailure = dynamic_cast<const QuendrixCloudFailure*>(&e);
   if (!cloudFailure) return false;
-  switch (cloudFailure->error().code) {
-    case cloud::ErrorCode::networkUnavailable:
-    case cloud::ErrorCode::networkFailure:
-    case cloud::ErrorCode::serviceUnavailable:
-    case cloud::ErrorCode::requestRateLimited:
-    case cloud::ErrorCode::zoneBusy:
-    case cloud::ErrorCode::serverOutOfResources:
-    case cloud::ErrorCode::operationCancelled:
-      return true;
-    default:
-      return false;
-  }
+  const auto code = cloudFailure->error().code;
+  return cloud::isTransient(code) || code == cloud::ErrorCode::operationCancelled;
 }
 
 // The byte size a document record declares, as it wrote it ("none" when it

@@ -1583,8 +1583,23 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
     ASSERT_EQ(error, "") << text;
   };
   const std::string zeros(64, '0');
+  // The table of chunks held by the administrator, past the account's
+  // statement time-out (made 1 s) but within its lock time-out.
+  auto chunksHeld = std::make_shared<std::unique_ptr<test::CloudCluster::Session>>();
   const Fault faults[] = {
       {"disk full", false, false, "No space left on device", {}, {}},
+      {"statement time-out", false, false, "ended the request before it finished",
+       [&, chunksHeld](test::CloudCluster& c, const std::string&, const std::string& role) {
+         sql(c, "ALTER ROLE " + role + " SET statement_timeout = '1s'");
+         *chunksHeld = std::make_unique<test::CloudCluster::Session>(c, "vxm_admin", "");
+         (*chunksHeld)->exec("BEGIN");
+         (*chunksHeld)->exec("LOCK TABLE cloud.asset_chunks IN ACCESS EXCLUSIVE MODE");
+         ASSERT_EQ((*chunksHeld)->error(), "");
+       },
+       [&, chunksHeld](test::CloudCluster& c, const std::string&, const std::string& role) {
+         chunksHeld->reset();
+         sql(c, "ALTER ROLE " + role + " SET statement_timeout = '60s'");
+       }},
       {"not of its kind", true, false, "is not of the kind its name says", {}, {}},
       {"bytes cut", true, false, "does not match its hash",
        [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
