@@ -638,6 +638,87 @@ TEST(SynchroniserRoadDown, AVersionRefusedWhileANewerOneWasHeardLeavesTheNewerTo
   })) << stateOf("B", *two.b, id);
 }
 
+// A version refused for what it is (its bytes past its declared size, its
+// content missing, its hash unlike its bytes) is not fetched again by the
+// next start, not even to its first chunk; a later honest version of the
+// same document comes down all the same.
+TEST(SynchroniserRoadDown, ARefusedVersionIsNotFetchedAgainAtTheNextStart) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_refused_restart");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  enum class Lie { pastSize, noContent, wrongHash };
+  const struct {
+    const char* name;
+    Lie lie;
+  } cases[] = {{"Past", Lie::pastSize}, {"Missing", Lie::noContent}, {"Hash", Lie::wrongHash}};
+  std::map<std::string, UUID> ids;
+  for (const auto& c : cases) ids[c.name] = two.enrolOnA(std::string(c.name) + ".pdf", synctest::pdfBytes(c.name));
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& [name, id] : ids)
+      if (!downHas(*two.b, name + ".pdf", synctest::pdfBytes(name))) return false;
+    return TwoComputers::settled(*two.b);
+  }));
+  two.a->sync->stop();
+  int written = 0;
+  // A version written straight to the server as a peer would, lying or not.
+  const auto write = [&](const UUID& id, const std::string& bytes, std::optional<Lie> lie) {
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+    const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+    const auto file = two.tmp.path() / ("version " + std::to_string(++written) + ".pdf");
+    synctest::writeFile(file, bytes);
+    const std::string hash = lie == Lie::wrongHash ? std::string(64, '0') : vsync::QuendrixFileHash::sha256Hex(file);
+    auto content = cloudtest::fetch(*two.account.client, bytesID, std::vector<std::string>{}).record;
+    auto doc = cloudtest::fetch(*two.account.client, docID).record;
+    ASSERT_TRUE(content && doc);
+    if (lie == Lie::noContent) content->remove("content");
+    else content->set("content", cloud::Asset{file, 0, ""});
+    content->set("contentHash", hash);
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *content).saved);
+    doc->set("contentHash", hash);
+    doc->set("byteSize", lie == Lie::pastSize ? std::int64_t{100} : static_cast<std::int64_t>(bytes.size()));
+    doc->set("deviceName", std::string("Liar"));
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *doc).saved);
+  };
+  for (const auto& c : cases) write(ids[c.name], synctest::pdfBytes(std::string("the lie of ") + c.name, 3 << 20), c.lie);
+  const auto refused = [&](synctest::Device& d) {
+    for (const auto& [name, id] : ids) {
+      bool failed = false;
+      for (const auto& change : d.changes()) failed |= change.kind == Kind::downloadFailed && change.docID == id;
+      if (!failed || d.sync->isDownloading(id)) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(two.until([&] { return refused(*two.b); })) << stateOf("B", *two.b, ids["Past"]);
+  EXPECT_GE(two.b->sync->versionFetchCount(), 3);
+
+  // B starts again: it hears the same versions and fetches none of them.
+  two.b.reset();
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B",
+                                             synctest::cloudFor(*cluster, two.account.role, two.account.password));
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto saidEach = [&] {
+    for (const auto& [name, id] : ids)
+      if (!two.b->loggedStart("the version of " + id.uuidString() + " refused before")) return false;
+    return true;
+  };
+  EXPECT_TRUE(two.until(saidEach)) << stateOf("B", *two.b, ids["Past"]);
+  synctest::turns(20);
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(two.b->sync->versionFetchCount(), 0);
+  for (const auto& [name, id] : ids) EXPECT_TRUE(downHas(*two.b, name + ".pdf", synctest::pdfBytes(name))) << name;
+
+  // Honest versions of the same documents come down.
+  for (const auto& c : cases) write(ids[c.name], synctest::pdfBytes(std::string("honest ") + c.name), std::nullopt);
+  EXPECT_TRUE(two.until([&] {
+    for (const auto& c : cases)
+      if (!downHas(*two.b, std::string(c.name) + ".pdf", synctest::pdfBytes(std::string("honest ") + c.name)))
+        return false;
+    return true;
+  })) << stateOf("B", *two.b, ids["Past"]);
+  EXPECT_FALSE(two.b->sync->readMetaList("refusedVersions").size() > 0) << "the refusals outlived their versions";
+}
+
 // A download the synchroniser starts by itself for a new document reads the
 // size the record declares then: grown past autoDownloadThreshold since the
 // row was made, it fetches nothing and says why; asked for, it comes.
