@@ -406,6 +406,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   bool localFileExists(const Row& row);
   Path trashLocalFile(const Row& row);
   bool isRelativePathFree(const std::string& path, const UUID& id);
+  // Whether another document's file or row in the folder of `path` has a
+  // name that reads as its name (the same once composed) but is written
+  // otherwise: a name another device sent that way is taken.
+  bool nameReadsAsAnother(const std::string& path, const UUID& id);
   std::string freeRelativePath(const std::string& path, const UUID& id);
   void setUploadFraction(std::optional<double> fraction, const UUID& id);
   // Caller holds stateLock.

@@ -1258,6 +1258,82 @@ TEST(SynchroniserRoadDown, APeersPathsThatLeadOutStayInsideTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(two.tmp.path() / outside)) << outside;
 }
 
+// A peer names documents as no user would: ten thousand characters, control
+// characters, and the name of another document written in another Unicode
+// normalisation (it reads the same). A computer that holds the documents
+// and one that meets them first each give them a name of their own inside
+// the folder, never one that reads as another's, and say so in their logs.
+TEST(SynchroniserRoadDown, APeersHostileNamesLandUnderSafeNamesOfTheirOwn) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_hostile_names");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string cafe = "Caf\u00E9.pdf";        // as A's user wrote it
+  const std::string twin = "Cafe\u0301.pdf";       // the same name, decomposed
+  const std::string longName(10000, 'L');
+  const struct {
+    std::string name, sentName, sentPath, taken;
+  } cases[] = {
+      {"Long", longName, longName + ".pdf", std::string(251, 'L') + ".pdf"},
+      {"Ctrl", "Re\x01po\x1b\x7frt\xC2\x85", "Re\x01po\x1b\x7frt\xC2\x85.pdf", "Report.pdf"},
+      {"Twin", "Cafe\u0301", twin, "Cafe\u0301 2.pdf"},
+  };
+  const UUID cafeID = two.enrolOnA(cafe, synctest::pdfBytes("the first café"));
+  std::vector<UUID> ids;
+  for (const auto& c : cases) ids.push_back(two.enrolOnA(c.name + ".pdf", synctest::pdfBytes(c.name)));
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& c : cases)
+      if (!downHas(*two.b, c.name + ".pdf", synctest::pdfBytes(c.name))) return false;
+    return downHas(*two.b, cafe, synctest::pdfBytes("the first café")) && TwoComputers::settled(*two.b);
+  }));
+  two.a.reset();
+  cloud::CloudClient peer(cluster->settingsFor(two.account.role), two.account.password);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(ids[i]), QuendrixDocsSchema::zoneID("pdf")};
+    auto record = cloudtest::fetch(peer, docID).record;
+    ASSERT_TRUE(record);
+    record->set("name", cases[i].sentName);
+    record->set("relativePath", cases[i].sentPath);
+    ASSERT_TRUE(cloudtest::save(peer, *record).saved) << cases[i].name;
+  }
+  synctest::Device c(two.tmp.path() / "C", synctest::cloudFor(*cluster, two.account.role, two.account.password));
+  ASSERT_EQ(c.sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  for (auto* d : {two.b.get(), &c}) {
+    const bool first = d == &c;
+    SCOPED_TRACE(first ? "met first" : "held");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto& k = cases[i];
+      SCOPED_TRACE(k.name);
+      const bool landed = synctest::pump([&] {
+        for (auto* e : {two.b.get(), &c})
+          if (!e->sync->engine().isFetchRequestRunning()) e->sync->engine().requestFetch();
+        // The twin on the computer that held it keeps its name (taken here).
+        return downHas(*d, k.name == "Twin" && !first ? k.name + ".pdf" : k.taken, synctest::pdfBytes(k.name));
+      });
+      EXPECT_TRUE(landed) << stateOf("device", *d, ids[i]);
+      for (const auto& e : downEntries(d->docs())) EXPECT_LE(std::filesystem::path(e).filename().string().size(), 255u);
+    }
+    EXPECT_TRUE(downHas(*d, cafe, synctest::pdfBytes("the first café")));
+    EXPECT_FALSE(std::filesystem::exists(d->docs() / twin)) << "a name that reads as another's";
+    EXPECT_TRUE(d->logged("\u00ABReport\u00BB from Test PC: the path it was sent under, "
+                          "\u00ABRe<U+0001>po<U+001B><U+007F>rt<U+0085>.pdf\u00BB, is not one to write here \u2014 "
+                          "taken as Report.pdf"));
+    EXPECT_TRUE(d->loggedStart("\u00AB" + std::string(255, 'L') + "\u00BB from Test PC: the path it was sent under"));
+    const std::string said = first ? "taken as " + cases[2].taken : "not applied (the name is taken here)";
+    bool told = false;
+    for (const auto& l : d->lines()) told |= l.find(twin) != std::string::npos && l.find(said) != std::string::npos;
+    EXPECT_TRUE(told) << stateOf("device", *d, ids[2]);
+  }
+  (void)cafeID;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(two.tmp.path(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(two.tmp.path()).string();
+    EXPECT_TRUE(rel.starts_with("A") || rel.starts_with("B") || rel.starts_with("C") || rel.starts_with("xdg")) << rel;
+  }
+}
+
 // A's file moves on while a version of it waits to go up; a send refused on
 // the server's change tag then meets that version, which A sent itself: A
 // takes no download of its own bytes and sends the file as it is now.
