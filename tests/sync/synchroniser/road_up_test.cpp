@@ -246,6 +246,18 @@ TEST(SynchroniserRoadUp, ASaveEndedByTheStatementTimeOutWaitsAndGoesLater) {
     for (auto& l : d.lines()) all += l + "\n";
     return all;
   }();
+  // The status says so too, as the server's refusal for now.
+  const auto lastActivity = [&] {
+    vsync::SyncActivity last;
+    for (const auto& c : d.changes())
+      if (c.kind == vsync::QuendrixDocumentChange::Kind::activity) last = c.activity;
+    return last;
+  };
+  EXPECT_TRUE(synctest::pump([&] {
+    const auto a = lastActivity();
+    return a.kind == vsync::SyncActivity::Kind::failed && a.problem == vsync::SyncActivity::Problem::serverRefused &&
+           a.message.find("ended the request before it finished") != std::string::npos;
+  }));
   synctest::turns(10);
   EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::uploadFailed), 0);
   EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
@@ -253,6 +265,7 @@ TEST(SynchroniserRoadUp, ASaveEndedByTheStatementTimeOutWaitsAndGoesLater) {
 
   holder.reset();
   ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }, 5));
+  EXPECT_TRUE(synctest::pump([&] { return lastActivity().kind == vsync::SyncActivity::Kind::idle; }));
   const auto content = server.record(server.bytesID(id));
   ASSERT_TRUE(content);
   EXPECT_EQ(synctest::readFile(std::get<cloud::Asset>(*content->get("content")).fileURL), bytes);
