@@ -201,9 +201,6 @@ std::optional<Value> cloudDecodeValue(const nlohmann::json& j) {
   return std::nullopt;
 }
 
-// The error a failed statement or connection maps to.
-CloudError cloudErrorOfState(const std::string& code, const std::string& message);
-
 CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
   const bool dropped = !conn || ::platform::libpq().PQstatus(conn) == CONNECTION_BAD;
   std::string message;
@@ -214,14 +211,16 @@ CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
   if (message.empty() && conn) message = ::platform::libpq().PQerrorMessage(conn);
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   const char* state = res ? ::platform::libpq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-  // A connection that died under the statement is a dropped connection,
-  // whatever the server said as it went (a terminated backend says 57P01).
-  if (dropped) return CloudError::make(ErrorCode::networkFailure, message);
-  return cloudErrorOfState(state ? state : "", message);
+  return errorOfServerState(state ? state : "", message, dropped);
 }
 
-// The error a server SQL state stands for.
-CloudError cloudErrorOfState(const std::string& code, const std::string& message) {
+}  // namespace
+
+CloudError errorOfServerState(const std::string& code, const std::string& message, bool connectionLost) {
+  // A connection that died under the statement is a dropped connection,
+  // whatever the server said as it went (a terminated backend says 57P01,
+  // one idle in a transaction past its time-out 25P03).
+  if (connectionLost) return CloudError::make(ErrorCode::networkFailure, message);
   static const std::map<std::string, ErrorCode> mapped = {
       {"QD014", ErrorCode::serverRecordChanged}, {"QD011", ErrorCode::unknownItem},
       {"QD026", ErrorCode::zoneNotFound},        {"QD028", ErrorCode::userDeletedZone},
@@ -229,7 +228,13 @@ CloudError cloudErrorOfState(const std::string& code, const std::string& message
       {"QD027", ErrorCode::limitExceeded},       {"QD015", ErrorCode::serverRejectedRequest},
       {"40001", ErrorCode::zoneBusy},            {"40P01", ErrorCode::zoneBusy},
       {"55P03", ErrorCode::zoneBusy},            {"42501", ErrorCode::permissionFailure},
-      {"57P03", ErrorCode::serviceUnavailable}};
+      {"57P01", ErrorCode::serviceUnavailable},  {"57P02", ErrorCode::serviceUnavailable},
+      {"57P03", ErrorCode::serviceUnavailable},
+      // The statement time-out, or pg_cancel_backend: the session goes on.
+      {"57014", ErrorCode::serverEndedStatement},
+      // Sessions the server ends (idle in a transaction, or idle, past their
+      // time-outs): the connection goes with them.
+      {"25P03", ErrorCode::networkFailure},      {"57P05", ErrorCode::networkFailure}};
   if (auto it = mapped.find(code); it != mapped.end()) {
     CloudError e = CloudError::make(it->second, message);
     if (it->second == ErrorCode::zoneBusy) e.retryAfterSeconds = 1.0;
@@ -238,7 +243,8 @@ CloudError cloudErrorOfState(const std::string& code, const std::string& message
                                "that stopped); this is tried again.";
     return e;
   }
-  if (code == "57P01" || code == "57P02") return CloudError::make(ErrorCode::serviceUnavailable, message);
+  // Connection exceptions.
+  if (code.size() == 5 && code.compare(0, 2, "08") == 0) return CloudError::make(ErrorCode::networkFailure, message);
   // Insufficient resources (a full disk, no memory, no connection slot).
   if (code.size() == 5 && code.compare(0, 2, "53") == 0) {
     CloudError e = CloudError::make(ErrorCode::serverOutOfResources, message);
@@ -247,8 +253,6 @@ CloudError cloudErrorOfState(const std::string& code, const std::string& message
   }
   return CloudError::make(ErrorCode::internalError, message);
 }
-
-}  // namespace
 
 std::string effectiveSslMode(const std::string& host, const std::string& asked) {
   return cloudIsLocalHost(host) ? asked : "verify-full";
@@ -795,7 +799,7 @@ std::optional<CloudError> CloudClient::Impl::saveBatch(const std::vector<const R
       return CloudError::make(ErrorCode::internalError, "the server answered an unknown item");
     const std::size_t at = static_cast<std::size_t>(item) - 1;
     if (!r->isNull(i, 4)) {
-      out[at].error = cloudErrorOfState(r->text(i, 4), r->text(i, 5));
+      out[at].error = errorOfServerState(r->text(i, 4), r->text(i, 5));
       continue;
     }
     Record done = *recs[at];
@@ -898,8 +902,11 @@ OperationHandle CloudClient::modifyRecords(std::vector<Record> save, std::vector
     CloudError partial = CloudError::make(ErrorCode::partialFailure);
     std::optional<CloudError> fatal;
     auto isFatal = [](const CloudError& e) {
+      // (A statement the server ended ends the call: the records after it
+      // would each wait as long again.)
       return e.code == ErrorCode::networkFailure || e.code == ErrorCode::networkUnavailable ||
-             e.code == ErrorCode::serviceUnavailable || e.code == ErrorCode::operationCancelled;
+             e.code == ErrorCode::serviceUnavailable || e.code == ErrorCode::operationCancelled ||
+             e.code == ErrorCode::serverEndedStatement;
     };
     // Runs of records without assets go in one call; a record with assets
     // goes alone, in its own transaction with its chunks.
@@ -1025,7 +1032,8 @@ OperationHandle CloudClient::fetchRecords(std::vector<RecordID> ids, std::option
         // are read in a fresh one.
         impl->rollback();
         open = false;
-        if (err.code == ErrorCode::networkFailure || err.code == ErrorCode::operationCancelled) {
+        if (err.code == ErrorCode::networkFailure || err.code == ErrorCode::operationCancelled ||
+            err.code == ErrorCode::serverEndedStatement) {
           if (cb.perRecordResult) cb.perRecordResult(id, nullptr, &err);
           if (cb.done) cb.done(err);
           return;

@@ -60,6 +60,12 @@ struct ClientSettings {
   int pageSize = 1000;
 };
 
+// The one reading of the server's conditions: the error a statement the
+// server ended with SQLSTATE `state` (its message as said) stands for;
+// connectionLost when the connection went with it (a dropped connection,
+// whatever the server said as it went).
+CloudError errorOfServerState(const std::string& state, const std::string& message, bool connectionLost = false);
+
 // The sslmode a connection to host uses: the asked one for a Unix socket
 // folder or a loopback name, else "verify-full".
 std::string effectiveSslMode(const std::string& host, const std::string& asked);

@@ -54,8 +54,26 @@ const char* describe(ErrorCode code) {
     case ErrorCode::limitExceeded: return "The request is too large.";
     case ErrorCode::userDeletedZone: return "The user deleted this zone.";
     case ErrorCode::serverOutOfResources: return "The cloud server has no room for it now; it is tried again.";
+    case ErrorCode::serverEndedStatement:
+      return "The cloud server ended the request before it finished (its time-out, or its administrator); it is "
+             "tried again.";
   }
   return "Unknown cloud error.";
+}
+
+bool isTransient(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::networkUnavailable:
+    case ErrorCode::networkFailure:
+    case ErrorCode::serviceUnavailable:
+    case ErrorCode::requestRateLimited:
+    case ErrorCode::zoneBusy:
+    case ErrorCode::serverOutOfResources:
+    case ErrorCode::serverEndedStatement:
+      return true;
+    default:
+      return false;
+  }
 }
 
 CloudError CloudError::make(ErrorCode code, std::string serverMessage) {

@@ -129,10 +129,18 @@ enum class ErrorCode {
   // The server answered but has no room (its disk), memory or connection
   // slot for the request now: nothing was stored, and it is asked again.
   serverOutOfResources = 36,
+  // The server ended the statement before it finished (its statement
+  // time-out, or an administrator cancelled it): nothing was stored, and it
+  // is asked again.
+  serverEndedStatement = 37,
 };
 
 // The description of a code, as errors carry it.
 const char* describe(ErrorCode code);
+
+// Whether a passing condition caused the error: the change stays pending and
+// is tried again later.
+bool isTransient(ErrorCode code);
 
 struct CloudItemError;
 

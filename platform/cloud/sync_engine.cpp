@@ -15,20 +15,6 @@
 
 namespace cloud {
 
-bool isTransient(ErrorCode code) {
-  switch (code) {
-    case ErrorCode::networkUnavailable:
-    case ErrorCode::networkFailure:
-    case ErrorCode::serviceUnavailable:
-    case ErrorCode::requestRateLimited:
-    case ErrorCode::zoneBusy:
-    case ErrorCode::serverOutOfResources:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // ---- state ------------------------------------------------------------------
 
 struct SyncEngineState::Data {

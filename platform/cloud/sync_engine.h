@@ -52,10 +52,6 @@ struct PendingDatabaseChange {
   bool operator==(const PendingDatabaseChange&) const = default;
 };
 
-// Whether a passing condition caused the error: the change stays pending and
-// is tried again later.
-bool isTransient(ErrorCode code);
-
 class SyncEngine;
 
 // The engine's state. Safe from any thread; every change is reported to the

@@ -447,7 +447,8 @@ void VXMCloudDocumentsWindow::follow(VXMQuendrixSync& sync) {
                       &VXMQuendrixSync::activityChanged, &VXMQuendrixSync::heldDeletionsChanged,
                       &VXMQuendrixSync::quotaExceededChanged, &VXMQuendrixSync::errorsChanged,
                       &VXMQuendrixSync::generalErrorChanged, &VXMQuendrixSync::openingChanged,
-                      &VXMQuendrixSync::downloadFractionsChanged, &VXMQuendrixSync::uploadFractionsChanged})
+                      &VXMQuendrixSync::downloadFractionsChanged, &VXMQuendrixSync::uploadFractionsChanged,
+                      &VXMQuendrixSync::removingChanged})
     connections_.push_back(connect(&sync, signal, this, [this] { scheduleReload(); }));
   // Replaced (Connect restarts the sync with a new shared instance): the
   // successor is the shared one only once the old one has gone, so the open

@@ -47,6 +47,7 @@ std::string VXMCloudRowFacts::byteCountText(std::int64_t bytes) {
 }
 
 std::string VXMCloudRowFacts::statusWordsOf(const VXMQuendrixSync& sync, const vsync::QuendrixDocument& doc) {
+  if (sync.removing().count(doc.id)) return "Removing…";
   if (sync.isDownloading(doc)) {
     const std::optional<double> f = sync.downloadFraction(doc);
     if (f && *f > 0) return "Downloading " + std::to_string(int(std::floor(*f * 100))) + "%";
@@ -106,6 +107,7 @@ VXMCloudRowFacts VXMCloudRowFacts::of(const VXMQuendrixSync& sync, const vsync::
 
   f.menu.push_back({doc.localURL ? "Open" : "Download and Open", MenuItem::Action::open});
   if (doc.localURL) f.menu.push_back({"Show in File Manager", MenuItem::Action::reveal});
+  if (sync.removing().count(doc.id)) return f;  // its removal under way
   f.menu.push_back({"", MenuItem::Action::none});
   f.menu.push_back({"Remove from Cloud…", MenuItem::Action::remove});
   return f;

@@ -187,6 +187,10 @@ void VXMQuendrixSync::setOpening(std::set<UUID> v) {
   opening_ = std::move(v);
   Q_EMIT openingChanged();
 }
+void VXMQuendrixSync::setRemoving(std::set<UUID> v) {
+  removing_ = std::move(v);
+  Q_EMIT removingChanged();
+}
 void VXMQuendrixSync::setDownloadFractions(std::map<UUID, double> v) {
   downloadFractions_ = std::move(v);
   Q_EMIT downloadFractionsChanged();

@@ -106,6 +106,9 @@ class VXMQuendrixSync : public QObject {
   const std::set<UUID>& downloadErrors() const { return downloadErrors_; }
   const std::optional<std::string>& generalError() const { return generalError_; }
   const std::set<UUID>& opening() const { return opening_; }
+  // The documents whose Remove from Cloud runs (off the main thread) until
+  // its answer comes back.
+  const std::set<UUID>& removing() const { return removing_; }
   const std::map<UUID, double>& downloadFractions() const { return downloadFractions_; }
   const std::map<UUID, double>& uploadFractions() const { return uploadFractions_; }
   bool syncAll() const { return syncAll_; }
@@ -213,6 +216,10 @@ class VXMQuendrixSync : public QObject {
   // hasLocalCopy (a document only in the cloud has none).
   static void confirmRemoval(const std::string& name, QWidget* window, std::function<void()> onConfirm,
                              bool hasLocalCopy = true);
+  // Takes the document out of the sync on a worker (the synchroniser's
+  // queue may be busy for long): the row says "Removing…" meanwhile, and the
+  // answer (the list again, or the failure as the general error) comes back
+  // on the main queue. A second call while one runs does nothing.
   void removeFromCloud(const UUID& id);
 
   // ---- status and groups ---------------------------------------------------------------
@@ -262,6 +269,7 @@ class VXMQuendrixSync : public QObject {
   void errorsChanged();
   void generalErrorChanged();
   void openingChanged();
+  void removingChanged();
   void downloadFractionsChanged();
   void uploadFractionsChanged();
   void syncAllChanged();
@@ -275,6 +283,7 @@ class VXMQuendrixSync : public QObject {
   void setGeneralError(std::optional<std::string> v);
   void setErrors(std::map<UUID, std::string> v);
   void setOpening(std::set<UUID> v);
+  void setRemoving(std::set<UUID> v);
   void setDownloadFractions(std::map<UUID, double> v);
   void setUploadFractions(std::map<UUID, double> v);
   void setSyncAll(bool v);
@@ -319,6 +328,7 @@ class VXMQuendrixSync : public QObject {
   std::set<Path> removedElsewhere_;
   std::optional<std::string> generalError_;
   std::set<UUID> opening_;
+  std::set<UUID> removing_;
   std::map<UUID, double> downloadFractions_;
   std::map<UUID, double> uploadFractions_;
   bool syncAll_ = false;

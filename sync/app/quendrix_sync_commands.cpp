@@ -277,17 +277,35 @@ void VXMQuendrixSync::confirmRemoval(const std::string& name, QWidget* window, s
 }
 
 void VXMQuendrixSync::removeFromCloud(const UUID& id) {
-  if (!sync_) return;
-  try {
-    sync_->takeOutOfSync(id, true);
-  } catch (...) {
-    const std::string text = vxmSyncDescribe(std::current_exception());
-    vxmSyncAppLog("Remove from Cloud failed — " + text, tlog_level::error);
-    setGeneralError("The document could not be removed from the Cloud: " + text);
-    return;
-  }
-  eraseError(id);
-  refresh();
+  if (!sync_ || removing_.count(id)) return;
+  auto marked = removing_;
+  marked.insert(id);
+  setRemoving(std::move(marked));
+  std::shared_ptr<vsync::QuendrixDocumentSync> sync = sync_;
+  std::weak_ptr<VXMQuendrixSync*> alive = alive_;
+  // The removal waits for the synchroniser's queue: never on the main thread.
+  platform::GlobalQueue::shared(platform::QualityOfService::userInitiated).async([sync, alive, id] {
+    std::exception_ptr error;
+    try {
+      sync->takeOutOfSync(id, true);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    vxmSyncOnMain(alive, [sync, id, error](VXMQuendrixSync& self) {
+      auto left = self.removing_;
+      left.erase(id);
+      self.setRemoving(std::move(left));
+      if (error) {
+        const std::string text = vxmSyncDescribe(error);
+        vxmSyncAppLog("Remove from Cloud failed — " + text, tlog_level::error);
+        self.setGeneralError("The document could not be removed from the Cloud: " + text);
+        return;
+      }
+      // (Another synchroniser since, after a restart: its own list.)
+      if (self.sync_ == sync) self.eraseError(id);
+      self.refresh();
+    });
+  });
 }
 
 // ---- links and the folder ------------------------------------------------------------------------

@@ -258,7 +258,10 @@ bool QuendrixSyncEngine::noteServerReached(const std::optional<cloud::CloudError
   }
   // The server answered.
   connectionProblem_.reset();
-  if (error->code == cloud::ErrorCode::serverOutOfResources) serverRefusal_ = error->explained();
+  // (A send's refusal stays until a send goes through: so only a send's.)
+  if (error->code == cloud::ErrorCode::serverOutOfResources ||
+      (sending && error->code == cloud::ErrorCode::serverEndedStatement))
+    serverRefusal_ = error->explained();
   return false;
 }
 

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -351,7 +353,40 @@ bool QuendrixDocumentSync::isRelativePathFree(const std::string& path, const UUI
   } catch (const std::exception&) {
     return true;
   }
-  return !row || row->docID == id;
+  if (row && row->docID != id) return false;
+  return !nameReadsAsAnother(path, id);
+}
+
+bool QuendrixDocumentSync::nameReadsAsAnother(const std::string& path, const UUID& id) {
+  const Path rel(path);
+  const std::string name = rel.filename().string();
+  const std::string key = QuendrixPathRules::composed(name);
+  const auto ascii = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  const bool plain = ascii(name);
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator((documentsDirectory_ / rel).parent_path(), ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string other = it->path().filename().string();
+    // (Two names of plain ASCII read alike only when they are the same.)
+    if (other == name || (plain && ascii(other)) || QuendrixPathRules::composed(other) != key) continue;
+    const auto tag = QuendrixDocumentTag::read(it->path());
+    if (!tag || *tag != id) return true;
+  }
+  if (plain) return false;
+  // The documents whose files are not here (only in the cloud yet).
+  try {
+    for (const auto& row : store_->allRows()) {
+      if (row.docID == id || row.referencedPath) continue;
+      const Path p(row.relativePath);
+      if (p.parent_path() != rel.parent_path()) continue;
+      const std::string other = p.filename().string();
+      if (other != name && QuendrixPathRules::composed(other) == key) return true;
+    }
+  } catch (const std::exception&) {
+  }
+  return false;
 }
 
 std::string QuendrixDocumentSync::freeRelativePath(const std::string& path, const UUID& id) {

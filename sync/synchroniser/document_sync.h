@@ -228,6 +228,11 @@ class QuendrixDocumentSync : public SyncRecordSource,
     // A newer version was heard of while this one came: it is fetched once
     // this download ended.
     bool fetchAgain = false;
+    // The change tag of the document record the download read its version
+    // with, and whether that version was refused for the bound of what
+    // comes down unasked (no lie of its peer's).
+    std::optional<std::string> readTag;
+    bool overUnaskedBound = false;
     cloud::OperationHandle operation;
     bool isCancelled() {
       std::lock_guard lock(mu);
@@ -401,6 +406,10 @@ class QuendrixDocumentSync : public SyncRecordSource,
   bool localFileExists(const Row& row);
   Path trashLocalFile(const Row& row);
   bool isRelativePathFree(const std::string& path, const UUID& id);
+  // Whether another document's file or row in the folder of `path` has a
+  // name that reads as its name (the same once composed) but is written
+  // otherwise: a name another device sent that way is taken.
+  bool nameReadsAsAnother(const std::string& path, const UUID& id);
   std::string freeRelativePath(const std::string& path, const UUID& id);
   void setUploadFraction(std::optional<double> fraction, const UUID& id);
   // Caller holds stateLock.
@@ -509,6 +518,17 @@ class QuendrixDocumentSync : public SyncRecordSource,
                    std::shared_ptr<std::promise<Path>> promise);
   Path performDownload(const UUID& id, const std::shared_ptr<DownloadControl>& control);
   void finishDownload(const UUID& id, const UUID& token);  // caller holds stateLock
+  // A version refused for what it is (its bytes past the size its record
+  // declares, missing or unlike their hash, or not of its name's kind) is
+  // kept in the store's meta data ("refusedVersions": the document's id and
+  // the change tag of its record), so that no start, and no download the
+  // synchroniser begins by itself, fetches it again before another version
+  // of the document is heard; a download asked for (the document opened)
+  // still tries. Any thread.
+  void noteRefusedVersion(const UUID& id, const std::optional<std::string>& changeTag);
+  // Whether the version of the document heard last is the one refused
+  // (said in the log); a refusal of an older version is forgotten here.
+  bool refusedVersionStands(const UUID& id);
   void downloadCancelled(const UUID& id);
   void fetchWaitingRemoteChange(const UUID& id);
   // Downloads that failed (a full disk, a lost connection) are tried again:
@@ -567,6 +587,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   std::optional<double> uploadFraction(const UUID& id);
 
   std::mutex stateLock;
+  std::mutex refusalsLock_;  // the refused versions' list, read and written whole
 
  private:
   explicit QuendrixDocumentSync(Options& options);

@@ -1,8 +1,12 @@
 #include "sync/synchroniser/path_rules.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -55,6 +59,45 @@ std::string QuendrixPathRules::withoutControls(std::string_view text) {
       }
     }
   }
+  return out;
+}
+
+std::string QuendrixPathRules::withControlsShown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = pathRulesControlAt(text, i);
+    if (!n) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned code = n == 1   ? b(0)
+                          : n == 2 ? ((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu)
+                                   : ((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "<U+%04X>", code);
+    out += shown;
+    i += n;
+  }
+  return out;
+}
+
+std::string QuendrixPathRules::composed(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(text);
+  const icu::UnicodeString wide =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string back;
+  wide.toUTF8String(back);
+  if (back != text) return std::string(text);  // not valid UTF-8
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  const icu::UnicodeString done = nfc->normalize(wide, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  done.toUTF8String(out);
   return out;
 }
 

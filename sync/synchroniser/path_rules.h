@@ -34,6 +34,13 @@ struct QuendrixPathRules {
   // Text without its control characters and bidirectional controls (names
   // and device names from elsewhere, before they are shown or used).
   static std::string withoutControls(std::string_view text);
+  // Text with each of those controls written out as "<U+XXXX>", for a log
+  // line that says what was taken out.
+  static std::string withControlsShown(std::string_view text);
+  // The text in Unicode normalisation form C, so that a name written in
+  // another form (decomposed accents, a Kelvin sign) compares equal to the
+  // name it reads as; text that is no valid UTF-8 comes back as it is.
+  static std::string composed(std::string_view text);
 
   // The uniform type of a file by its extension, lower-cased; "" when unknown.
   static std::string defaultContentType(const std::filesystem::path& file);

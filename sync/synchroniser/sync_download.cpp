@@ -164,18 +164,8 @@ bool syncDownloadPassingFailure(const std::exception& e) {
     return known->kind() == QuendrixDocumentSyncError::Kind::syncUnavailable;
   const auto* cloudFailure = dynamic_cast<const QuendrixCloudFailure*>(&e);
   if (!cloudFailure) return false;
-  switch (cloudFailure->error().code) {
-    case cloud::ErrorCode::networkUnavailable:
-    case cloud::ErrorCode::networkFailure:
-    case cloud::ErrorCode::serviceUnavailable:
-    case cloud::ErrorCode::requestRateLimited:
-    case cloud::ErrorCode::zoneBusy:
-    case cloud::ErrorCode::serverOutOfResources:
-    case cloud::ErrorCode::operationCancelled:
-      return true;
-    default:
-      return false;
-  }
+  const auto code = cloudFailure->error().code;
+  return cloud::isTransient(code) || code == cloud::ErrorCode::operationCancelled;
 }
 
 // The byte size a document record declares, as it wrote it ("none" when it
@@ -231,8 +221,46 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::download(const UUID& id) {
 }
 
 void QuendrixDocumentSync::downloadInBackground(const UUID& id) {
+  if (refusedVersionStands(id)) return;
   std::lock_guard lock(stateLock);
   downloadTask(id, true);
+}
+
+namespace {
+constexpr const char* kRefusedVersions = "refusedVersions";
+}  // namespace
+
+void QuendrixDocumentSync::noteRefusedVersion(const UUID& id, const std::optional<std::string>& changeTag) {
+  std::lock_guard lock(refusalsLock_);
+  auto list = readMetaList(kRefusedVersions);
+  const std::string prefix = id.uuidString() + " ";
+  const auto before = list.size();
+  std::erase_if(list, [&](const std::string& e) { return e.starts_with(prefix); });
+  if (changeTag && !changeTag->empty()) list.push_back(prefix + *changeTag);
+  else if (list.size() == before) return;
+  writeMetaList(list, kRefusedVersions);
+}
+
+bool QuendrixDocumentSync::refusedVersionStands(const UUID& id) {
+  std::lock_guard lock(refusalsLock_);
+  auto list = readMetaList(kRefusedVersions);
+  const std::string prefix = id.uuidString() + " ";
+  const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& e) { return e.starts_with(prefix); });
+  if (it == list.end()) return false;
+  const std::string refused = it->substr(prefix.size());
+  std::optional<cloud::Record> known;
+  try {
+    known = store_->lastKnownRecord(recordIDs({id})[0]);
+  } catch (const std::exception&) {
+  }
+  if (known && known->recordChangeTag == refused) {
+    logLine("the version of " + id.uuidString() + " refused before (record " + refused +
+            ") is not fetched again; another version of it will be");
+    return true;
+  }
+  list.erase(it);
+  writeMetaList(list, kRefusedVersions);
+  return false;
 }
 
 struct QuendrixDocumentSync::DownloadRunner {
@@ -335,6 +363,7 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
       std::lock_guard c(control->mu);
       again = control->fetchAgain;
     }
+    noteRefusedVersion(id, std::nullopt);
     promise->set_value(std::move(url));
     // Its request joined this download, which had read the server before:
     // a task of its own now.
@@ -353,19 +382,28 @@ void QuendrixDocumentSync::runDownload(const UUID& id, const UUID& token, std::s
     }
     promise->set_exception(std::current_exception());
   } catch (const std::exception& e) {
-    bool report, again;
+    bool report, again, overUnaskedBound;
     std::int64_t needed;
+    std::optional<std::string> readTag;
     {
       std::lock_guard c(control->mu);
       report = control->reportFailure;
       needed = control->neededBytes;
       again = control->fetchAgain;
+      readTag = control->readTag;
+      overUnaskedBound = control->overUnaskedBound;
     }
     // What the cloud holds answers the same next time (the bytes are gone or
     // do not match their hash): only a new record brings another try — and
     // one heard while this version was read brings it at once.
     const auto* known = dynamic_cast<const QuendrixDocumentSyncError*>(&e);
     const bool lasting = !again && known && known->kind() != QuendrixDocumentSyncError::Kind::syncUnavailable;
+    // Refused for what the version is: remembered past this run.
+    using Refusal = QuendrixDocumentSyncError::Kind;
+    if (lasting && !overUnaskedBound &&
+        (known->kind() == Refusal::bytesNotFound || known->kind() == Refusal::hashMismatch ||
+         known->kind() == Refusal::sizeRefused || known->kind() == Refusal::contentNotOfItsKind))
+      noteRefusedVersion(id, readTag);
     const bool lackedSpace = syncDownloadLackedSpace(e);
     {
       std::lock_guard lock(stateLock);
@@ -767,6 +805,8 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     if (unasked && *box->declaredSize > *unasked) {
       box->refusal = "its record declares " + std::to_string(*box->declaredSize) + " bytes, over the " +
                      std::to_string(*unasked) + " that come down unasked";
+      std::lock_guard c(control->mu);
+      control->overUnaskedBound = true;
       return -1;
     }
     return *box->declaredSize;
@@ -822,6 +862,10 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
     else if (box->copyError)
       error = std::make_exception_ptr(
           FileOpError(*box->copyError, "copy of the fetched bytes failed: " + box->copyError->message()));
+  }
+  {
+    std::lock_guard c(control->mu);
+    control->readTag = changeTag;
   }
   auto dropCopy = [&file] {
     if (!file) return;

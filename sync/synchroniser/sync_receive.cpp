@@ -149,8 +149,9 @@ std::string QuendrixDocumentSync::receivedRelativePath(const QDDocumentRecord& r
   std::string path = QuendrixPathRules::sanitizedRelativePath(record.relativePath, record.name);
   if (!record.relativePath.empty() && path != record.relativePath) {
     // What was sent is shown without its controls and cut: the log is one line.
-    logLine("\u00AB" + record.name + "\u00BB from " + record.deviceName + ": the path it was sent under, \u00AB" +
-            cutText(QuendrixPathRules::withoutControls(record.relativePath), 512) +
+    logLine("\u00AB" + cutText(record.name, 255) + "\u00BB from " + record.deviceName +
+            ": the path it was sent under, \u00AB" +
+            cutText(QuendrixPathRules::withControlsShown(record.relativePath), 512) +
             "\u00BB, is not one to write here \u2014 taken as " + path);
   }
   return path;
@@ -331,7 +332,7 @@ void QuendrixDocumentSync::insertRemoteDocument(const QDDocumentRecord& record) 
     } catch (const std::exception&) {
     }
     const Path place = documentsDirectory_ / P;
-    if (holder) {
+    if (holder || nameReadsAsAnother(P, record.id)) {
       taken = true;
     } else if (syncReceiveExists(place)) {
       std::error_code ec;
@@ -369,6 +370,8 @@ void QuendrixDocumentSync::insertRemoteDocument(const QDDocumentRecord& record) 
     if (taken) {
       row.relativePath = freeRelativePath(P, row.docID);
       row.name = QuendrixPathRules::stem(row.relativePath);
+      logLine("\u00AB" + cutText(record.name, 255) + "\u00BB from " + record.deviceName + ": " + P +
+              " is another document's name here \u2014 taken as " + row.relativePath);
     }
   }
   try {
@@ -435,7 +438,8 @@ void QuendrixDocumentSync::applyRemoteName(Row& row, const QDDocumentRecord& rec
   } catch (const std::exception&) {
   }
   const bool freeInStore = !holder || holder->docID == row.docID;
-  const bool refused = syncReceiveExists(N) ? !(freeInStore && isSameFile(O, N)) : !freeInStore;
+  const bool refused = syncReceiveExists(N) ? !(freeInStore && isSameFile(O, N))
+                                            : !freeInStore || nameReadsAsAnother(R, row.docID);
   if (refused) {
     logLine("\u00AB" + row.name + "\u00BB: rename to " + R + " from " + record.deviceName +
             " not applied (the name is taken here) \u2014 kept as " + row.relativePath);

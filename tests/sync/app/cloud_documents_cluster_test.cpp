@@ -117,7 +117,7 @@ TEST(SyncAppCloudDocumentsOnCluster, RowsHeldDeletionsQuotaAndRemoveFromCloud) {
     cloudDocsClusterAction(*menu, "Remove from Cloud…")->trigger();
     EXPECT_EQ(answer.shown, 1);
   }
-  EXPECT_FALSE(window.row(bigID));
+  EXPECT_TRUE(until([&] { return !window.row(bigID); }));
   EXPECT_TRUE(fs::exists(big));
   ASSERT_TRUE(until([&] { return cloudDocsClusterCount(*cluster, role) == "6"; }));
 

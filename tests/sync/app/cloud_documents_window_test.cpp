@@ -20,6 +20,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <thread>
+#include <future>
+#include <chrono>
 
 #include "platform/qt/user_defaults.h"
 #include "sync/app/cloud_documents_window.h"
@@ -332,6 +335,7 @@ TEST(SyncAppCloudDocumentsWindow, RowsErrorLineContextMenuAndRemoveFromCloud) {
     syncapp::BoxAnswer answer("Remove");
     cloudDocsMenuAction(*menu, "Remove from Cloud…")->trigger();
   }
+  EXPECT_TRUE(syncapp::pumpUntil([&] { return window.rows().empty(); }, 10));
   EXPECT_FALSE(synchroniser.isEnrolled(id));
   EXPECT_TRUE(fs::exists(file));
   EXPECT_TRUE(window.rows().empty());
@@ -348,6 +352,54 @@ TEST(SyncAppCloudDocumentsWindow, RowsErrorLineContextMenuAndRemoveFromCloud) {
   VXMQuendrixSync::folderRevealer() = savedRevealer;
 }
 
+// Remove from Cloud while the synchroniser's queue is busy: the call
+// returns at once, the row says "Removing…" (and offers no second removal)
+// while the main thread goes on, and the row goes once the removal is done.
+TEST(SyncAppCloudDocumentsWindow, RemoveFromCloudLeavesTheWindowAnsweringWhileTheQueueIsBusy) {
+  syncapp::Rig rig;
+  auto& synchroniser = *rig.sync().sync();
+  const fs::path file = rig.folder() / "Plan.pdf";
+  syncapp::writeFile(file, docwin::one_page_pdf());
+  const vsync::UUID id = synchroniser.enrol(file);
+  rig.sync().refresh();
+  VXMCloudDocumentsWindow& window = VXMCloudDocumentsWindow::shared();
+  window.show();
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return window.row(id) != nullptr; }, 10));
+
+  // The queue held by a long task, let go by the test, or after 3 s at the latest.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto busy = synchroniser.onWork([released] { released.wait(); });
+  std::promise<void> checked;
+  std::thread releaser([&release, done = checked.get_future()] {
+    done.wait_for(std::chrono::seconds(3));
+    release.set_value();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  rig.sync().removeFromCloud(id);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(took, 1.0) << "the main thread waited for the synchroniser's queue";
+  EXPECT_TRUE(syncapp::pumpUntil([&] {
+    VXMCloudDocumentRow* row = window.row(id);
+    return row && row->facts().statusWords == "Removing…" &&
+           row->findChild<QLabel*>("detail")->text().contains(QStringLiteral("Removing…"));
+  }, 2));
+  if (VXMCloudDocumentRow* row = window.row(id)) {
+    std::unique_ptr<QMenu> menu(row->makeMenu(&window));
+    EXPECT_FALSE(cloudDocsMenuAction(*menu, "Remove from Cloud…"));
+  }
+  checked.set_value();
+  releaser.join();
+  busy.get();
+
+  EXPECT_TRUE(syncapp::pumpUntil([&] { return window.rows().empty(); }, 10));
+  EXPECT_TRUE(rig.sync().removing().empty());
+  EXPECT_FALSE(synchroniser.isEnrolled(id));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_FALSE(rig.sync().generalError());
+  window.hide();
+}
+
 TEST(SyncAppCloudDocumentsWindow, BannersInOrderAndWhatTheirButtonsClear) {
   syncapp::Rig rig;
   VXMCloudDocumentsWindow& window = VXMCloudDocumentsWindow::shared();
@@ -356,10 +408,11 @@ TEST(SyncAppCloudDocumentsWindow, BannersInOrderAndWhatTheirButtonsClear) {
   EXPECT_TRUE(banners->shown().empty());
   EXPECT_FALSE(banners->isVisible());
 
+  rig.sync().removeFromCloud(vsync::UUID::random());  // unknown here: the general error
+  ASSERT_TRUE(syncapp::pumpUntil([&] { return rig.sync().generalError().has_value(); }, 10));
   rig.sync().handleChange(Change::remoteDeletionsHeld(
       {vsync::UUID::random(), vsync::UUID::random(), vsync::UUID::random(), vsync::UUID::random(),
        vsync::UUID::random(), vsync::UUID::random()}));
-  rig.sync().removeFromCloud(vsync::UUID::random());  // unknown here: the general error
   rig.sync().handleEvent(Event::quotaExceeded());
   EXPECT_EQ(banners->shown(), (std::vector<std::string>{"storage", "held", "error"}));
   const QString text = banners->text();

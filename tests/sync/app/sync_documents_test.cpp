@@ -858,6 +858,7 @@ TEST(SyncAppRemoveFromCloud, AFailureIsPublishedAndLeavesTheErrorsAlone) {
   rig.sync().handleChange(vsync::QuendrixDocumentChange::uploadFailed(id, "earlier"));
   LogMark log;
   rig.sync().removeFromCloud(id);
+  ASSERT_TRUE(pumpUntil([&] { return rig.sync().generalError().has_value(); }, 10));
   const std::string text = rig.sync().generalError().value_or("");
   EXPECT_EQ(text.rfind("The document could not be removed from the Cloud: ", 0), 0u) << text;
   EXPECT_EQ(rig.sync().errors().at(id), "earlier");

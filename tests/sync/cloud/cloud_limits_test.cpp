@@ -234,6 +234,95 @@ TEST(CloudAccountLimits, ASaveWaitsAFewSecondsForTheLockOfAStoppedSession) {
   EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + alice.role + "'"), "2");
 }
 
+// A statement the server ends (its statement time-out, an administrator's
+// cancel) and a session it ends (terminated, idle in a transaction past its
+// time-out) are passing conditions: each save or fetch fails with a code
+// the engine tries again, nothing half stored, and the same client goes on
+// once the cause is gone.
+TEST(CloudAccountLimits, StatementsAndSessionsTheServerEndsAreTriedAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  std::ofstream(tmp.path() / "asset.bin", std::ios::binary) << std::string(3 << 20, 'a');
+  enum class How { statementTimeout, cancelled, terminated, idleInTransaction };
+  const struct {
+    const char* what;
+    How how;
+    std::vector<std::string> limits;
+    cloud::ErrorCode code;
+  } cases[] = {
+      {"the statement time-out", How::statementTimeout, {"--statement-timeout", "1"},
+       cloud::ErrorCode::serverEndedStatement},
+      {"pg_cancel_backend", How::cancelled, {}, cloud::ErrorCode::serverEndedStatement},
+      {"pg_terminate_backend", How::terminated, {}, cloud::ErrorCode::networkFailure},
+      {"the idle-in-transaction time-out", How::idleInTransaction, {"--idle-timeout", "1"},
+       cloud::ErrorCode::networkFailure},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string role = cluster->freshRole("limits_ended");
+    const std::string password = cluster->addAccount(role, 100000000, c.limits);
+    ASSERT_FALSE(password.empty());
+    cloud::CloudClient client(cluster->settingsFor(role), password);
+    ASSERT_FALSE(cloudtest::saveZone(client, "Docs"));
+    auto withAsset = cloudtest::record("Docs", "with-asset");
+    withAsset.set("content", cloud::Asset{tmp.path() / "asset.bin", 0, ""});
+    auto plain = cloudtest::record("Docs", "plain");
+    plain.set("title", std::string("waits for the account's lock"));
+
+    std::optional<cloud::CloudError> ended;
+    if (c.how == How::idleInTransaction) {
+      // The fetch's snapshot left idle between the record and its chunks.
+      ASSERT_TRUE(cloudtest::save(client, withAsset).saved);
+      std::promise<void> p;
+      cloud::FetchRecordsCallbacks cb;
+      cb.assetByteBound = [](const cloud::RecordID&, const std::string&) -> std::optional<std::int64_t> {
+        std::this_thread::sleep_for(3s);
+        return std::nullopt;
+      };
+      cb.done = [&](std::optional<cloud::CloudError> e) {
+        ended = e;
+        p.set_value();
+      };
+      client.fetchRecords({withAsset.recordID()}, std::nullopt, cb);
+      p.get_future().get();
+    } else {
+      // A save waits for the lock another session of the account holds.
+      test::CloudCluster::Session holder(*cluster, role, password);
+      holder.exec("BEGIN");
+      holder.exec("SELECT cloud.lock_account()");
+      ASSERT_EQ(holder.error(), "");
+      auto saving = std::async(std::launch::async, [&] { return cloudtest::save(client, plain); });
+      if (c.how != How::statementTimeout) {
+        const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + role +
+                                    "' AND application_name = 'vxm-sync' AND wait_event_type = 'Lock'";
+        ASSERT_TRUE(limitsUntil(*cluster, waiting, "1"));
+        const char* call = c.how == How::cancelled ? "pg_cancel_backend" : "pg_terminate_backend";
+        cluster->adminSQL(std::string("SELECT ") + call + "(pid) FROM pg_stat_activity WHERE usename = '" + role +
+                          "' AND application_name = 'vxm-sync'");
+      }
+      const auto out = saving.get();
+      EXPECT_FALSE(out.saved);
+      if (out.itemError) ended = out.itemError;
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->code, c.code) << ended->explained();
+    EXPECT_TRUE(cloud::isTransient(ended->code)) << ended->explained();
+    if (c.code == cloud::ErrorCode::serverEndedStatement)
+      EXPECT_NE(ended->explained().find("canceling statement"), std::string::npos) << ended->explained();
+    EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + role +
+                                "' AND record_name = 'plain'"),
+              "0");
+
+    // The cause gone, the same client saves and fetches.
+    const auto again = cloudtest::save(client, plain);
+    EXPECT_TRUE(again.saved) << (again.itemError ? again.itemError->explained() : "");
+    if (c.how == How::idleInTransaction) {
+      const auto fetched = cloudtest::fetch(client, withAsset.recordID());
+      EXPECT_TRUE(fetched.record) << (fetched.done ? fetched.done->explained() : "");
+    }
+  }
+}
+
 TEST(CloudSetupScript, AHeldLockDelaysTheSchemaRunWithoutStallingAnotherAccount) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   const std::string b = cluster->freshRole("setup_holder");

@@ -638,6 +638,87 @@ TEST(SynchroniserRoadDown, AVersionRefusedWhileANewerOneWasHeardLeavesTheNewerTo
   })) << stateOf("B", *two.b, id);
 }
 
+// A version refused for what it is (its bytes past its declared size, its
+// content missing, its hash unlike its bytes) is not fetched again by the
+// next start, not even to its first chunk; a later honest version of the
+// same document comes down all the same.
+TEST(SynchroniserRoadDown, ARefusedVersionIsNotFetchedAgainAtTheNextStart) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_refused_restart");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  enum class Lie { pastSize, noContent, wrongHash };
+  const struct {
+    const char* name;
+    Lie lie;
+  } cases[] = {{"Past", Lie::pastSize}, {"Missing", Lie::noContent}, {"Hash", Lie::wrongHash}};
+  std::map<std::string, UUID> ids;
+  for (const auto& c : cases) ids[c.name] = two.enrolOnA(std::string(c.name) + ".pdf", synctest::pdfBytes(c.name));
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& [name, id] : ids)
+      if (!downHas(*two.b, name + ".pdf", synctest::pdfBytes(name))) return false;
+    return TwoComputers::settled(*two.b);
+  }));
+  two.a->sync->stop();
+  int written = 0;
+  // A version written straight to the server as a peer would, lying or not.
+  const auto write = [&](const UUID& id, const std::string& bytes, std::optional<Lie> lie) {
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(id), QuendrixDocsSchema::zoneID("pdf")};
+    const cloud::RecordID bytesID{QuendrixDocsSchema::bytesRecordName(id), QuendrixDocsSchema::bytesZoneID("pdf")};
+    const auto file = two.tmp.path() / ("version " + std::to_string(++written) + ".pdf");
+    synctest::writeFile(file, bytes);
+    const std::string hash = lie == Lie::wrongHash ? std::string(64, '0') : vsync::QuendrixFileHash::sha256Hex(file);
+    auto content = cloudtest::fetch(*two.account.client, bytesID, std::vector<std::string>{}).record;
+    auto doc = cloudtest::fetch(*two.account.client, docID).record;
+    ASSERT_TRUE(content && doc);
+    if (lie == Lie::noContent) content->remove("content");
+    else content->set("content", cloud::Asset{file, 0, ""});
+    content->set("contentHash", hash);
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *content).saved);
+    doc->set("contentHash", hash);
+    doc->set("byteSize", lie == Lie::pastSize ? std::int64_t{100} : static_cast<std::int64_t>(bytes.size()));
+    doc->set("deviceName", std::string("Liar"));
+    ASSERT_TRUE(cloudtest::save(*two.account.client, *doc).saved);
+  };
+  for (const auto& c : cases) write(ids[c.name], synctest::pdfBytes(std::string("the lie of ") + c.name, 3 << 20), c.lie);
+  const auto refused = [&](synctest::Device& d) {
+    for (const auto& [name, id] : ids) {
+      bool failed = false;
+      for (const auto& change : d.changes()) failed |= change.kind == Kind::downloadFailed && change.docID == id;
+      if (!failed || d.sync->isDownloading(id)) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(two.until([&] { return refused(*two.b); })) << stateOf("B", *two.b, ids["Past"]);
+  EXPECT_GE(two.b->sync->versionFetchCount(), 3);
+
+  // B starts again: it hears the same versions and fetches none of them.
+  two.b.reset();
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B",
+                                             synctest::cloudFor(*cluster, two.account.role, two.account.password));
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto saidEach = [&] {
+    for (const auto& [name, id] : ids)
+      if (!two.b->loggedStart("the version of " + id.uuidString() + " refused before")) return false;
+    return true;
+  };
+  EXPECT_TRUE(two.until(saidEach)) << stateOf("B", *two.b, ids["Past"]);
+  synctest::turns(20);
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(two.b->sync->versionFetchCount(), 0);
+  for (const auto& [name, id] : ids) EXPECT_TRUE(downHas(*two.b, name + ".pdf", synctest::pdfBytes(name))) << name;
+
+  // Honest versions of the same documents come down.
+  for (const auto& c : cases) write(ids[c.name], synctest::pdfBytes(std::string("honest ") + c.name), std::nullopt);
+  EXPECT_TRUE(two.until([&] {
+    for (const auto& c : cases)
+      if (!downHas(*two.b, std::string(c.name) + ".pdf", synctest::pdfBytes(std::string("honest ") + c.name)))
+        return false;
+    return true;
+  })) << stateOf("B", *two.b, ids["Past"]);
+  EXPECT_FALSE(two.b->sync->readMetaList("refusedVersions").size() > 0) << "the refusals outlived their versions";
+}
+
 // A download the synchroniser starts by itself for a new document reads the
 // size the record declares then: grown past autoDownloadThreshold since the
 // row was made, it fetches nothing and says why; asked for, it comes.
@@ -1177,6 +1258,82 @@ TEST(SynchroniserRoadDown, APeersPathsThatLeadOutStayInsideTheFolder) {
     EXPECT_FALSE(std::filesystem::exists(two.tmp.path() / outside)) << outside;
 }
 
+// A peer names documents as no user would: ten thousand characters, control
+// characters, and the name of another document written in another Unicode
+// normalisation (it reads the same). A computer that holds the documents
+// and one that meets them first each give them a name of their own inside
+// the folder, never one that reads as another's, and say so in their logs.
+TEST(SynchroniserRoadDown, APeersHostileNamesLandUnderSafeNamesOfTheirOwn) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  TwoComputers two(*cluster, "down_hostile_names");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const std::string cafe = "Caf\u00E9.pdf";        // as A's user wrote it
+  const std::string twin = "Cafe\u0301.pdf";       // the same name, decomposed
+  const std::string longName(10000, 'L');
+  const struct {
+    std::string name, sentName, sentPath, taken;
+  } cases[] = {
+      {"Long", longName, longName + ".pdf", std::string(251, 'L') + ".pdf"},
+      {"Ctrl", "Re\x01po\x1b\x7frt\xC2\x85", "Re\x01po\x1b\x7frt\xC2\x85.pdf", "Report.pdf"},
+      {"Twin", "Cafe\u0301", twin, "Cafe\u0301 2.pdf"},
+  };
+  const UUID cafeID = two.enrolOnA(cafe, synctest::pdfBytes("the first café"));
+  std::vector<UUID> ids;
+  for (const auto& c : cases) ids.push_back(two.enrolOnA(c.name + ".pdf", synctest::pdfBytes(c.name)));
+  ASSERT_TRUE(two.until([&] {
+    for (const auto& c : cases)
+      if (!downHas(*two.b, c.name + ".pdf", synctest::pdfBytes(c.name))) return false;
+    return downHas(*two.b, cafe, synctest::pdfBytes("the first café")) && TwoComputers::settled(*two.b);
+  }));
+  two.a.reset();
+  cloud::CloudClient peer(cluster->settingsFor(two.account.role), two.account.password);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const cloud::RecordID docID{QuendrixDocsSchema::recordName(ids[i]), QuendrixDocsSchema::zoneID("pdf")};
+    auto record = cloudtest::fetch(peer, docID).record;
+    ASSERT_TRUE(record);
+    record->set("name", cases[i].sentName);
+    record->set("relativePath", cases[i].sentPath);
+    ASSERT_TRUE(cloudtest::save(peer, *record).saved) << cases[i].name;
+  }
+  synctest::Device c(two.tmp.path() / "C", synctest::cloudFor(*cluster, two.account.role, two.account.password));
+  ASSERT_EQ(c.sync->start().kind, vsync::SyncActivity::Kind::idle);
+
+  for (auto* d : {two.b.get(), &c}) {
+    const bool first = d == &c;
+    SCOPED_TRACE(first ? "met first" : "held");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto& k = cases[i];
+      SCOPED_TRACE(k.name);
+      const bool landed = synctest::pump([&] {
+        for (auto* e : {two.b.get(), &c})
+          if (!e->sync->engine().isFetchRequestRunning()) e->sync->engine().requestFetch();
+        // The twin on the computer that held it keeps its name (taken here).
+        return downHas(*d, k.name == "Twin" && !first ? k.name + ".pdf" : k.taken, synctest::pdfBytes(k.name));
+      });
+      EXPECT_TRUE(landed) << stateOf("device", *d, ids[i]);
+      for (const auto& e : downEntries(d->docs())) EXPECT_LE(std::filesystem::path(e).filename().string().size(), 255u);
+    }
+    EXPECT_TRUE(downHas(*d, cafe, synctest::pdfBytes("the first café")));
+    EXPECT_FALSE(std::filesystem::exists(d->docs() / twin)) << "a name that reads as another's";
+    EXPECT_TRUE(d->logged("\u00ABReport\u00BB from Test PC: the path it was sent under, "
+                          "\u00ABRe<U+0001>po<U+001B><U+007F>rt<U+0085>.pdf\u00BB, is not one to write here \u2014 "
+                          "taken as Report.pdf"));
+    EXPECT_TRUE(d->loggedStart("\u00AB" + std::string(255, 'L') + "\u00BB from Test PC: the path it was sent under"));
+    const std::string said = first ? "taken as " + cases[2].taken : "not applied (the name is taken here)";
+    bool told = false;
+    for (const auto& l : d->lines()) told |= l.find(twin) != std::string::npos && l.find(said) != std::string::npos;
+    EXPECT_TRUE(told) << stateOf("device", *d, ids[2]);
+  }
+  (void)cafeID;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(two.tmp.path(), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string rel = it->path().lexically_relative(two.tmp.path()).string();
+    EXPECT_TRUE(rel.starts_with("A") || rel.starts_with("B") || rel.starts_with("C") || rel.starts_with("xdg")) << rel;
+  }
+}
+
 // A's file moves on while a version of it waits to go up; a send refused on
 // the server's change tag then meets that version, which A sent itself: A
 // takes no download of its own bytes and sends the file as it is now.
@@ -1583,8 +1740,23 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
     ASSERT_EQ(error, "") << text;
   };
   const std::string zeros(64, '0');
+  // The table of chunks held by the administrator, past the account's
+  // statement time-out (made 1 s) but within its lock time-out.
+  auto chunksHeld = std::make_shared<std::unique_ptr<test::CloudCluster::Session>>();
   const Fault faults[] = {
       {"disk full", false, false, "No space left on device", {}, {}},
+      {"statement time-out", false, false, "ended the request before it finished",
+       [&, chunksHeld](test::CloudCluster& c, const std::string&, const std::string& role) {
+         sql(c, "ALTER ROLE " + role + " SET statement_timeout = '1s'");
+         *chunksHeld = std::make_unique<test::CloudCluster::Session>(c, "vxm_admin", "");
+         (*chunksHeld)->exec("BEGIN");
+         (*chunksHeld)->exec("LOCK TABLE cloud.asset_chunks IN ACCESS EXCLUSIVE MODE");
+         ASSERT_EQ((*chunksHeld)->error(), "");
+       },
+       [&, chunksHeld](test::CloudCluster& c, const std::string&, const std::string& role) {
+         chunksHeld->reset();
+         sql(c, "ALTER ROLE " + role + " SET statement_timeout = '60s'");
+       }},
       {"not of its kind", true, false, "is not of the kind its name says", {}, {}},
       {"bytes cut", true, false, "does not match its hash",
        [&](test::CloudCluster& c, const std::string& n, const std::string& role) {

@@ -209,6 +209,69 @@ TEST(SynchroniserRoadUp, ASaveMetWithTheLockOfAStoppedSessionWaitsAndGoesOnceItE
   EXPECT_TRUE(server.record(server.docID(id)));
 }
 
+// A save the server's statement time-out ends (it waited for the lock of a
+// session that holds it, longer than the account's statement time-out) is
+// no failure of the document: it stays pending, is told as waiting with
+// why, and goes up once the lock is free.
+TEST(SynchroniserRoadUp, ASaveEndedByTheStatementTimeOutWaitsAndGoesLater) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server;
+  server.account.role = cluster->freshRole("road_ended");
+  server.account.password = cluster->addAccount(server.account.role, 1LL << 32, {"--statement-timeout", "1"});
+  ASSERT_FALSE(server.account.password.empty());
+  server.account.client =
+      std::make_unique<cloud::CloudClient>(cluster->settingsFor(server.account.role), server.account.password);
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  auto holder = std::make_unique<test::CloudCluster::Session>(*cluster, server.account.role, server.account.password);
+  ASSERT_TRUE(holder->ok()) << holder->error();
+  holder->exec("BEGIN");
+  holder->exec("SELECT cloud.lock_account()");
+  ASSERT_EQ(holder->error(), "");
+
+  const auto file = d.docs() / "Report.pdf";
+  const std::string bytes = synctest::pdfBytes("saved while the server ends statements", 1500000);
+  synctest::writeFile(file, bytes);
+  const UUID id = d.sync->enrol(file);
+  auto waiting = [&] {
+    for (const auto& c : d.changes())
+      if (c.kind == vsync::QuendrixDocumentChange::Kind::uploadWaiting && c.docID == id &&
+          c.message.find("ended the request before it finished") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(synctest::pump(waiting)) << [&] {
+    std::string all;
+    for (auto& l : d.lines()) all += l + "\n";
+    return all;
+  }();
+  // The status says so too, as the server's refusal for now.
+  const auto lastActivity = [&] {
+    vsync::SyncActivity last;
+    for (const auto& c : d.changes())
+      if (c.kind == vsync::QuendrixDocumentChange::Kind::activity) last = c.activity;
+    return last;
+  };
+  EXPECT_TRUE(synctest::pump([&] {
+    const auto a = lastActivity();
+    return a.kind == vsync::SyncActivity::Kind::failed && a.problem == vsync::SyncActivity::Problem::serverRefused &&
+           a.message.find("ended the request before it finished") != std::string::npos;
+  }));
+  synctest::turns(10);
+  EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::uploadFailed), 0);
+  EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
+  EXPECT_FALSE(d.loggedStart("save failed"));
+
+  holder.reset();
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }, 5));
+  EXPECT_TRUE(synctest::pump([&] { return lastActivity().kind == vsync::SyncActivity::Kind::idle; }));
+  const auto content = server.record(server.bytesID(id));
+  ASSERT_TRUE(content);
+  EXPECT_EQ(synctest::readFile(std::get<cloud::Asset>(*content->get("content")).fileURL), bytes);
+  EXPECT_TRUE(server.record(server.docID(id)));
+}
+
 // The program itself, run again as the device whose process dies: it sends
 // the content of the folder's one PDF and, told to, dies by SIGKILL once the
 // content record is saved and before the metadata record goes.

@@ -242,6 +242,40 @@ TEST(SynchroniserPathRules, CutsAreMeasuredOnBytesValidOrNot) {
   for (const auto& c : cases) EXPECT_EQ(vsync::cutText(c.text, c.limit), c.want) << ::testing::PrintToString(c.text);
 }
 
+// Names that read alike compare equal once composed; a log shows the
+// controls a name had; and a path whose name reads as another document's
+// (a row only in the cloud, a file in the folder) is not free.
+TEST(SynchroniserPathRules, NamesThatReadAsAnotherAreTaken) {
+  using vsync::QuendrixPathRules;
+  const struct {
+    std::string text, composed;
+  } forms[] = {
+      {"Cafe\u0301", "Caf\u00E9"},  {"Caf\u00E9", "Caf\u00E9"},        {"\u212Aey", "Key"},
+      {"plain", "plain"},           {"\xFF\xFE bad", "\xFF\xFE bad"},  {"", ""},
+  };
+  for (const auto& f : forms)
+    EXPECT_EQ(QuendrixPathRules::composed(f.text), f.composed) << ::testing::PrintToString(f.text);
+  EXPECT_EQ(QuendrixPathRules::withControlsShown("Re\x01po\x1b\x7frt\xC2\x85 \u202Efdp.pdf"),
+            "Re<U+0001>po<U+001B><U+007F>rt<U+0085> <U+202E>fdp.pdf");
+  EXPECT_EQ(QuendrixPathRules::withControlsShown("Caf\u00E9.pdf"), "Caf\u00E9.pdf");
+
+  test::TempFolder tmp;
+  synctest::Device d(tmp.path());
+  Row cafe = valuesRow("Caf\u00E9", "Plans/Caf\u00E9.pdf");
+  cafe.bytesState = vsync::QuendrixDocumentStore::BytesState::cloudOnly;
+  d.sync->store().upsert(cafe);
+  const UUID other = UUID::random();
+  EXPECT_FALSE(d.sync->isRelativePathFree("Plans/Cafe\u0301.pdf", other));
+  EXPECT_TRUE(d.sync->isRelativePathFree("Plans/Cafe\u0301.pdf", cafe.docID));
+  EXPECT_TRUE(d.sync->isRelativePathFree("Cafe\u0301.pdf", other)) << "another folder";
+  EXPECT_EQ(d.sync->freeRelativePath("Plans/Cafe\u0301.pdf", other), "Plans/Cafe\u0301 2.pdf");
+  // A file of the folder, written with a Kelvin sign, reads as a plain name.
+  synctest::writeFile(d.docs() / "\u212Aey.pdf", "x");
+  EXPECT_FALSE(d.sync->isRelativePathFree("Key.pdf", other));
+  vsync::QuendrixDocumentTag::write(other, d.docs() / "\u212Aey.pdf");
+  EXPECT_TRUE(d.sync->isRelativePathFree("Key.pdf", other)) << "its own file";
+}
+
 TEST(SynchroniserPathRules, ReceivedContentMustBeOfTheKindItsNameSays) {
   const struct {
     const char* name;
