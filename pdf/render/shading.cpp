@@ -303,8 +303,8 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
             out[2] = (f0 * 2.0 - f1 * 9.0 + f2 * 18.0 - f3 * 5.0) * (1.0 / 6);
             out[3] = f3;
         };
-        // Where the surface folds over itself, the part of larger v in the
-        // rule's terms (the parameter across the first edge, our u) lies on
+        // Where the surface folds over itself, the part of larger v as PDF
+        // names them (the parameter across the first edge, our u) lies on
         // top, and of larger u (our v) where those are equal: the pieces are
         // painted in that order.
         for (int i = 0; i < n; ++i)
