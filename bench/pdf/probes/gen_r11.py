@@ -449,3 +449,130 @@ save("r11-xr-startxref-past-end-update", upd + sec2 + tr(6, x2 + 9000, b"/Prev %
 fold = [(0, [(0, 0), (0, 190), (30, 190), (30, 100), (63.33, 100), (96.67, 100), (130, 100), (130, 190), (100, 190), (100, 0), (66.67, 0), (33.33, 0)], [0, 1, 1, 0])]
 mesh("r11-sh6-fold-shifted", 6, fold)
 mesh("r11-sh6-fold-shifted-pattern", 6, fold, paint="pat")
+
+# ---------------------------------------------------------------- a second round
+# widgets: password fields, border styles, turned checkboxes, fonts the form lacks, /Q from the form
+for nm, e in (("password", "/FT /Tx /Ff 8192 /V (secret) /DA (/Helv 12 Tf 0 g)"),
+              ("password-comb", "/FT /Tx /Ff 16785408 /MaxLen 6 /V (secret) /DA (/Helv 12 Tf 0 g)"),
+              ("bs-dashed", "/FT /Tx /V (Dashed) /DA (/Helv 12 Tf 0 g) /BS << /W 2 /S /D /D [3 2] >> /MK << /BC [1 0 0] >>"),
+              ("bs-beveled", "/FT /Tx /V (Beveled) /DA (/Helv 12 Tf 0 g) /BS << /W 2 /S /B >> /MK << /BC [1 0 0] /BG [0.8 0.8 1] >>"),
+              ("bs-inset", "/FT /Tx /V (Inset) /DA (/Helv 12 Tf 0 g) /BS << /W 2 /S /I >> /MK << /BC [1 0 0] /BG [0.8 0.8 1] >>"),
+              ("bs-underline", "/FT /Tx /V (Under) /DA (/Helv 12 Tf 0 g) /BS << /W 2 /S /U >> /MK << /BC [1 0 0] >>"),
+              ("border-array", "/FT /Tx /V (Bordered) /DA (/Helv 12 Tf 0 g) /Border [0 0 3] /MK << /BC [0 0 1] >>"),
+              ("border-zero", "/FT /Tx /V (No border) /DA (/Helv 12 Tf 0 g) /Border [0 0 0] /MK << /BC [0 0 1] >>"),
+              ("border-array-choice", "/FT /Ch /Ff 131072 /Opt [(One) (Two)] /V (Two) /DA (/Helv 12 Tf 0 g) /Border [0 0 3] /MK << /BC [0 0 1] >>"),
+              ("border-array-push", "/FT /Btn /Ff 65536 /DA (/Helv 12 Tf 0 g) /Border [0 0 3] /MK << /CA (Press) /BG [0.9 0.9 0.9] /BC [0 0 1] >>"),
+              ("border-zero-push", "/FT /Btn /Ff 65536 /DA (/Helv 12 Tf 0 g) /Border [0 0 0] /MK << /CA (Press) /BG [0.9 0.9 0.9] /BC [0 0 1] >>"),
+              ("border-array-bs-no-w", "/FT /Tx /V (Bordered) /DA (/Helv 12 Tf 0 g) /Border [0 0 3] /BS << /S /S >> /MK << /BC [0 0 1] >>"),
+              ("font-missing", "/FT /Tx /V (Missing font) /DA (/Nope 12 Tf 0 0 1 rg)"),
+              ("da-missing", "/FT /Tx /V (No DA)"),
+              ("da-tf-missing", "/FT /Tx /V (No Tf) /DA (0 0 1 rg)"),
+              ("value-cr", "/FT /Tx /Ff 4096 /V (one\\rtwo\\rthree) /DA (/Helv 10 Tf 0 g)"),
+              ("value-crlf", "/FT /Tx /Ff 4096 /V (one\\r\\ntwo\\r\\nthree) /DA (/Helv 10 Tf 0 g)"),
+              ("value-not-multiline-cr", "/FT /Tx /V (one\\rtwo) /DA (/Helv 10 Tf 0 g)"),
+              ("value-stream", "/FT /Tx /V 7 0 R /DA (/Helv 12 Tf 0 g)"),
+              ("multiselect", "/FT /Ch /Ff 2097152 /Opt [(One) (Two) (Three) (Four)] /V [(Two) (Four)] /I [1 3] /DA (/Helv 10 Tf 0 g)"),
+              ("list-i-only", "/FT /Ch /Opt [(One) (Two) (Three)] /I [2] /DA (/Helv 10 Tf 0 g)"),
+              ("combo-no-v", "/FT /Ch /Ff 131072 /Opt [(One) (Two)] /DA (/Helv 10 Tf 0 g)"),
+              ("cb-mkr90", "/FT /Btn /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 g) /MK << /CA (4) /R 90 /BC [0 0 0] >>"),
+              ("cb-mkr90-ap", "/FT /Btn /V /Yes /AS /Yes /MK << /R 90 >> /AP << /N << /Yes 7 0 R /Off 8 0 R >> >>"),
+              ("push-caption-only", "/FT /Btn /Ff 65536 /DA (/Helv 12 Tf 0 0 1 rg) /MK << /CA (Press) /BG [0.9 0.9 0.9] /BC [0 0 0] >>"),
+              ("push-rollover", "/FT /Btn /Ff 65536 /DA (/Helv 12 Tf 0 g) /MK << /CA (Up) /RC (Over) /AC (Down) /BG [0.9 0.9 0.9] >>")):
+    extra = [stream("", "rich text stream")] if "value-stream" in nm else ([ON, OFF] if nm.endswith("-ap") else [])
+    wpdf("r11-w3-" + nm, entries=e, extra=extra)
+    wpdf("r11-w3-%s-noneed" % nm, entries=e, extra=extra, need=False)
+# /Q and /DA from the form, not the field
+def wform(name, entries, acro):
+    objs = page("", "<< >>")
+    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
+    objs += ["<< /Type /Annot /Subtype /Widget /Rect [40 80 160 120] /P 3 0 R /T (f) %s >>" % entries,
+             "<< /Fields [5 0 R] %s /NeedAppearances true %s >>" % (DR, acro)]
+    objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
+    save(name, build(objs)[0])
+wform("r11-w3-form-q2", "/FT /Tx /V (Right by form)", "/Q 2 /DA (/Helv 12 Tf 0 0 1 rg)")
+wform("r11-w3-form-q1-field-q0", "/FT /Tx /V (Field wins) /Q 0", "/Q 1 /DA (/Helv 12 Tf 0 0 1 rg)")
+wform("r11-w3-form-da-field-da", "/FT /Tx /V (Field DA) /DA (/Helv 9 Tf 1 0 0 rg)", "/DA (/Helv 16 Tf 0 0 1 rg)")
+
+# Type 3: widths under other font matrices, a glyph that paints a shading or shows text, recursion
+for nm, fm, w in (("fm-0.002-w50", "[0.002 0 0 0.002 0 0]", "[50 50]"), ("fm-0.02-w5", "[0.02 0 0 0.02 0 0]", "[5 5]"),
+                  ("fm-1-w1", "[1 0 0 1 0 0]", "[1 1]"), ("fm-skew", "[0.01 0 0.005 0.01 0 0]", "[100 100]")):
+    scale = {"fm-0.002-w50": 0.5, "fm-0.02-w5": 0.05, "fm-1-w1": 0.01, "fm-skew": 1}[nm]
+    g = lambda body: body
+    sqs = "%g 0 0 0 %g %g d1 %g %g %g %g re f" % (100 * scale, 100 * scale, 100 * scale, 10 * scale, 10 * scale, 80 * scale, 80 * scale)
+    tris = "%g 0 d0 0 0 m %g 0 l %g %g l f" % (100 * scale, 100 * scale, 50 * scale, 100 * scale)
+    t3("r11-t3b-%s" % nm, [("a", sqs), ("b", tris)], "1 0 0 rg BT /T 40 Tf 20 80 Td (ABAB) Tj ET", fm=fm, widths=w)
+    t3("r11-t3b-%s-nowidths" % nm, [("a", sqs), ("b", tris)], "1 0 0 rg BT /T 40 Tf 20 80 Td (ABAB) Tj ET", fm=fm, widths="[]")
+t3("r11-t3b-widths-differ-d0", [("a", "50 0 d0 10 10 80 80 re f"), ("b", "200 0 d0 0 0 m 100 0 l 50 100 l f")], "1 0 0 rg " + BT)
+SHD = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function %s >>" % f_rg
+t3("r11-t3b-d0-sh", [("a", "100 0 d0 q 10 10 80 80 re W n /S sh Q"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /Shading << /S 6 0 R >> >>", extra=[SHD])
+t3("r11-t3b-d1-sh", [("a", "100 0 0 0 100 100 d1 q 10 10 80 80 re W n /S sh Q"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /Shading << /S 6 0 R >> >>", extra=[SHD])
+t3("r11-t3b-d1-text", [("a", "100 0 0 0 100 100 d1 0 0 1 rg BT /H 60 Tf 10 20 Td (Hg) Tj ET"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /Font << /H 6 0 R >> >>", extra=[HELV])
+t3("r11-t3b-d0-text", [("a", "100 0 d0 0 0 1 rg BT /H 60 Tf 10 20 Td (Hg) Tj ET"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /Font << /H 6 0 R >> >>", extra=[HELV])
+t3("r11-t3b-d1-form", [("a", "100 0 0 0 100 100 d1 /X Do"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /XObject << /X 6 0 R >> >>",
+   extra=[stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 10 10 80 80 re f")])
+t3("r11-t3b-d0-form-own-colour", [("a", "100 0 d0 /X Do"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /XObject << /X 6 0 R >> >>",
+   extra=[stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 10 10 80 80 re f")])
+t3("r11-t3b-recursive", [("a", "100 0 d0 BT /T 1 Tf (A) Tj ET 10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg " + BT, pres="")
+t3("r11-t3b-stroke-width", [("a", "100 0 0 0 100 100 d1 10 w 10 10 80 80 re S"), ("b", "100 0 0 0 100 100 d1 0 w 0 0 m 100 100 l S")], "1 0 0 rg 0 0 1 RG " + BT)
+t3("r11-t3b-tr1-d1", [("a", "100 0 0 0 100 100 d1 10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg 0 0 1 RG 4 w 1 Tr " + BT)
+t3("r11-t3b-ts-neg-tz", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 30 Tf 10 Ts -100 Tz 150 80 Td (ABAB) Tj ET")
+t3("r11-t3b-base-win-diff", [("a", SQ), ("b", TRI0), ("space", "100 0 d0")], "1 0 0 rg BT /T 25 Tf 10 80 Td (AB ab) Tj ET",
+   enc="<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [97 /b /a] >>", widths="[" + " ".join(["100"] * 66) + "]", first=32, last=97)
+t3("r11-t3b-enc-missing-names", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 25 Tf 10 80 Td (ABCDAB) Tj ET",
+   enc="<< /Type /Encoding /Differences [65 /a /b /nothere /alsonot] >>", widths="[100 100 100 100]", first=65, last=68)
+t3("r11-t3b-gs-in-d1", [("a", "100 0 0 0 100 100 d1 /G gs 10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg " + BT, fres="/Resources << /ExtGState << /G << /ca 0.3 /LW 10 >> >> >>")
+t3("r11-t3b-ca-page", [("a", SQ), ("b", TRI0)], "/G gs 1 0 0 rg " + BT, pres="/ExtGState << /G << /ca 0.4 >> >>")
+
+# shadings: sampled functions of each depth, a pattern's own graphics state, degenerate axial, cones
+for bps in (1, 2, 4, 8, 12, 16, 24, 32):
+    n = 4
+    vals = [0, (1 << bps) - 1]
+    samples = []
+    for i in range(n):
+        t = i / (n - 1)
+        samples += [int(round((1 - t) * ((1 << bps) - 1))), 0, int(round(t * ((1 << bps) - 1)))]
+    bb = Bits()
+    for sv in samples: bb.put(sv, bps)
+    fn = stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [%d] /BitsPerSample %d" % (n, bps), bb.done())
+    P("r11-shb-sampled-bps%d" % bps, "q 20 20 160 160 re W n /Sh sh Q", "<< /Shading << /Sh 5 0 R >> >>",
+      ["<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function 6 0 R >>", fn])
+for nm, eg in (("ca", "<< /ca 0.4 >>"), ("bm", "<< /BM /Multiply >>"), ("ca-CA", "<< /ca 0.3 /CA 0.8 >>")):
+    shp("r11-shb-pattern-extgstate-%s" % nm, AX % (f_rg, "/Extend [true true]"), "0 1 0 rg 0 0 200 100 re f /Pattern cs /Pa scn 20 20 160 160 re f",
+        pattern="<< /PatternType 2 /Shading 5 0 R /ExtGState %s >>" % eg)
+for nm, co in (("same-point", "[100 100 100 100]"), ("same-x", "[100 20 100 180]")):
+    for ext in ("[true true]", "[false false]"):
+        shp("r11-shb-ax-%s-%s" % (nm, "ext" if "true" in ext else "noext"), AX.replace("[20 20 180 180]", co) % (f_rg, "/Extend " + ext), "q 20 20 160 160 re W n /Sh sh Q")
+for nm, co in (("cone-point-outside", "40 100 0 130 100 40"), ("cone-point-outside-far", "10 100 0 150 100 30"), ("cone-big-first", "60 100 50 170 100 5"),
+               ("apart-equal", "50 100 20 150 100 20"), ("apart-grow", "50 100 10 150 100 30")):
+    for ext in ("[true true]", "[true false]", "[false true]"):
+        t = ext.strip("[]").replace(" ", "-")
+        shp("r11-shb-rad-%s-%s" % (nm, t), RAD % (co, f_rg, "/Extend " + ext), "q 10 10 180 180 re W n /Sh sh Q")
+shp("r11-shb-stroke-dash", AX % (f_rg, "/Extend [true true]"), "/Pattern CS /Pa SCN 12 w [20 10] 0 d 30 30 m 170 170 l 30 170 l S")
+shp("r11-shb-stroke-rotated", AX % (f_rg, "/Extend [true true]"), "/Pattern CS /Pa SCN 8 w 30 30 140 140 re S", pattern="<< /PatternType 2 /Shading 5 0 R /Matrix [0 1 -1 0 200 0] >>")
+shp("r11-shb-sh-in-form-bbox", AX % (f_rg, "/Extend [true true]"), "/Fm Do")
+p = os.path.join(D, 'r11-shb-sh-in-form-bbox.pdf'); data = open(p, 'rb').read()
+P("r11-shb-sh-in-form-bbox", "q 1 0 0 1 20 20 cm /Fm Do Q", "<< /XObject << /Fm 5 0 R >> >>",
+  [stream("/Type /XObject /Subtype /Form /BBox [20 20 120 120] /Resources << /Shading << /Sh 6 0 R >> >>", "/Sh sh"), AX % (f_rg, "/Extend [true true]")])
+
+# damaged tables: whitespace or junk before the keyword, a table and a stream, Mac line ends, entries past the end
+lf, lfoffs = body(BODY); x = len(lf)
+save("r11-xrb-startxref-to-space-before", lf + b"   \n" + b"xref\n0 6\n" + rows(lfoffs) + tr(6, x))
+save("r11-xrb-startxref-to-junk-before", lf + b"junk\nxref\n0 6\n" + rows(lfoffs) + tr(6, x))
+save("r11-xrb-offset-past-end", lf + b"xref\n0 6\n" + rows(lfoffs[:4] + [len(lf) + 99999]) + tr(6, x))
+save("r11-xrb-gen-65535-n", lf + b"xref\n0 6\n" + rows(lfoffs).replace(b"%010d 00000 n" % lfoffs[4], b"%010d 65535 n" % lfoffs[4]) + tr(6, x))
+cr, croffs = body(BODY, b"\r")
+save("r11-xrb-mac-line-ends", cr + (b"xref\n0 6\n" + rows(croffs, b"%010d 00000 n\r\n").replace(b" f \n", b" f\r\n") + tr(6, len(cr))).replace(b"\r\n", b"\r").replace(b"\n", b"\r"))
+save("r11-xrb-mac-line-ends-lf-offsets", cr + (b"xref\n0 6\n" + rows(lfoffs, b"%010d 00000 n\r\n").replace(b" f \n", b" f\r\n") + tr(6, len(cr))).replace(b"\r\n", b"\r").replace(b"\n", b"\r"))
+objs = list(BODY)
+o2, of2 = body(objs)
+save("r11-xrb-obj-comment-between", o2.replace(b"3 0 obj", b"3 0 % a comment\nobj") + b"xref\n0 6\n" + rows([o if i < 3 else o + 12 for i, o in enumerate(of2)]) + tr(6, len(o2) + 12))
+save("r11-xrb-junk-after-eof", lf + b"xref\n0 6\n" + rows(lfoffs) + tr(6, x) + b"garbage after the end\n" * 50)
+save("r11-xrb-two-eof-second-broken", lf + b"xref\n0 6\n" + rows(lfoffs) + tr(6, x) + b"4 0 obj\n<< /Length 5 >>\nstream\nbroken\n%%EOF\n")
+# a table, and a cross-reference stream elsewhere that startxref names, listing other offsets
+u = lf + b"xref\n0 6\n" + rows(lfoffs) + tr(6, x)
+o4 = len(u); u += b"4 0 obj\n" + stream("", "0 0.6 0 rg 20 20 160 160 re f") + b"\nendobj\n"
+xs = len(u)
+ents = [(0, 0, 255)] + [(1, o, 0) for o in lfoffs[:3]] + [(1, o4, 0), (1, lfoffs[4], 0), (1, xs, 0)]
+d = b"".join(a.to_bytes(1, 'big') + b.to_bytes(4, 'big') + c.to_bytes(2, 'big') for a, b, c in ents)
+save("r11-xrb-update-as-stream-prev-table", u + b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Prev %d /Length %d >>\nstream\n" % (x, len(d)) + d + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xs)
+save("r11-xrb-update-as-stream-wrong-w", u + b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 3 2] /Root 1 0 R /Prev %d /Length %d >>\nstream\n" % (x, len(d)) + d + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xs)
