@@ -576,3 +576,58 @@ ents = [(0, 0, 255)] + [(1, o, 0) for o in lfoffs[:3]] + [(1, o4, 0), (1, lfoffs
 d = b"".join(a.to_bytes(1, 'big') + b.to_bytes(4, 'big') + c.to_bytes(2, 'big') for a, b, c in ents)
 save("r11-xrb-update-as-stream-prev-table", u + b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Prev %d /Length %d >>\nstream\n" % (x, len(d)) + d + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xs)
 save("r11-xrb-update-as-stream-wrong-w", u + b"6 0 obj\n<< /Type /XRef /Size 7 /W [1 3 2] /Root 1 0 R /Prev %d /Length %d >>\nstream\n" % (x, len(d)) + d + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xs)
+
+# ---------------------------------------------------------------- a third round
+# shading patterns in annotation appearances scaled onto their boxes, in soft masks, under
+# [/Pattern /DeviceRGB], page /UserUnit and /Rotate; tensor meshes as patterns and at an opacity
+SPAT = "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function %s /Extend [true true] >> %s >>"
+for nm, bbox, m, rect in (("scaled", "[0 0 100 100]", "", "[20 20 180 120]"), ("matrix", "[0 0 100 100]", "/Matrix [0 1 -1 0 100 0]", "[20 20 180 180]"),
+                          ("bbox-offset", "[50 50 150 150]", "", "[20 20 120 120]"), ("pmatrix", "[0 0 100 100]", "", "[20 20 180 180]")):
+    pm = "/Matrix [0.5 0 0 0.5 25 0]" if nm == "pmatrix" else ""
+    apf = stream("/Type /XObject /Subtype /Form /BBox %s %s /Resources << /Pattern << /P 6 0 R >> >>" % (bbox, m),
+                 "/Pattern cs /P scn %s re f" % ("50 50 100 100" if "offset" in nm else "0 0 100 100"))
+    objs = page("", "<< >>", [apf, SPAT % (f_rg, pm), "<< /Type /Annot /Subtype /Square /Rect %s /AP << /N 5 0 R >> /F 4 >>" % rect], page_extra="/Annots [7 0 R]")
+    save("r11-pat3-annot-" + nm, build(objs)[0])
+SMG = stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceRGB >> /Resources << /Pattern << /P 7 0 R >> >>",
+             "/Pattern cs /P scn 0 0 200 200 re f")
+P("r11-pat3-in-luminosity-mask", "/G gs 0 0 1 rg 20 20 160 160 re f", "<< /ExtGState << /G 5 0 R >> >>",
+  ["<< /SMask << /S /Luminosity /G 6 0 R >> >>", SMG, SPAT.replace("[1 0 0]", "[0 0 0]").replace("[0 0 1]", "[1 1 1]") % (f_rg.replace("[1 0 0]", "[0 0 0]").replace("[0 0 1]", "[1 1 1]"), "/Matrix [2 0 0 1 0 0]")])
+P("r11-pat3-uncoloured-space", "[/Pattern /DeviceRGB] cs 0 1 0 /P scn 20 20 160 160 re f", "<< /Pattern << /P 5 0 R >> >>", [SPAT % (f_rg, "")])
+P("r11-pat3-userunit", "/Pattern cs /P scn 10 10 80 80 re f", "<< /Pattern << /P 5 0 R >> >>", [SPAT % (f_rg, "")], media="[0 0 100 100]", page_extra="/UserUnit 2")
+P("r11-pat3-rotate-270-crop", "/Pattern cs /P scn 0 0 200 200 re f", "<< /Pattern << /P 5 0 R >> >>", [SPAT % (f_rg, "/Matrix [1 0 0 1 50 0]")], page_extra="/Rotate 270 /CropBox [20 30 180 150]")
+P("r11-pat3-evenodd-text-clip", "BT 7 Tr /F 60 Tf 20 80 Td (OXO) Tj ET 20 20 160 160 re 60 60 80 80 re W* n /Pattern cs /P scn 0 0 200 200 re f", "<< /Pattern << /P 5 0 R >> /Font << /F 6 0 R >> >>", [SPAT % (f_rg, ""), HELV])
+P("r11-pat3-fill-opacity", "/G gs /Pattern cs /P scn 20 20 160 160 re f", "<< /Pattern << /P 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >>", [SPAT % (f_rg, "")])
+P("r11-pat3-stroke-opacity-text", "/G gs /Pattern CS /P SCN 3 w 1 Tr BT /F 60 Tf 10 80 Td (Wave) Tj ET", "<< /Pattern << /P 5 0 R >> /Font << /F 7 0 R >> /ExtGState << /G << /CA 0.5 >> >> >>", [SPAT % (f_rg, ""), "null", HELV])
+# tensor meshes: pulled interiors as patterns, at an opacity, two patches that overlap
+def tens(name, seq_interior, paint="sh", pre=""):
+    b = Bits()
+    for interior, cols in seq_interior:
+        b.put(0, 8)
+        e, _ = square(40, 40, 120)
+        for (x, y) in e: b.put(qv(x, 0, 200, 16), 16); b.put(qv(y, 0, 200, 16), 16)
+        for (x, y) in interior: b.put(qv(x, 0, 200, 16), 16); b.put(qv(y, 0, 200, 16), 16)
+        for c in cols:
+            for v in c: b.put(qv(v, 0, 1, 8), 8)
+    hdr = "/ShadingType 7 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 200 0 200 0 1 0 1 0 1]"
+    if paint == "sh":
+        P(name, pre + "/Sh sh", "<< /Shading << /Sh 5 0 R >> /ExtGState << /G << /ca 0.5 >> >> >>", [stream(hdr, b.done())])
+    else:
+        P(name, pre + "/Pattern cs /Pa scn 0 0 200 200 re f", "<< /Pattern << /Pa 6 0 R >> >>", [stream(hdr, b.done()), "<< /PatternType 2 /Shading 5 0 R /Matrix [0.7 0.3 -0.3 0.7 60 -20] >>"])
+PULL = [(150, 80), (150, 120), (150, 120), (150, 80)]
+PULL2 = [(60, 160), (140, 160), (140, 60), (60, 60)]
+CORN = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0)]
+tens("r11-sh7-pulled", [(PULL, CORN)])
+tens("r11-sh7-pulled-crossed", [(PULL2, CORN)])
+tens("r11-sh7-pulled-pattern", [(PULL, CORN)], paint="pat")
+tens("r11-sh7-pulled-opacity", [(PULL, CORN)], pre="0 0 0 rg 0 90 200 20 re f /G gs ")
+tens("r11-sh7-pulled-then-plain", [(PULL, CORN), ([(80, 80), (80, 120), (120, 120), (120, 80)], [(1, 1, 1)] * 4)])
+# fax: Group 3 two-dimensional rows damaged, tolerated or not
+if os.path.isdir(TIF):
+    for d in (0, 2, 50):
+        bad2 = K2[:len(K2) // 3] + b"\x00\x00\x00\x00" + K2[len(K2) // 3 + 4:]
+        cc("r11-cc3-damaged-k2-third-drbe-%d" % d, bad2, "<< /K 2 %s /EndOfLine true /DamagedRowsBeforeError %d >>" % (C, d))
+    K0F = tiff_strip(os.path.join(TIF, 'g3_1d.tif'))[0]
+    for d in (0, 2, 50):
+        for nm, dmg in (("zeros", b"\x00\x00\x00"), ("ones", b"\xff\xff\xff"), ("junk", b"\x5a\xa5\x3c")):
+            bad = K0F[:len(K0F) // 3] + dmg + K0F[len(K0F) // 3 + 3:]
+            cc("r11-cc3-damaged-k0-%s-drbe-%d" % (nm, d), bad, "<< /K 0 %s /EndOfLine true /DamagedRowsBeforeError %d >>" % (C, d))
