@@ -342,12 +342,13 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     std::vector<float> kept_vals;
     std::vector<bool> kept_tensor;
     auto emit = [&](const gfx::Point* pts, const gfx::Point* inner, const float* const* cols) {
-        inner = real_interior(pts, inner);
-        if (!blend_in_space) {
-            // Drawn in the order read; a tensor surface in up to 16 x 16 pieces.
-            draw_patch(pts, inner, cols, inner ? 16 : 1);
+        // Tensor meshes are kept too, so that the patches whose interiors
+        // shape them share the budget of pieces and all stay in the order read.
+        if (!blend_in_space && type != 7) {
+            draw_patch(pts, nullptr, cols, 1);
             return;
         }
+        inner = real_interior(pts, inner);
         if (kept_tensor.size() >= kMaxMeshPatches)
             return;
         kept_pts.insert(kept_pts.end(), pts, pts + 12);
