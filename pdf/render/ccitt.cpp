@@ -179,6 +179,21 @@ bool skip_eol(Bits& in)
     return false;
 }
 
+// Moves on to the next end-of-line code (eleven or more zeros then a one),
+// leaving it to be read. False when the data holds none.
+bool seek_eol(Bits& in)
+{
+    while (!in.eof()) {
+        size_t zeros = 0;
+        while (zeros < 64 && in.bit_ahead(zeros) == 0 && !in.eof())
+            ++zeros;
+        if (zeros >= 11 && in.bit_ahead(zeros) == 1)
+            return true;
+        in.skip(static_cast<int>(zeros < 11 ? zeros + 1 : zeros - 11));
+    }
+    return false;
+}
+
 // Sets bits [from, to) of a row (most significant bit first).
 void set_bits(char* row, int from, int to)
 {
@@ -231,6 +246,7 @@ bool decode_ccitt_rows(const std::string& data, const CcittParams& p, const Ccit
         ++rows;
     };
     bool failed = false;
+    int damaged = 0;
     while (rows < max_rows && !in.eof() && !failed) {
         bool two_d = p.k < 0;
         if (p.k >= 0) {
@@ -338,7 +354,15 @@ bool decode_ccitt_rows(const std::string& data, const CcittParams& p, const Ccit
                     break;
             }
         }
-        if (failed && cur.empty())
+        // Rows of a Group 3 coding that end in end-of-line codes: as many
+        // damaged rows as /DamagedRowsBeforeError allows are kept as far as
+        // they decoded, and decoding goes on from the next end-of-line code.
+        bool resume = false;
+        if (failed && p.k >= 0 && p.end_of_line && damaged < p.damaged_rows_before_error) {
+            ++damaged;
+            resume = seek_eol(in);
+        }
+        if (failed && cur.empty() && !resume)
             break;
         // Keep the changes strictly increasing and end the line.
         clean.clear();
@@ -357,6 +381,8 @@ bool decode_ccitt_rows(const std::string& data, const CcittParams& p, const Ccit
         ref.assign(clean.begin(), clean.end());
         ref.push_back(columns);
         ref.push_back(columns);
+        if (resume)
+            failed = false;
         if (p.k < 0 && !p.end_of_block && p.rows > 0 && rows >= p.rows)
             break;
         if (p.k < 0 && in.peek(24) == 0x001001) {

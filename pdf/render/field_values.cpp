@@ -115,8 +115,9 @@ bool button_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjectHandle
         out.resources = "<< >>";
         return true;
     }
-    // A push button: only the colours the widget names are painted.
-    std::string content = widget_box(mk, style.border_width, out.w, out.h);
+    // A push button: only the colours the widget names are painted, the
+    // border as wide as /BS or else /Border says.
+    std::string content = widget_box(mk, annot_border_width(widget), out.w, out.h);
     out.resources = "<< >>";
     QPDFObjectHandle ca = mk.isDictionary() ? mk.getKey("/CA") : QPDFObjectHandle::newNull();
     if (ca.isString() && !ca.getUTF8Value().empty()) {
@@ -236,7 +237,7 @@ bool field_value_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjGen 
             made = pdfform::text_value_appearance(doc, f, shown, out.w, out.h, out.content, out.resources, inset);
         }
         if (made && mk.isDictionary() && (mk.hasKey("/BG") || mk.hasKey("/BC"))) {
-            const std::string box = widget_box(mk, widget_toggle_style(self, f.da).border_width, out.w, out.h);
+            const std::string box = widget_box(mk, annot_border_width(self), out.w, out.h);
             if (box != "q\nQ\n")
                 out.content = box + out.content;
         }

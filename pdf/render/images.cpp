@@ -136,6 +136,8 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
         p.byte_align = flag("/EncodedByteAlign", false);
         p.end_of_block = flag("/EndOfBlock", true);
         p.black_is_1 = flag("/BlackIs1", false);
+        if (number_of(pd.getKey("/DamagedRowsBeforeError"), v))
+            p.damaged_rows_before_error = std::max(0, int_in_range(v));
     }
     if (p.columns < 1 || p.columns > 1 << 20)
         return false;

@@ -184,14 +184,42 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     // Pixels as the mesh is finally drawn (in a tiling cell, those the
     // pattern covers on the page).
     const gfx::Matrix device = in.recording_to_device * in.base * ctm;
-    auto draw_patch = [&](const gfx::Point* pts, const float* const* cols, int n_cap) {
+    // A tensor patch's four interior points (p11, p12, p22, p21 as stored):
+    // null where the patch is a Coons patch, or a tensor patch whose interior
+    // lies within a fraction of a device pixel of the points its boundary
+    // implies (the Coons surface is then the same).
+    auto real_interior = [&](const gfx::Point* pts, const gfx::Point* inner) -> const gfx::Point* {
+        if (!inner)
+            return nullptr;
+        const gfx::Point* q = pts;
+        // The interior a Coons patch of this boundary has: p11, p12, p22, p21.
+        const gfx::Point implied[4] = {
+            (q[0] * -4.0 + (q[1] + q[11]) * 6.0 - (q[3] + q[9]) * 2.0 + (q[8] + q[4]) * 3.0 - q[6]) * (1.0 / 9),
+            (q[3] * -4.0 + (q[2] + q[4]) * 6.0 - (q[0] + q[6]) * 2.0 + (q[7] + q[11]) * 3.0 - q[9]) * (1.0 / 9),
+            (q[6] * -4.0 + (q[7] + q[5]) * 6.0 - (q[9] + q[3]) * 2.0 + (q[2] + q[10]) * 3.0 - q[0]) * (1.0 / 9),
+            (q[9] * -4.0 + (q[8] + q[10]) * 6.0 - (q[6] + q[0]) * 2.0 + (q[1] + q[5]) * 3.0 - q[3]) * (1.0 / 9),
+        };
+        for (int i = 0; i < 4; ++i) {
+            const gfx::Point a = device.mapPoint(inner[i]), b = device.mapPoint(implied[i]);
+            if (std::abs(a.x - b.x) + std::abs(a.y - b.y) > 0.25)
+                return inner;
+        }
+        return nullptr;
+    };
+    auto draw_patch = [&](const gfx::Point* pts, const gfx::Point* inner, const float* const* cols, int n_cap) {
         if (patches.size() >= kMaxMeshPatches)
             return;
         gfx::CoonsPatch p;
         for (int i = 0; i < 12; ++i)
             p.cubics[static_cast<size_t>(i)] = pts[i];
         int n = 1;
-        if (blend_in_space) {
+        if (inner || blend_in_space) {
+            gfx::Rect box = gfx::Rect::LTRB(1e300, 1e300, -1e300, -1e300);
+            for (int i = 0; i < 12; ++i) {
+                const gfx::Point q = device.mapPoint(pts[i]);
+                box = gfx::Rect::LTRB(std::min(box.left, q.x), std::min(box.top, q.y), std::max(box.right, q.x),
+                                      std::max(box.bottom, q.y));
+            }
             // The largest change of a value across the patch, in 64ths of
             // its range through a function (whose bands may be sharp), in
             // 8ths in a colour space (whose conversion bends gently); at
@@ -205,13 +233,12 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                 if (span > 0)
                     steps = std::max(steps, per_range * dv / span);
             }
-            gfx::Rect box = gfx::Rect::LTRB(1e300, 1e300, -1e300, -1e300);
-            for (int i = 0; i < 12; ++i) {
-                const gfx::Point q = device.mapPoint(pts[i]);
-                box = gfx::Rect::LTRB(std::min(box.left, q.x), std::min(box.top, q.y), std::max(box.right, q.x),
-                                      std::max(box.bottom, q.y));
-            }
-            const double want = std::min(steps, std::max(box.width(), box.height()) / min_px);
+            const double side = std::max(box.width(), box.height());
+            double want = blend_in_space ? std::min(steps, side / min_px) : 1;
+            // A tensor surface is followed by pieces of about 8 device pixels,
+            // each a Coons patch whose edges lie on it exactly.
+            if (inner)
+                want = std::max(want, side / 8);
             const size_t room = kMaxMeshPatches - patches.size();
             n = static_cast<int>(std::clamp(std::ceil(want), 1.0, static_cast<double>(n_cap)));
             while (n > 1 && static_cast<size_t>(n) * static_cast<size_t>(n) > room)
@@ -225,13 +252,37 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
         }
         // The surface: (1-v) top(u) + v bottom(u) + (1-u) left(v) + u right(v)
         // less the corners' bilinear blend; top runs 0..3, right 3..6, bottom
-        // 9..6 and left 0..9 (as u and v grow).
+        // 9..6 and left 0..9 (as u and v grow). A tensor patch's surface is
+        // the sum over its 4 x 4 control points of each weighted by the
+        // Bernstein polynomials of u and v.
         auto bez = [](gfx::Point a, gfx::Point b, gfx::Point c, gfx::Point d, double t) {
             const double s = 1 - t;
             return a * (s * s * s) + b * (3 * s * s * t) + c * (3 * s * t * t) + d * (t * t * t);
         };
         const gfx::Point* q = pts;
+        gfx::Point grid[4][4];  // [along u][along v]
+        if (inner) {
+            const int order[12][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2},
+                                      {3, 3}, {2, 3}, {1, 3}, {0, 3}, {0, 2}, {0, 1}};
+            for (int i = 0; i < 12; ++i)
+                grid[order[i][0]][order[i][1]] = q[i];
+            // Stored as p11 p12 p22 p21, where pij is grid[j][i].
+            grid[1][1] = inner[0];
+            grid[2][1] = inner[1];
+            grid[2][2] = inner[2];
+            grid[1][2] = inner[3];
+        }
         auto at = [&](double u, double v) {
+            if (inner) {
+                const double su = 1 - u, sv = 1 - v;
+                const double bu[4] = {su * su * su, 3 * su * su * u, 3 * su * u * u, u * u * u};
+                const double bv[4] = {sv * sv * sv, 3 * sv * sv * v, 3 * sv * v * v, v * v * v};
+                gfx::Point sum = {0, 0};
+                for (int a = 0; a < 4; ++a)
+                    for (int b = 0; b < 4; ++b)
+                        sum = sum + grid[a][b] * (bu[a] * bv[b]);
+                return sum;
+            }
             const gfx::Point top = bez(q[0], q[1], q[2], q[3], u), bottom = bez(q[9], q[8], q[7], q[6], u);
             const gfx::Point left = bez(q[0], q[11], q[10], q[9], v), right = bez(q[3], q[4], q[5], q[6], v);
             const gfx::Point corners = q[0] * ((1 - u) * (1 - v)) + q[3] * (u * (1 - v)) + q[6] * (u * v) +
@@ -252,8 +303,12 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
             out[2] = (f0 * 2.0 - f1 * 9.0 + f2 * 18.0 - f3 * 5.0) * (1.0 / 6);
             out[3] = f3;
         };
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
+        // Where the surface folds over itself, the part of larger v as PDF
+        // names them (the parameter across the first edge, our u) lies on
+        // top, and of larger u (our v) where those are equal: the pieces are
+        // painted in that order.
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
                 const double u0 = static_cast<double>(i) / n, u1 = static_cast<double>(i + 1) / n;
                 const double v0 = static_cast<double>(j) / n, v1 = static_cast<double>(j + 1) / n;
                 auto along_u = [&](double v, gfx::Point* out) {
@@ -281,16 +336,27 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     };
     // Patches to be cut are kept until the mesh is read, so that the cuts
     // share a budget (about 40000 patches) whatever the mesh's size.
+    // Each kept patch is 12 boundary points, then 4 interior ones and
+    // whether they shape it.
     std::vector<gfx::Point> kept_pts;
     std::vector<float> kept_vals;
-    auto emit = [&](const gfx::Point* pts, const float* const* cols) {
-        if (!blend_in_space) {
-            draw_patch(pts, cols, 1);
+    std::vector<bool> kept_tensor;
+    auto emit = [&](const gfx::Point* pts, const gfx::Point* inner, const float* const* cols) {
+        // Tensor meshes are kept too, so that the patches whose interiors
+        // shape them share the budget of pieces and all stay in the order read.
+        if (!blend_in_space && type != 7) {
+            draw_patch(pts, nullptr, cols, 1);
             return;
         }
-        if (kept_pts.size() / 12 >= kMaxMeshPatches)
+        inner = real_interior(pts, inner);
+        if (kept_tensor.size() >= kMaxMeshPatches)
             return;
         kept_pts.insert(kept_pts.end(), pts, pts + 12);
+        if (inner)
+            kept_pts.insert(kept_pts.end(), inner, inner + 4);
+        else
+            kept_pts.insert(kept_pts.end(), 4, gfx::Point{0, 0});
+        kept_tensor.push_back(inner != nullptr);
         for (int i = 0; i < 4; ++i)
             kept_vals.insert(kept_vals.end(), cols[i], cols[i] + nvalues);
     };
@@ -300,12 +366,12 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                                     lerp(b.p, c.p, 1.0 / 3), lerp(b.p, c.p, 2.0 / 3), c.p, c.p, c.p, c.p,
                                     lerp(c.p, a.p, 1.0 / 3), lerp(c.p, a.p, 2.0 / 3)};
         const float* cols[4] = {a.c, b.c, c.c, c.c};
-        emit(pts, cols);
+        emit(pts, nullptr, cols);
     };
     if (type == 4) {
         Vertex va, vb, vc;
         int have = 0;
-        while (r.has(vertex_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
+        while (r.has(vertex_bits) && patches.size() + kept_tensor.size() < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
             Vertex v;
             v.p = read_point();
@@ -337,7 +403,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
     } else if (type == 5) {
         const int n = static_cast<int>(per_row);
         std::vector<Vertex> prev, cur;
-        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
+        while (r.has(2 * coord_bits + nvalues * comp_bits) && patches.size() + kept_tensor.size() < kMaxMeshPatches) {
             Vertex v;
             v.p = read_point();
             read_colour(v.c);
@@ -361,7 +427,7 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
         gfx::Point prev_pts[12];
         float prev_cols[4][kMaxColorComponents] = {};
         bool have_prev = false;
-        while (r.has(flag_bits) && patches.size() + kept_pts.size() / 12 < kMaxMeshPatches) {
+        while (r.has(flag_bits) && patches.size() + kept_tensor.size() < kMaxMeshPatches) {
             const uint32_t flag = r.read(flag_bits);
             if (flag > 3)
                 break;  // not a patch flag: the data is damaged
@@ -383,25 +449,27 @@ bool draw_mesh_shading(Interp& in, QPDFObjectHandle shading, QPDFObjectHandle d,
                 break;
             for (int i = first; i < 12; ++i)
                 pts[i] = read_point();
+            gfx::Point inner[4];
             for (int i = 0; i < interior; ++i)
-                read_point();  // tensor interior points: drawn as a Coons patch
+                inner[i] = read_point();
             for (int i = first_col; i < 4; ++i)
                 read_colour(cols[i]);
             const float* corner_cols[4] = {cols[0], cols[1], cols[2], cols[3]};
-            emit(pts, corner_cols);
+            emit(pts, interior ? inner : nullptr, corner_cols);
             std::memcpy(prev_pts, pts, sizeof pts);
             std::memcpy(prev_cols, cols, sizeof cols);
             have_prev = true;
         }
     }
-    if (!kept_pts.empty()) {
-        const size_t count = kept_pts.size() / 12;
+    if (!kept_tensor.empty()) {
+        const size_t count = kept_tensor.size();
         const int n_cap = static_cast<int>(std::clamp(std::floor(std::sqrt(40000.0 / static_cast<double>(count))), 1.0,
                                                       64.0));
         for (size_t i = 0; i < count; ++i) {
             const float* v = kept_vals.data() + i * 4 * static_cast<size_t>(nvalues);
             const float* cols[4] = {v, v + nvalues, v + 2 * nvalues, v + 3 * nvalues};
-            draw_patch(kept_pts.data() + i * 12, cols, n_cap);
+            const gfx::Point* pts = kept_pts.data() + i * 16;
+            draw_patch(pts, kept_tensor[i] ? pts + 12 : nullptr, cols, n_cap);
         }
     }
     if (patches.size() >= kMaxMeshPatches)

@@ -55,4 +55,5 @@ done
 /usr/bin/python3 -B "$here/gen_r8.py" "$out"
 /usr/bin/python3 -B "$here/gen_r9.py" "$out"
 /usr/bin/python3 -B "$here/gen_r10.py" "$out"
+/usr/bin/python3 -B "$here/gen_r11.py" "$out"
 rm -r "$out/tif"

@@ -655,6 +655,36 @@ TEST(RenderFields, AFieldDrawnFromItsValueShowsItsBackgroundAndBorder)
     EXPECT_EQ(at(*s, 160, 100), 0xFFFFFFFFu);
 }
 
+// The border drawn under a value, or round a push button, is as wide as /BS
+// says, else /Border (a width of 0 draws none), as the inset reads it.
+TEST(RenderFields, TheBorderOfAFieldDrawnFromItsValueIsAsWideAsBorderSays)
+{
+    const struct Case {
+        const char* border;
+        bool wide;  // ink 2 points inside the edge
+        bool drawn; // ink at the edge
+    } cases[] = {
+        {"/Border [0 0 3]", true, true},
+        {"/BS << /W 3 >> /Border [0 0 1]", true, true},
+        {"/BS << /W 1 >> /Border [0 0 3]", false, true},
+        {"", false, true},
+        {"/Border [0 0 0]", false, false},
+    };
+    for (const char* kind : {"/FT /Tx /V (W)", "/FT /Ch /Ff 131072 /Opt [(W)] /V (W)", "/FT /Btn /Ff 65536"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind) + " " + c.border);
+            auto s = draw_form_field(std::string("<< /Subtype /Widget ") + kind + " " + c.border +
+                                         " /Rect [10 40 90 60] /MK << /BG [1 1 0] /BC [1 0 0] >> >>",
+                                     false, ap("[0 0 80 20]", ""));
+            ASSERT_TRUE(s);
+            EXPECT_EQ(at(*s, 2 * 12, 2 * (100 - 50)), c.wide ? 0xFFFF0000u : 0xFFFFFF00u)
+                << rtest::hex_color(at(*s, 24, 100));
+            EXPECT_EQ(at(*s, 2 * 10 + 1, 2 * (100 - 50)), c.drawn ? 0xFFFF0000u : 0xFFFFFF00u)
+                << rtest::hex_color(at(*s, 21, 100));
+        }
+    }
+}
+
 // Buttons the viewer is to draw (no appearance, or states that are no
 // streams in a form asking for appearances) are drawn from /MK: a push
 // button's background, border and caption, a checkbox's or radio button's

@@ -448,6 +448,62 @@ TEST(RenderImages, CcittGroup3AndGroup4)
     EXPECT_EQ(static_cast<uint8_t>(out[127]), 0xFF);
 }
 
+TEST(RenderImages, CcittDamagedRowsAreToleratedAsTheParametersAllow)
+{
+    // Four rows of 16 columns in one-dimensional codes, each after an
+    // end-of-line code: white 4, black 4, white 8; the second row breaks off
+    // after its first run (eight zeros and a one are no code).
+    const std::string eol = "000000000001", good = eol + "1011" + "011" + "10011";
+    const std::string bad = eol + "1011" + "0000000011";
+    std::string bits = good + bad + good + good;
+    bits += std::string((8 - bits.size() % 8) % 8, '0');
+    std::string data;
+    for (size_t i = 0; i < bits.size(); i += 8)
+        data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+    struct Case {
+        const char* name;
+        int tolerated;
+        bool end_of_line;
+        bool rows_after;
+    };
+    const Case cases[] = {
+        {"none tolerated", 0, true, false},
+        {"one tolerated", 1, true, true},
+        {"only with end-of-line codes declared", 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdfi::detail::CcittParams p;
+        p.k = 0;
+        p.columns = 16;
+        p.rows = 4;
+        p.end_of_line = c.end_of_line;
+        p.damaged_rows_before_error = c.tolerated;
+        std::string out;
+        int rows = 0;
+        ASSERT_TRUE(pdfi::detail::decode_ccitt(data, p, out, &rows));
+        ASSERT_EQ(out.size(), 8u);
+        EXPECT_EQ(static_cast<uint8_t>(out[0]), 0xF0);
+        EXPECT_EQ(static_cast<uint8_t>(out[1]), 0xFF);
+        // The damaged row keeps its first run (white up to where it broke).
+        EXPECT_EQ(static_cast<uint8_t>(out[2]) & 0xF0, 0xF0);
+        for (int row : {2, 3})
+            EXPECT_EQ(static_cast<uint8_t>(out[static_cast<size_t>(2 * row)]), c.rows_after ? 0xF0 : 0xFF) << row;
+    }
+    // The image dictionary's parameter reaches the decoder.
+    const std::string dict = "/Type /XObject /Subtype /Image /Width 16 /Height 4 /BitsPerComponent 1 /ColorSpace "
+                             "/DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns 16 /EndOfLine true ";
+    for (int tolerated : {0, 1}) {
+        SCOPED_TRACE(tolerated);
+        auto s = rtest::draw_pdf(rtest::page_pdf(
+            "q 16 0 0 4 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+            {pdftest::stream_obj(dict + "/DamagedRowsBeforeError " + std::to_string(tolerated) + " >>", data)}));
+        ASSERT_TRUE(s);
+        // The last row (y 0..1 in the page's space, the surface's row 99) at x 5.
+        EXPECT_EQ(at(*s, 5, 99), tolerated ? 0xFF000000u : 0xFFFFFFFFu) << rtest::hex_color(at(*s, 5, 99));
+    }
+}
+
 std::string jbig2_u32(uint32_t v)
 {
     return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),

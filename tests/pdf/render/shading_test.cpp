@@ -1,6 +1,8 @@
 // Shadings of every type, shading patterns and tiling patterns.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "pdf/render/render_test_util.h"
 
 namespace {
@@ -164,6 +166,11 @@ private:
     int n_ = 0;
 };
 
+// The interior points (p11, p12, p22, p21) of a tensor patch over the square
+// 0..100 whose edges are straight and evenly divided, first edge up x = 0:
+// where a Coons patch of that boundary has them.
+constexpr int kStraightInterior[4][2] = {{33, 33}, {33, 67}, {67, 67}, {67, 33}};
+
 TEST(RenderShadings, MeshesOfEveryType)
 {
     // Type 4: two triangles covering the page, red corners at the left,
@@ -227,9 +234,9 @@ TEST(RenderShadings, MeshesOfEveryType)
             p.put(static_cast<uint32_t>(pt[1] * 255 / 100), 8);
         }
         if (type == 7)
-            for (int i = 0; i < 4; ++i) {
-                p.put(85, 8);
-                p.put(85, 8);
+            for (const auto& pt : kStraightInterior) {
+                p.put(static_cast<uint32_t>(pt[0] * 255 / 100), 8);
+                p.put(static_cast<uint32_t>(pt[1] * 255 / 100), 8);
             }
         for (bool red : {true, true, false, false}) {
             p.put(red ? 255 : 0, 8);
@@ -279,9 +286,9 @@ TEST(RenderShadings, MeshColoursBlendInTheShadingsOwnSpace)
             p.put(static_cast<uint32_t>(pt[1] * 255 / 100), 8);
         }
         if (type == 7)
-            for (int i = 0; i < 4; ++i) {
-                p.put(85, 8);
-                p.put(85, 8);
+            for (const auto& pt : kStraightInterior) {
+                p.put(static_cast<uint32_t>(pt[0] * 255 / 100), 8);
+                p.put(static_cast<uint32_t>(pt[1] * 255 / 100), 8);
             }
         for (int v : {0, 0, 255, 255})
             p.put(static_cast<uint32_t>(v), 8);
@@ -327,6 +334,89 @@ TEST(RenderShadings, MeshColoursBlendInTheShadingsOwnSpace)
             EXPECT_TRUE(near(at(*s, 75, y), 0xFF0000FF, 8)) << y << " " << rtest::hex_color(at(*s, 75, y));
         }
     }
+}
+
+TEST(RenderShadings, ATensorPatchsInteriorPointsShapeItsSurface)
+{
+    // The square 0..100, black along x = 0 and white along x = 100 (16-bit
+    // coordinates). Interior points where the boundary puts them give the
+    // Coons patch's even blend; drawn towards x = 95 they draw the surface's
+    // middle to the right, so the page's middle shows a darker part of it.
+    // The boundary, and so the patch's outline, is the same either way.
+    auto put_patch = [](Packer& p, const int (*interior)[2], std::array<int, 4> grays) {
+        p.put(0, 8);
+        const int pts[12][2] = {{0, 0},     {0, 33},   {0, 67},   {0, 100}, {33, 100}, {67, 100},
+                                {100, 100}, {100, 67}, {100, 33}, {100, 0}, {67, 0},   {33, 0}};
+        for (const auto& pt : pts) {
+            p.put(static_cast<uint32_t>(pt[0] * 655.35), 16);
+            p.put(static_cast<uint32_t>(pt[1] * 655.35), 16);
+        }
+        for (int i = 0; i < 4; ++i) {
+            p.put(static_cast<uint32_t>(interior[i][0] * 655.35), 16);
+            p.put(static_cast<uint32_t>(interior[i][1] * 655.35), 16);
+        }
+        for (int v : grays)
+            p.put(static_cast<uint32_t>(v), 8);
+    };
+    const int pulled[4][2] = {{95, 33}, {95, 67}, {95, 67}, {95, 33}};
+    // Then a second, plain white patch over the same square: patches lie in
+    // the order the data gives them, whichever is cut into pieces.
+    auto tensor = [&](const int (*interior)[2], bool white_after = false) {
+        Packer p;
+        put_patch(p, interior, {0, 0, 255, 255});
+        if (white_after)
+            put_patch(p, kStraightInterior, {255, 255, 255, 255});
+        return pdftest::stream_obj("/ShadingType 7 /BitsPerFlag 8 /ColorSpace /DeviceGray /BitsPerCoordinate 16 "
+                                   "/BitsPerComponent 8 /Decode [0 100 0 100 0 1]",
+                                   p.done());
+    };
+    auto even = shade(tensor(kStraightInterior));
+    auto drawn = shade(tensor(pulled));
+    EXPECT_NEAR(gray(*even, 50, 50), 128, 12);
+    // At the middle row the surface reaches x = 50 about a quarter of the way across.
+    EXPECT_NEAR(gray(*drawn, 50, 50), 70, 20);
+    for (auto* s : {even.get(), drawn.get()}) {
+        EXPECT_LT(gray(*s, 2, 50), 30);
+        EXPECT_GT(gray(*s, 98, 50), 225);
+    }
+    auto covered = shade(tensor(pulled, true));
+    EXPECT_GT(gray(*covered, 50, 50), 245);
+}
+
+TEST(RenderShadings, WhereAPatchFoldsOverItselfItsLaterHalfAcrossTheFirstEdgeLiesOnTop)
+{
+    // One Coons patch on a 200 x 200 page: each line along its first edge
+    // rises from y 0 to about 155 and falls back to 100, shifted to the right
+    // as it falls; the lines lie 100 apart across. t runs along the first
+    // edge, red below 0.5, blue above. At (60, 140) the rising part (t near
+    // 0.38, across 0.5) and the falling part (t near 0.82, across 0.33) meet:
+    // the part of larger t lies on top whatever lies across.
+    const std::string red_then_blue =
+        "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [0 0 1] /N 1 >>] >>";
+    Packer p;
+    p.put(0, 8);
+    const double pts[12][2] = {{0, 0},     {0, 190},   {30, 190},  {30, 100},  {63.33, 100}, {96.67, 100},
+                               {130, 100}, {130, 190}, {100, 190}, {100, 0},   {66.67, 0},   {33.33, 0}};
+    for (const auto& pt : pts) {
+        p.put(static_cast<uint32_t>(pt[0] / 200 * 65535), 16);
+        p.put(static_cast<uint32_t>(pt[1] / 200 * 65535), 16);
+    }
+    for (int v : {0, 255, 255, 0})
+        p.put(static_cast<uint32_t>(v), 8);
+    rtest::PageSpec page;
+    page.width = page.height = 200;
+    page.content = "/S sh";
+    page.resources = "<< /Shading << /S 5 0 R >> >>";
+    page.objects = {pdftest::stream_obj("/ShadingType 6 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 "
+                                        "/BitsPerComponent 8 /Decode [0 200 0 200 0 1] /Function " + red_then_blue,
+                                        p.done())};
+    auto s = rtest::draw_pdf(rtest::page_pdf(page));
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(near(at(*s, 60, 60), 0xFF0000FF, 8)) << rtest::hex_color(at(*s, 60, 60));
+    // Where only the rising part lies (left of the falling part's reach).
+    EXPECT_TRUE(near(at(*s, 15, 60), 0xFFFF0000, 8)) << rtest::hex_color(at(*s, 15, 60));
 }
 
 TEST(RenderShadings, AMeshCutIntoFinerPatchesDrawsEveryPatch)
