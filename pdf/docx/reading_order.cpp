@@ -1600,6 +1600,66 @@ void reading_numbers_to_lines(std::vector<Block>& blocks)
     blocks = std::move(kept);
 }
 
+// A column of a form's line numbers ("38", "39a", "b"): a block of two
+// lines or more, each a number alone, each on the baseline of a line of
+// text of another block that begins just right of it, a few sizes away at
+// most; for three quarters of them at least, nearer than any line on that
+// baseline that ends left of it (the numbers head the lines after them, not
+// the ones before them, a side note beside one aside). Each number reads
+// at the start of the line it numbers, which begins a paragraph, however
+// the cuts would part the column from those lines (a heading beside the
+// numbers, a rule under some of the lines); the column's block is taken out.
+void reading_numbers_before_lines(std::vector<Block>& blocks)
+{
+    std::vector<bool> gone(blocks.size(), false);
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        const Block& column = blocks[n];
+        if (!column.inner.empty() || column.lines.size() < 2)
+            continue;
+        std::vector<std::pair<size_t, size_t>> homes;
+        size_t nearer_before = 0;
+        for (const ReadingLine& number : column.lines) {
+            if (!number.number)
+                break;
+            size_t home = blocks.size(), at = 0;
+            double after = INFINITY, before = INFINITY;
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                if (b == n || gone[b])
+                    continue;
+                for (size_t k = 0; k < blocks[b].lines.size(); ++k) {
+                    const ReadingLine& l = blocks[b].lines[k];
+                    if (std::fabs(l.baseline - number.baseline) > 0.2 * std::max(l.size, number.size))
+                        continue;
+                    const double right = l.left - number.right, left = number.left - l.right;
+                    if (right >= -0.1 * number.size && right < after)
+                        home = b, at = k, after = right;
+                    if (left >= -0.1 * number.size)
+                        before = std::min(before, left);
+                }
+            }
+            if (home == blocks.size() || after > 3 * number.size || blocks[home].lines[at].number ||
+                !blocks[home].inner.empty())
+                break;
+            nearer_before += before <= after;
+            homes.emplace_back(home, at);
+        }
+        if (homes.size() != column.lines.size() || 4 * nearer_before > homes.size())
+            continue;
+        for (size_t k = 0; k < homes.size(); ++k) {
+            ReadingLine& line = blocks[homes[k].first].lines[homes[k].second];
+            const std::vector<uint64_t>& glyphs = column.lines[k].glyphs;
+            line.glyphs.insert(line.glyphs.begin(), glyphs.begin(), glyphs.end());
+            line.numbered = true;
+        }
+        gone[n] = true;
+    }
+    std::vector<Block> kept;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!gone[i])
+            kept.push_back(std::move(blocks[i]));
+    blocks = std::move(kept);
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
@@ -1820,6 +1880,7 @@ void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const
 {
     reading_boxed(blocks, boxes, rules);
     reading_numbers_to_lines(blocks);
+    reading_numbers_before_lines(blocks);
     std::vector<double> sizes;
     for (const Block& b : blocks)
         sizes.push_back(b.size);
@@ -1971,7 +2032,7 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
     std::vector<bool> items;
     std::vector<double> numbered;
     for (const ReadingLine& l : lines) {
-        items.push_back(reading_item(table, l));
+        items.push_back(l.numbered || reading_item(table, l));
         numbered.push_back(reading_numbered(table, l));
     }
     for (size_t i = 0; i < lines.size(); ++i) {

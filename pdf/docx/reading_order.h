@@ -61,7 +61,10 @@
 // margin) it reads before or after it all, by where it begins; boxes that
 // begin at one height left to right. A label set beside a lone large glyph
 // (a brace closing a line), off the baseline of the text before that glyph,
-// reads as a word apart from it.
+// reads as a word apart from it. A column of a form's line numbers, each
+// just left of a line of text on its baseline, reads each number at the
+// start of its line, a paragraph of its own, whatever stands beside the
+// column (a side heading, a side note by one number).
 
 #include <cstdint>
 #include <utility>
@@ -83,6 +86,7 @@ struct ReadingLine {
     double size = 0;      // the largest glyph size
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
     bool dropped = false;  // begun by a drop cap, which reaches down beside the lines under it
+    bool numbered = false;  // begun by a form's line number from a column of them left of it
 };
 
 struct ReadingParagraph {
