@@ -787,6 +787,25 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
     });
     std::vector<Block> blocks;
+    // Whether `p`, joining `b`, would wrap another block's text: p reaches
+    // several sizes past an end of b's lines, and text of another block
+    // stands in that white beside them, above p (a footer across the page
+    // under a form's rows, the rows begun right of a side heading).
+    auto wraps = [&](const Block& b, const ReadingLine& p) {
+        double left = INFINITY, right = -INFINITY, top = -INFINITY;
+        for (const ReadingLine& l : b.lines)
+            left = std::min(left, l.left), right = std::max(right, l.right), top = std::max(top, l.baseline);
+        const double size = std::max(b.lines.back().size, p.size);
+        if (p.left > left - 3 * size && p.right < right + 3 * size)
+            return false;
+        for (const Block& o : blocks)
+            for (const ReadingLine& l : o.lines)
+                if (&o != &b && l.baseline > p.baseline + 0.5 * size && l.baseline <= top + 0.3 * size &&
+                    ((l.left >= p.left - 0.3 * size && l.right <= left - size) ||
+                     (l.left >= right + size && l.right <= p.right + 0.3 * size)))
+                    return true;
+        return false;
+    };
     for (ReadingLine& p : pieces) {
         Block* best = nullptr;
         double best_step = INFINITY;
@@ -810,7 +829,7 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
             if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
-            if (step < best_step && !reading_ruled_apart(rules, l, p))
+            if (step < best_step && !reading_ruled_apart(rules, l, p) && !wraps(b, p))
                 best = &b, best_step = step;
         }
         if (best) {

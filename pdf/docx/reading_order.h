@@ -22,7 +22,10 @@
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
 // is a cell under a table's header and starts a block of its own; a rule
-// the page paints between two lines parts them); the blocks wholly inside
+// the page paints between two lines parts them; so does another block's
+// text set beside the upper lines, in the white a lower line reaching
+// several sizes past their end would take in: a footer across the page
+// under rows begun right of a side heading); the blocks wholly inside
 // a box the page strokes (a rectangle's outline) that no other block
 // reaches into read together, as one block to the cuts; and
 // the blocks are ordered by cutting the page
