@@ -792,18 +792,27 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
     // stands in that white beside them, above p (a footer across the page
     // under a form's rows, the rows begun right of a side heading).
     auto wraps = [&](const Block& b, const ReadingLine& p) {
+        const double size = std::max(b.lines.back().size, p.size);
+        // (Past the block's ends, so past its last line's too.)
+        if (p.left > b.lines.back().left - 3 * size && p.right < b.lines.back().right + 3 * size)
+            return false;
         double left = INFINITY, right = -INFINITY, top = -INFINITY;
         for (const ReadingLine& l : b.lines)
             left = std::min(left, l.left), right = std::max(right, l.right), top = std::max(top, l.baseline);
-        const double size = std::max(b.lines.back().size, p.size);
         if (p.left > left - 3 * size && p.right < right + 3 * size)
             return false;
-        for (const Block& o : blocks)
+        for (const Block& o : blocks) {
+            // (A block's lines run down from its first: most lie wholly
+            // above or below that height.)
+            if (&o == &b || o.lines.front().baseline <= p.baseline + 0.5 * size ||
+                o.lines.back().baseline > top + 0.3 * size)
+                continue;
             for (const ReadingLine& l : o.lines)
-                if (&o != &b && l.baseline > p.baseline + 0.5 * size && l.baseline <= top + 0.3 * size &&
+                if (l.baseline > p.baseline + 0.5 * size && l.baseline <= top + 0.3 * size &&
                     ((l.left >= p.left - 0.3 * size && l.right <= left - size) ||
                      (l.left >= right + size && l.right <= p.right + 0.3 * size)))
                     return true;
+        }
         return false;
     };
     for (ReadingLine& p : pieces) {
