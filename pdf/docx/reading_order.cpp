@@ -1652,7 +1652,7 @@ void reading_numbers_before_lines(std::vector<Block>& blocks)
             size_t home = blocks.size(), at = 0;
             double after = INFINITY, before = INFINITY;
             for (size_t b = 0; b < blocks.size(); ++b) {
-                if (b == n || gone[b])
+                if (b == n || gone[b] || blocks[b].top < number.baseline || blocks[b].bottom > number.baseline)
                     continue;
                 for (size_t k = 0; k < blocks[b].lines.size(); ++k) {
                     const ReadingLine& l = blocks[b].lines[k];
