@@ -191,10 +191,12 @@ const vt::Glyph* reading_drop_cap(const vt::GlyphTable& table, const Frame& f, c
 
 // A piece's extent from its glyphs (blank ones give no extent unless all are).
 // A drop cap adds its width, not its size or its baseline: the line it
-// begins is as tall as its text.
+// begins is as tall as its text. Its baseline is that of its text: small
+// glyphs raised or lowered from it (an exponent, a subscript) do not move it.
 void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& line)
 {
-    double left = INFINITY, right = -INFINITY, size = 0, sum = 0;
+    double left = INFINITY, right = -INFINITY, size = 0;
+    std::vector<std::pair<double, double>> heights;  // size, across
     int n = 0;
     const vt::Glyph* drop = reading_drop_cap(table, f, line);
     for (const bool blanks : {false, true}) {
@@ -210,11 +212,23 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
             if (&g == drop)
                 continue;
             size = std::max(size, reading_size(g));
-            sum += f.across(g.x, g.y);
+            heights.emplace_back(reading_size(g), f.across(g.x, g.y));
             ++n;
         }
         if (n > 0)
             break;
+    }
+    double sum = 0;
+    if (n > 0) {
+        std::vector<double> sizes;
+        for (const auto& [s, a] : heights)
+            sizes.push_back(s);
+        std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+        const double median = sizes[sizes.size() / 2];
+        n = 0;
+        for (const auto& [s, a] : heights)
+            if (s >= 0.8 * median)
+                sum += a, ++n;
     }
     // A number alone, as a contents page's page numbers stand.
     line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());

@@ -18,7 +18,9 @@
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
 // than four letters of it set lower are a line of their own), the
-// pieces are grouped into blocks (lines under each other, of one size and
+// pieces are grouped into blocks (a line's baseline that of its text, not
+// moved by the small glyphs raised or lowered in it; lines under each
+// other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
 // is a cell under a table's header and starts a block of its own; a rule
