@@ -27,6 +27,9 @@ constexpr double kNarrowGutter = 0.5;
 // Lines under each other belong to one block when their baselines are at
 // most this many sizes apart.
 constexpr double kLineStep = 1.75;
+// Pieces on one baseline this many sizes apart at most join where the lines
+// just above and below run across the white between them.
+constexpr double kSpannedGap = 2.0;
 // A gap this many sizes wide parts two pieces whatever the lines near it
 // hold: no word space is so wide (a footer's left and right ends).
 constexpr double kWideGutter = 6.0;
@@ -709,6 +712,23 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             starts += begins_after_white(*o, size, next.left - from) && white_between(*o);
         return starts >= 2;
     };
+    // Whether the white from `before` to `next` on their baseline, wider
+    // than a word space but a few sizes at most, is run across by the lines
+    // just above and just below it (an operator drawn apart in a line of
+    // running text): no column's gutter, the two read as one line.
+    auto spanned = [&](const ReadingLine& before, const ReadingLine& next) {
+        const double size = std::max(before.size, next.size), from = before.right, to = next.left;
+        if (to - from > kSpannedGap * size || size > kResized * std::min(before.size, next.size))
+            return false;
+        bool above = false, below = false;
+        const auto [lo, hi] = near(next.baseline, 2 * size);
+        for (auto o = lo; o != hi; ++o) {
+            const double apart = o->baseline - next.baseline;
+            if (std::fabs(apart) >= 0.5 * size && o->left < from && o->right > to)
+                (apart > 0 ? above : below) = true;
+        }
+        return above && below;
+    };
     std::vector<bool> used(pieces.size(), false);
     // A bullet or a check box set apart from its item's text reads with it:
     // it joins the nearest piece to its right on its baseline.
@@ -775,7 +795,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
-                if (gap > kGutter * size || gap < -0.3 * size)
+                if (gap < -0.3 * size ||
+                    (gap > kGutter * size &&
+                     !(q.left > line.right ? spanned(line, q) : spanned(q, line))))
                     continue;
                 if (gap > kNarrowGutter * size &&
                     (q.left > line.right ? opens_column(line, q) : opens_column(q, line)))

@@ -17,7 +17,9 @@
 // list's term of a few letters hanging beside its item), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
-// than four letters of it set lower are a line of their own), the
+// than four letters of it set lower are a line of their own), and so are
+// pieces two sizes apart at most whose white the lines just above and
+// below run across (an operator drawn apart in running text); the
 // pieces are grouped into blocks (a line's baseline that of its text, not
 // moved by the small glyphs raised or lowered in it; lines under each
 // other, of one size and

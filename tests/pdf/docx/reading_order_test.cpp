@@ -139,6 +139,13 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
          {{72, 700, "Spouse was Blind.", 0}, {176, 705, "}", 0, 15}, {186, 712, "Total boxes", 0, 9},
           {186, 700, "checked", 0, 9}, {260, 700, "39a", 0}},
          {"Spouse was Blind.} Total boxes", "checked 39a"}},
+        {"a line drawn as two text objects a little more than a size apart, the lines above and below running "
+         "across the white (an operator drawn apart)",
+         {{72, 700, "To check that the bound holds for the pair,", 0},
+          {72, 676, "use that the mechanism satisfies the bound.", 1}, {221, 688, "the terms of it, and we", 1},
+          {72, 688, "we decompose the sum as", 2}},
+         {"To check that the bound holds for the pair, we decompose the sum as the terms of it, and we use that the "
+          "mechanism satisfies the bound."}},
         {"a heading letter-spaced wider than a word space",
          reading_order_apart({{72, 700, "SPACED TITLE", 0, 10, 8}, {72, 680, "body text under the heading line"}}),
          {"SPACED TITLE", "body text under the heading line"}},
