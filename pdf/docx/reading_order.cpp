@@ -27,6 +27,9 @@ constexpr double kNarrowGutter = 0.5;
 // Lines under each other belong to one block when their baselines are at
 // most this many sizes apart.
 constexpr double kLineStep = 1.75;
+// Pieces on one baseline this many sizes apart at most join where the lines
+// just above and below run across the white between them.
+constexpr double kSpannedGap = 2.0;
 // A gap this many sizes wide parts two pieces whatever the lines near it
 // hold: no word space is so wide (a footer's left and right ends).
 constexpr double kWideGutter = 6.0;
@@ -191,10 +194,12 @@ const vt::Glyph* reading_drop_cap(const vt::GlyphTable& table, const Frame& f, c
 
 // A piece's extent from its glyphs (blank ones give no extent unless all are).
 // A drop cap adds its width, not its size or its baseline: the line it
-// begins is as tall as its text.
+// begins is as tall as its text. Its baseline is that of its text: small
+// glyphs raised or lowered from it (an exponent, a subscript) do not move it.
 void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& line)
 {
-    double left = INFINITY, right = -INFINITY, size = 0, sum = 0;
+    double left = INFINITY, right = -INFINITY, size = 0;
+    std::vector<std::pair<double, double>> heights;  // size, across
     int n = 0;
     const vt::Glyph* drop = reading_drop_cap(table, f, line);
     for (const bool blanks : {false, true}) {
@@ -210,11 +215,23 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
             if (&g == drop)
                 continue;
             size = std::max(size, reading_size(g));
-            sum += f.across(g.x, g.y);
+            heights.emplace_back(reading_size(g), f.across(g.x, g.y));
             ++n;
         }
         if (n > 0)
             break;
+    }
+    double sum = 0;
+    if (n > 0) {
+        std::vector<double> sizes;
+        for (const auto& [s, a] : heights)
+            sizes.push_back(s);
+        std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+        const double median = sizes[sizes.size() / 2];
+        n = 0;
+        for (const auto& [s, a] : heights)
+            if (s >= 0.8 * median)
+                sum += a, ++n;
     }
     // A number alone, as a contents page's page numbers stand.
     line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());
@@ -695,6 +712,23 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             starts += begins_after_white(*o, size, next.left - from) && white_between(*o);
         return starts >= 2;
     };
+    // Whether the white from `before` to `next` on their baseline, wider
+    // than a word space but a few sizes at most, is run across by the lines
+    // just above and just below it (an operator drawn apart in a line of
+    // running text): no column's gutter, the two read as one line.
+    auto spanned = [&](const ReadingLine& before, const ReadingLine& next) {
+        const double size = std::max(before.size, next.size), from = before.right, to = next.left;
+        if (to - from > kSpannedGap * size || size > kResized * std::min(before.size, next.size))
+            return false;
+        bool above = false, below = false;
+        const auto [lo, hi] = near(next.baseline, 2 * size);
+        for (auto o = lo; o != hi; ++o) {
+            const double apart = o->baseline - next.baseline;
+            if (std::fabs(apart) >= 0.5 * size && o->left < from && o->right > to)
+                (apart > 0 ? above : below) = true;
+        }
+        return above && below;
+    };
     std::vector<bool> used(pieces.size(), false);
     // A bullet or a check box set apart from its item's text reads with it:
     // it joins the nearest piece to its right on its baseline.
@@ -761,7 +795,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     continue;
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
-                if (gap > kGutter * size || gap < -0.3 * size)
+                if (gap < -0.3 * size ||
+                    (gap > kGutter * size &&
+                     !(q.left > line.right ? spanned(line, q) : spanned(q, line))))
                     continue;
                 if (gap > kNarrowGutter * size &&
                     (q.left > line.right ? opens_column(line, q) : opens_column(q, line)))
@@ -787,6 +823,34 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
     });
     std::vector<Block> blocks;
+    // Whether `p`, joining `b`, would wrap another block's text: p reaches
+    // several sizes past an end of b's lines, and text of another block
+    // stands in that white beside them, above p (a footer across the page
+    // under a form's rows, the rows begun right of a side heading).
+    auto wraps = [&](const Block& b, const ReadingLine& p) {
+        const double size = std::max(b.lines.back().size, p.size);
+        // (Past the block's ends, so past its last line's too.)
+        if (p.left > b.lines.back().left - 3 * size && p.right < b.lines.back().right + 3 * size)
+            return false;
+        double left = INFINITY, right = -INFINITY, top = -INFINITY;
+        for (const ReadingLine& l : b.lines)
+            left = std::min(left, l.left), right = std::max(right, l.right), top = std::max(top, l.baseline);
+        if (p.left > left - 3 * size && p.right < right + 3 * size)
+            return false;
+        for (const Block& o : blocks) {
+            // (A block's lines run down from its first: most lie wholly
+            // above or below that height.)
+            if (&o == &b || o.lines.front().baseline <= p.baseline + 0.5 * size ||
+                o.lines.back().baseline > top + 0.3 * size)
+                continue;
+            for (const ReadingLine& l : o.lines)
+                if (l.baseline > p.baseline + 0.5 * size && l.baseline <= top + 0.3 * size &&
+                    ((l.left >= p.left - 0.3 * size && l.right <= left - size) ||
+                     (l.left >= right + size && l.right <= p.right + 0.3 * size)))
+                    return true;
+        }
+        return false;
+    };
     for (ReadingLine& p : pieces) {
         Block* best = nullptr;
         double best_step = INFINITY;
@@ -810,7 +874,7 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
             if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
-            if (step < best_step && !reading_ruled_apart(rules, l, p))
+            if (step < best_step && !reading_ruled_apart(rules, l, p) && !wraps(b, p))
                 best = &b, best_step = step;
         }
         if (best) {
@@ -1600,6 +1664,66 @@ void reading_numbers_to_lines(std::vector<Block>& blocks)
     blocks = std::move(kept);
 }
 
+// A column of a form's line numbers ("38", "39a", "b"): a block of two
+// lines or more, each a number alone, each on the baseline of a line of
+// text of another block that begins just right of it, a few sizes away at
+// most; for three quarters of them at least, nearer than any line on that
+// baseline that ends left of it (the numbers head the lines after them, not
+// the ones before them, a side note beside one aside). Each number reads
+// at the start of the line it numbers, which begins a paragraph, however
+// the cuts would part the column from those lines (a heading beside the
+// numbers, a rule under some of the lines); the column's block is taken out.
+void reading_numbers_before_lines(std::vector<Block>& blocks)
+{
+    std::vector<bool> gone(blocks.size(), false);
+    for (size_t n = 0; n < blocks.size(); ++n) {
+        const Block& column = blocks[n];
+        if (!column.inner.empty() || column.lines.size() < 2)
+            continue;
+        std::vector<std::pair<size_t, size_t>> homes;
+        size_t nearer_before = 0;
+        for (const ReadingLine& number : column.lines) {
+            if (!number.number)
+                break;
+            size_t home = blocks.size(), at = 0;
+            double after = INFINITY, before = INFINITY;
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                if (b == n || gone[b] || blocks[b].top < number.baseline || blocks[b].bottom > number.baseline)
+                    continue;
+                for (size_t k = 0; k < blocks[b].lines.size(); ++k) {
+                    const ReadingLine& l = blocks[b].lines[k];
+                    if (std::fabs(l.baseline - number.baseline) > 0.2 * std::max(l.size, number.size))
+                        continue;
+                    const double right = l.left - number.right, left = number.left - l.right;
+                    if (right >= -0.1 * number.size && right < after)
+                        home = b, at = k, after = right;
+                    if (left >= -0.1 * number.size)
+                        before = std::min(before, left);
+                }
+            }
+            if (home == blocks.size() || after > 3 * number.size || blocks[home].lines[at].number ||
+                !blocks[home].inner.empty())
+                break;
+            nearer_before += before <= after;
+            homes.emplace_back(home, at);
+        }
+        if (homes.size() != column.lines.size() || 4 * nearer_before > homes.size())
+            continue;
+        for (size_t k = 0; k < homes.size(); ++k) {
+            ReadingLine& line = blocks[homes[k].first].lines[homes[k].second];
+            const std::vector<uint64_t>& glyphs = column.lines[k].glyphs;
+            line.glyphs.insert(line.glyphs.begin(), glyphs.begin(), glyphs.end());
+            line.numbered = true;
+        }
+        gone[n] = true;
+    }
+    std::vector<Block> kept;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (!gone[i])
+            kept.push_back(std::move(blocks[i]));
+    blocks = std::move(kept);
+}
+
 // Blocks in reading order by recursive cuts: columns left to right where a
 // vertical gap parts them, else bands top to bottom.
 void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std::vector<FrameRule>& rules,
@@ -1820,6 +1944,7 @@ void reading_cut_page(std::vector<Block>& blocks, std::vector<Block>& out, const
 {
     reading_boxed(blocks, boxes, rules);
     reading_numbers_to_lines(blocks);
+    reading_numbers_before_lines(blocks);
     std::vector<double> sizes;
     for (const Block& b : blocks)
         sizes.push_back(b.size);
@@ -1971,7 +2096,7 @@ void reading_block_paragraphs(const vt::GlyphTable& table, Block& block, std::ve
     std::vector<bool> items;
     std::vector<double> numbered;
     for (const ReadingLine& l : lines) {
-        items.push_back(reading_item(table, l));
+        items.push_back(l.numbered || reading_item(table, l));
         numbered.push_back(reading_numbered(table, l));
     }
     for (size_t i = 0; i < lines.size(); ++i) {

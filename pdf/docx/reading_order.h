@@ -17,12 +17,19 @@
 // list's term of a few letters hanging beside its item), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
-// than four letters of it set lower are a line of their own), the
-// pieces are grouped into blocks (lines under each other, of one size and
+// than four letters of it set lower are a line of their own), and so are
+// pieces two sizes apart at most whose white the lines just above and
+// below run across (an operator drawn apart in running text); the
+// pieces are grouped into blocks (a line's baseline that of its text, not
+// moved by the small glyphs raised or lowered in it; lines under each
+// other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere and not centred,
 // is a cell under a table's header and starts a block of its own; a rule
-// the page paints between two lines parts them); the blocks wholly inside
+// the page paints between two lines parts them; so does another block's
+// text set beside the upper lines, in the white a lower line reaching
+// several sizes past their end would take in: a footer across the page
+// under rows begun right of a side heading); the blocks wholly inside
 // a box the page strokes (a rectangle's outline) that no other block
 // reaches into read together, as one block to the cuts; and
 // the blocks are ordered by cutting the page
@@ -61,7 +68,10 @@
 // margin) it reads before or after it all, by where it begins; boxes that
 // begin at one height left to right. A label set beside a lone large glyph
 // (a brace closing a line), off the baseline of the text before that glyph,
-// reads as a word apart from it.
+// reads as a word apart from it. A column of a form's line numbers, each
+// just left of a line of text on its baseline, reads each number at the
+// start of its line, a paragraph of its own, whatever stands beside the
+// column (a side heading, a side note by one number).
 
 #include <cstdint>
 #include <utility>
@@ -83,6 +93,7 @@ struct ReadingLine {
     double size = 0;      // the largest glyph size
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
     bool dropped = false;  // begun by a drop cap, which reaches down beside the lines under it
+    bool numbered = false;  // begun by a form's line number from a column of them left of it
 };
 
 struct ReadingParagraph {
