@@ -82,8 +82,13 @@ struct BrushStamp {
   int32_t index = -1;  // the piece of art to show; -1 for every piece
 };
 
-// Stamps of the fixed, count and speed-dependent distributions at most.
-inline constexpr size_t kMaxBrushStamps = 500'000;
+// Stamps of the fixed, count and speed-dependent distributions at most (the
+// fit distributions are bound by their intervals, alike): a stroke whose
+// spacing would place more places this many over the whole spine, their
+// gaps widened alike, rather than stopping part way. Every stamp is a group
+// of the drawing holding a copy of the art, a few kilobytes once inserted
+// with its undo step; 100,000 of them hold a few hundred megabytes.
+inline constexpr size_t kMaxBrushStamps = 100'000;
 // Intervals of the fit distributions at most.
 inline constexpr size_t kMaxBrushFitIntervals = 100'000;
 

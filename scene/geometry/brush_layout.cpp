@@ -124,25 +124,31 @@ std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBo
     }
   } else if (def.space_type == BrushSpacing::Count) {
     if (def.count >= 2) {
-      // Stops after the first kMaxBrushStamps of them.
-      const double last = static_cast<double>(def.count) - 1;
+      // More than the bound: that many, from end to end.
       const size_t count = std::min(static_cast<size_t>(def.count), kMaxBrushStamps);
+      const double last = static_cast<double>(count) - 1;
       for (size_t i = 0; i < count; ++i) dist.push_back(L * static_cast<double>(i) / last);
     } else {
       dist.push_back(0);
     }
-  } else if (profile_ok && def.spacing_velocity != 0) {
+  } else {
+    const bool bySpeed = profile_ok && def.spacing_velocity != 0;
     double d = 0;
     while (d <= L && dist.size() < kMaxBrushStamps) {
       dist.push_back(d);
-      const double s = S * (1 + def.spacing_velocity / 100 * velocity_at(*profile, d / L));
-      d += (s >= 0.5 && std::isfinite(s)) ? s : 0.5;
+      if (bySpeed) {
+        const double s = S * (1 + def.spacing_velocity / 100 * velocity_at(*profile, d / L));
+        d += (s >= 0.5 && std::isfinite(s)) ? s : 0.5;
+      } else {
+        d = static_cast<double>(dist.size()) * S;
+      }
     }
-  } else {
-    for (size_t i = 0; dist.size() < kMaxBrushStamps; ++i) {
-      const double d = static_cast<double>(i) * S;
-      if (d > L) break;
-      dist.push_back(d);
+    // Stopped by the bound short of the end: the stamps spread over the
+    // whole spine, their gaps widened alike (the last at the end).
+    if (d <= L && dist.size() >= 2 && dist.back() > 0) {
+      const double widen = L / dist.back();
+      for (double& at : dist) at *= widen;
+      dist.back() = L;
     }
   }
   factor.resize(dist.size(), 1);
