@@ -1462,6 +1462,7 @@ struct DrawFrame {
     ctx.strokeUnit = r.strokeUnit;
     ctx.doubleTextFill = r.doubleTextFill;
     ctx.contextPaints = r.contextPaints;
+    ctx.repeatedContent = r.repeatedContent;
     ctx.gpuMesh = r.gpuMesh;
     ctx.quality = r.quality;
     ctx.markElements = r.markElements;
