@@ -566,6 +566,14 @@ TEST(Compositing, FilteredLayersOfRepeatedContentShareOneBudgetPerDraw) {
       {"filtered uses inside a group used many times",
        "<defs><rect id='r' width='48' height='48' fill='green'/><g id='g'><use href='#r' filter='url(#f)'/></g>"
        "</defs>" + repeat(300, "<use href='#g'/>")},
+      // (The drawing: the blurred rectangle on its own.)
+      {"a drawing with a filter shown by many images",
+       "<defs><image id='i' width='48' height='48' href='data:image/svg+xml;base64,"
+       "PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0OCcgaGVpZ2h0PSc0OCc+PGZpbH"
+       "RlciBpZD0nZicgZmlsdGVyVW5pdHM9J3VzZXJTcGFjZU9uVXNlJyB4PSctMTAwMCcgeT0nLTEwMDAnIHdpZHRoPScy"
+       "MDAwJyBoZWlnaHQ9JzIwMDAnPjxmZUdhdXNzaWFuQmx1ciBzdGREZXZpYXRpb249JzEwMCcvPjwvZmlsdGVyPjxyZW"
+       "N0IHdpZHRoPSc0OCcgaGVpZ2h0PSc0OCcgZmlsbD0nZ3JlZW4nIGZpbHRlcj0ndXJsKCNmKScvPjwvc3ZnPg=="
+       "'/></defs>" + repeat(300, "<use href='#i'/>")},
       {"a mask's filtered content on many shapes",
        "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='48' height='48'>"
        "<rect width='48' height='48' fill='white' filter='url(#f)'/></mask>" +
@@ -578,7 +586,7 @@ TEST(Compositing, FilteredLayersOfRepeatedContentShareOneBudgetPerDraw) {
     const uint64_t before = gfx::filterLayerPixelCount();
     auto res = render_svg(svg, 48, 48);
     const uint64_t pixels = gfx::filterLayerPixelCount() - before;
-    EXPECT_GE(res.result.filtersApplied, 300);
+    EXPECT_GE(res.result.filtersApplied + res.result.imagesDrawn, 300);
     // Each of these opened 300 layers of 648 x 648 pixels: 126 million.
     EXPECT_LE(pixels, uint64_t(40) << 20);
     EXPECT_GT(int(res.at(24, 24) >> 24), 0) << "the content is still painted";
