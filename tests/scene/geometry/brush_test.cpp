@@ -355,6 +355,40 @@ TEST(BrushGroup, CopiesStayWithinTheBudget) {
   EXPECT_TRUE(shared.exhausted());
 }
 
+// The strokes of one command share one bound on their stamps as they share
+// one on their copies: each lays out at most what is left, spread over its
+// whole spine, and once nothing is left a stroke is refused.
+TEST(BrushGroup, StrokesOfOneCommandShareOneStampBound) {
+  const PolylineSampler longLine({{0, 0}, {1e7, 0}});
+  BrushDef def;
+  def.markup = kSquareArt;
+  auto ids = [] { return std::string("g"); };
+  CopyBudget command;
+  std::vector<int32_t> made;
+  for (int i = 0; i < 3; ++i) {
+    const BrushGroupResult g = build_brush_group(longLine, kBox, def, ids, nullptr, nullptr, nullptr, &command);
+    ASSERT_TRUE(g.ok) << i;
+    made.push_back(g.stamps);
+    EXPECT_EQ(g.group.children.back().attr("transform").rfind("translate(10000000,0)", 0), 0u) << i;
+  }
+  EXPECT_EQ(made, (std::vector<int32_t>{100'000, 100'000, 50'000}));
+  EXPECT_FALSE(build_brush_group(longLine, kBox, def, ids, nullptr, nullptr, nullptr, &command).ok);
+  EXPECT_FALSE(build_brush_group(kLine, kBox, def, ids, nullptr, nullptr, nullptr, &command).ok);
+
+  // Nine stamps along kLine where five are left: five, from end to end.
+  CopyBudget few(kCopyNodeBudget, 5);
+  const BrushGroupResult r = build_brush_group(kLine, kBox, def, ids, nullptr, nullptr, nullptr, &few);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.stamps, 5);
+  EXPECT_EQ(r.group.children.back().attr("transform"), "translate(100,0) translate(-5,-5)");
+  EXPECT_EQ(few.stamps_left(), 0u);
+  // The fit family keeps to it too.
+  BrushDef fit = def;
+  fit.space_type = BrushSpacing::Fit;
+  CopyBudget three(kCopyNodeBudget, 3);
+  EXPECT_LE(build_brush_group(kLine, kBox, fit, ids, nullptr, nullptr, nullptr, &three).stamps, 3);
+}
+
 TEST(BrushCommands, StrokeAndRemoveAreOneStepEach) {
   SceneDoc doc(R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="layer"><path id="old" d="M0 0L100 0"/></g></svg>)");
   const std::string before = doc.text();
