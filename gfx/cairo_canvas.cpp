@@ -52,10 +52,12 @@ constexpr double kMinNestedFilterLayerPixels = 256.0 * 256.0;
 // in all: a tile is played back once for each copy in a block, tiles nest,
 // and a drawing takes a pattern's tile again for each shape it paints, each
 // mask and each marker whose content paints it, so without a shared budget
-// each playback took the whole one again. Once it is spent, a layer gets at
+// each playback took the whole one again. The filtered layers of content
+// drawn for each reference to it (SaveLayerRec::sharedFilterBudget: markers,
+// use instances, mask content) spend the same one. Once it is spent, a layer gets at
 // most the small raster after it; once those have taken as much again, a
-// single pixel, so that what a draw's tiles filter stays within twice the
-// budget and a pixel a layer.
+// single pixel, so that what a draw's tiles and references filter stays
+// within twice the budget and a pixel a layer.
 constexpr double kMaxTileFilterPixels = 2 * kMaxFilterLayerPixels;
 constexpr double kSpentFilterLayerPixels = 64.0 * 64.0;
 std::atomic<uint64_t> g_filterLayerPixels{0};
@@ -547,7 +549,7 @@ void CairoCanvas::onSaveLayer(const SaveLayerRec& rec) {
   }
   cairo_save(cr_);
   if (rec.paint && rec.paint->imageFilter()) {
-    beginFilterLayer(level);
+    beginFilterLayer(level, rec.sharedFilterBudget);
     levels_.push_back(std::move(level));
     return;
   }
@@ -724,7 +726,7 @@ void CairoCanvas::onRestore() {
   cairo_restore(cr_);
 }
 
-void CairoCanvas::beginFilterLayer(Level& level) {
+void CairoCanvas::beginFilterLayer(Level& level, bool sharedBudget) {
   auto fl = std::make_unique<FilterLayer>();
   fl->ctm = getTotalMatrix();
   fl->visible = parentDeviceClipBounds();
@@ -735,12 +737,19 @@ void CairoCanvas::beginFilterLayer(Level& level) {
   if (!area.intersect(window)) area = Rect::WH(1, 1);
   double held = 0;
   for (const Level& open : levels_)
-    if (open.filter)
+    if (open.filter) {
       held += double(cairo_image_surface_get_width(open.filter->surface)) *
               cairo_image_surface_get_height(open.filter->surface);
+      sharedBudget = sharedBudget || open.sharedFilterBudget;
+    }
   double budget = std::max(kMinNestedFilterLayerPixels, kMaxFilterLayerPixels - held);
-  if (tileFilterPixelsLeft_) {
-    const double left = *tileFilterPixelsLeft_;
+  // A tile's layers, and the layers of content drawn for each reference to
+  // it, spend the budget of the draw under way.
+  std::shared_ptr<double> shared = tileFilterPixelsLeft_;
+  if (!shared && sharedBudget) shared = tileFilterPixels();
+  level.sharedFilterBudget = sharedBudget;
+  if (shared) {
+    const double left = *shared;
     budget = std::min(budget, left > 0                      ? std::max(kSpentFilterLayerPixels, left)
                               : left > -kMaxTileFilterPixels ? kSpentFilterLayerPixels
                                                              : 1.0);
@@ -752,7 +761,7 @@ void CairoCanvas::beginFilterLayer(Level& level) {
   if (side > kMaxLayerSide) scale *= kMaxLayerSide / side;
   int w = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
   int h = std::max(1, static_cast<int>(std::ceil(area.height() * scale)));
-  if (tileFilterPixelsLeft_) *tileFilterPixelsLeft_ -= double(w) * h;
+  if (shared) *shared -= double(w) * h;
   g_filterLayerPixels += uint64_t(w) * uint64_t(h);
   fl->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(fl->surface) != CAIRO_STATUS_SUCCESS) {

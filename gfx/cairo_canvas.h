@@ -123,6 +123,9 @@ class CairoCanvas final : public Canvas {
     // base): the filter layer pixels the tile rasters made within it may
     // still take, made at the first of them.
     std::shared_ptr<double> tileFilterPixels;
+    // A filtered layer that spends the draw's shared budget
+    // (SaveLayerRec::sharedFilterBudget, or one such layer open around it).
+    bool sharedFilterBudget = false;
   };
   struct Source {
     cairo_pattern_t* pattern = nullptr;
@@ -178,7 +181,7 @@ class CairoCanvas final : public Canvas {
   void popDiffs(Level& level);
   bool pushDiffGroup();
   bool pushGroupCopying(bool copy);
-  void beginFilterLayer(Level& level);
+  void beginFilterLayer(Level& level, bool sharedBudget);
   cairo_pattern_t* endFilterLayer(Level& level);
   Rect drawBounds(const Geometry& g) const;
   // Draws a cacheable run from glyph masks; false (nothing drawn) when the

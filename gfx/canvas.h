@@ -36,6 +36,13 @@ struct SaveLayerRec {
   // over, which an object of a knockout group blends with. It goes back as
   // any layer does.
   bool initWithBackdrop = false;
+  // A filtered layer of content a drawing draws once for each reference to
+  // it (a marker at each vertex, a use instance, a mask's content for each
+  // element it masks): its raster spends the budget the draw's picture tile
+  // rasters share, so that however often the content is drawn, what its
+  // filters hold in one draw stays bounded (past the budget the layers are
+  // small, then a pixel each). Layers opened inside such a layer spend it too.
+  bool sharedFilterBudget = false;
   // When set, the layer goes back through this shader's alpha (evaluated
   // under the matrix in force when the layer is restored): over what lies
   // under it, or, begun as a copy, as the mix of the two by that alpha.

@@ -28,6 +28,7 @@ struct OpSaveLayer {
   bool initWithPrevious = false;
   ShaderRef mask;
   bool initWithBackdrop = false;
+  bool sharedFilterBudget = false;
 };
 struct OpRestore {};
 struct OpConcat { Matrix m; };
@@ -314,6 +315,7 @@ void Picture::playCalls(Canvas* c, const Rect* area, int base, const Matrix& ini
             rec.backdrop = o.backdrop;
             rec.initWithPrevious = o.initWithPrevious;
             rec.initWithBackdrop = o.initWithBackdrop;
+            rec.sharedFilterBudget = o.sharedFilterBudget;
             rec.mask = o.mask;
             c->saveLayer(rec);
           } else if constexpr (std::is_same_v<T, OpRestore>) {
@@ -1513,7 +1515,7 @@ class PictureRecorder::RecordingCanvas final : public Canvas {
     filterDepth_ += moves;
     OpSaveLayer o{rec.bounds != nullptr, rec.bounds ? *rec.bounds : Rect(), rec.paint != nullptr,
                   rec.paint ? *rec.paint : Paint(), rec.backdrop, rec.initWithPrevious, rec.mask,
-                  rec.initWithBackdrop};
+                  rec.initWithBackdrop, rec.sharedFilterBudget};
     add({std::move(o)});
   }
   void onRestore() override {

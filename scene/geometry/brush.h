@@ -82,8 +82,13 @@ struct BrushStamp {
   int32_t index = -1;  // the piece of art to show; -1 for every piece
 };
 
-// Stamps of the fixed, count and speed-dependent distributions at most.
-inline constexpr size_t kMaxBrushStamps = 500'000;
+// Stamps of the fixed, count and speed-dependent distributions at most (the
+// fit distributions are bound by their intervals, alike): a stroke whose
+// spacing would place more places this many over the whole spine, their
+// gaps widened alike, rather than stopping part way. Every stamp is a group
+// of the drawing holding a copy of the art, a few kilobytes once inserted
+// with its undo step; 100,000 of them hold a few hundred megabytes.
+inline constexpr size_t kMaxBrushStamps = 100'000;
 // Intervals of the fit distributions at most.
 inline constexpr size_t kMaxBrushFitIntervals = 100'000;
 
@@ -99,9 +104,11 @@ double velocity_at(const VelocityProfile& profile, double t);
 
 // The stamps along the spine, in order; none for a spine without a positive
 // finite length, an art box of zero width and height, or a stamp whose
-// numbers would not be finite.
+// numbers would not be finite. `most` lowers the bound (kMaxBrushStamps) as
+// that does, the stamps past it spread over the whole spine; none for 0.
 std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBox& box, const BrushDef& def,
-                                            const VelocityProfile* profile = nullptr);
+                                            const VelocityProfile* profile = nullptr,
+                                            size_t most = kMaxBrushStamps);
 
 // ---- paint of the art ----------------------------------------------------------
 
@@ -160,7 +167,9 @@ bool read_brush_ref(const Node& node, BrushRef& ref);
 // recorded from ref, and one stamp group per stamp holding copies of its art.
 // Single-colour art takes the paint pair's colours. ok false when no markup
 // gives art, nothing can be placed, or the copies would exceed the copy
-// budget (`budget`, shared by the groups of one command, or one of its own).
+// budget (`budget`, shared by the groups of one command, or one of its own);
+// its stamps are at most those the budget has left (spread over the whole
+// spine), and none left refuses the group.
 // Keeps the reference's id when it has one.
 BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, const BrushDef& def,
                                    const IdSource& make_id, const BrushRef* ref = nullptr,

@@ -194,7 +194,9 @@ BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, c
         }
     }
   }
-  std::vector<BrushStamp> stamps = layout_brush_stamps(spine, box, used, profile);
+  std::optional<CopyBudget> own;
+  if (!budget) budget = &own.emplace();
+  std::vector<BrushStamp> stamps = layout_brush_stamps(spine, box, used, profile, budget->stamps_left());
   if (stamps.empty()) return r;
   // Every stamp copies its art: bound the whole group before building it.
   std::vector<size_t> list_nodes;
@@ -210,9 +212,8 @@ BrushGroupResult build_brush_group(const ArcSampler& spine, const ArtBox& box, c
     const bool one = st.index >= 0 && static_cast<size_t>(st.index) < lists.size();
     copies += 1 + (one ? list_nodes[st.index] : all_nodes);
   }
-  std::optional<CopyBudget> own;
-  if (!budget) budget = &own.emplace();
   if (!budget->take(copies)) return r;
+  budget->take_stamps(stamps.size());
   const std::string id = ref && !ref->id.empty() ? ref->id : make_id();
   Node group = make_element("g", {{"id", id}});
   group.attrs.push_back(make_attr("class", "vxm-brush-stroke"));

@@ -86,10 +86,11 @@ double round_milli(double v) { return std::floor(std::fma(v, 1000.0, 0.5)) / 100
 }  // namespace
 
 std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBox& box, const BrushDef& def,
-                                            const VelocityProfile* profile) {
+                                            const VelocityProfile* profile, size_t most) {
   std::vector<BrushStamp> out;
   const double L = spine.length();
-  if (!(L > 0) || !std::isfinite(L) || (box.w == 0 && box.h == 0)) return out;
+  if (!(L > 0) || !std::isfinite(L) || (box.w == 0 && box.h == 0) || most == 0) return out;
+  const size_t bound = std::min(most, kMaxBrushStamps);
   for (double v : {box.x, box.y, box.w, box.h})
     if (!std::isfinite(v)) return out;
   const double G = def.scale > 0 ? def.scale : 1;
@@ -106,7 +107,10 @@ std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBo
     double q = S * (1 + def.adjust_fit / 100);
     if (!(q >= 0.5) || !std::isfinite(q)) q = 0.5;
     const double raw = std::floor(L / q + 0.5);
-    const size_t n = static_cast<size_t>(std::clamp(raw, 1.0, static_cast<double>(kMaxBrushFitIntervals)));
+    // Below the bound of its own, the intervals of a lowered one (one stamp
+    // more than they are).
+    const size_t intervals = bound >= kMaxBrushStamps ? kMaxBrushFitIntervals : std::max<size_t>(bound - 1, 1);
+    const size_t n = static_cast<size_t>(std::clamp(raw, 1.0, static_cast<double>(intervals)));
     std::vector<double> gap(n, L / static_cast<double>(n));
     if (def.space_type == BrushSpacing::FitRand || def.space_type == BrushSpacing::ScaleRand) {
       std::vector<double> g(n);
@@ -124,25 +128,31 @@ std::vector<BrushStamp> layout_brush_stamps(const ArcSampler& spine, const ArtBo
     }
   } else if (def.space_type == BrushSpacing::Count) {
     if (def.count >= 2) {
-      // Stops after the first kMaxBrushStamps of them.
-      const double last = static_cast<double>(def.count) - 1;
-      const size_t count = std::min(static_cast<size_t>(def.count), kMaxBrushStamps);
+      // More than the bound: that many, from end to end.
+      const size_t count = std::min(static_cast<size_t>(def.count), bound);
+      const double last = static_cast<double>(count) - 1;
       for (size_t i = 0; i < count; ++i) dist.push_back(L * static_cast<double>(i) / last);
     } else {
       dist.push_back(0);
     }
-  } else if (profile_ok && def.spacing_velocity != 0) {
-    double d = 0;
-    while (d <= L && dist.size() < kMaxBrushStamps) {
-      dist.push_back(d);
-      const double s = S * (1 + def.spacing_velocity / 100 * velocity_at(*profile, d / L));
-      d += (s >= 0.5 && std::isfinite(s)) ? s : 0.5;
-    }
   } else {
-    for (size_t i = 0; dist.size() < kMaxBrushStamps; ++i) {
-      const double d = static_cast<double>(i) * S;
-      if (d > L) break;
+    const bool bySpeed = profile_ok && def.spacing_velocity != 0;
+    double d = 0;
+    while (d <= L && dist.size() < bound) {
       dist.push_back(d);
+      if (bySpeed) {
+        const double s = S * (1 + def.spacing_velocity / 100 * velocity_at(*profile, d / L));
+        d += (s >= 0.5 && std::isfinite(s)) ? s : 0.5;
+      } else {
+        d = static_cast<double>(dist.size()) * S;
+      }
+    }
+    // Stopped by the bound short of the end: the stamps spread over the
+    // whole spine, their gaps widened alike (the last at the end).
+    if (d <= L && dist.size() >= 2 && dist.back() > 0) {
+      const double widen = L / dist.back();
+      for (double& at : dist) at *= widen;
+      dist.back() = L;
     }
   }
   factor.resize(dist.size(), 1);

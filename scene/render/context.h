@@ -184,6 +184,11 @@ struct Ctx {
   std::vector<const Node*> useElements;  // the "use" elements drawing them, in the same order
   int markerDepth = 0;
   std::vector<const Node*> activeMarkers;  // markers whose content is being drawn
+  // Inside content drawn once for each reference to it (a marker's at each
+  // vertex, a "use" instance, a mask's for each element it masks, a
+  // pattern's tile, an feImage's picture): its filtered layers spend the
+  // budget the whole draw shares (gfx::SaveLayerRec::sharedFilterBudget).
+  bool repeatedContent = false;
   // Inside a marker's or a "use" instance's content: the paints its
   // "context-fill" and "context-stroke" name (null elsewhere).
   std::shared_ptr<const ContextPaints> contextPaints;

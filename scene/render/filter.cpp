@@ -526,7 +526,10 @@ bool push_filter_layer(Ctx& ctx, const Node& el, const Rect& bbox) {
   if (!filter) return false;
   gfx::Paint p;
   p.setImageFilter(std::move(filter));
-  ctx.canvas->saveLayer(nullptr, &p);
+  gfx::SaveLayerRec rec;
+  rec.paint = &p;
+  rec.sharedFilterBudget = ctx.repeatedContent;
+  ctx.canvas->saveLayer(rec);
   ++ctx.result->filtersApplied;
   return true;
 }

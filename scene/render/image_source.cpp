@@ -150,6 +150,8 @@ gfx::ImageRef svg_document_image(std::string_view text, const std::string& baseD
   // The recording is shown at any scale later: pictures inside it are always
   // interpolated.
   renderer.quality = 2;
+  // The picture is kept and drawn again for every image that shows it.
+  renderer.repeatedContent = true;
   renderer.draw(c, Rect{});
   gfx::PictureRef pic = rec.finishRecordingAsPicture();
   if (!pic) return nullptr;

@@ -107,8 +107,12 @@ void end_mask(Ctx& ctx, int pushed) {
   // Nor is it the content of a marker or an instance: no context paints.
   std::shared_ptr<const ContextPaints> paints = std::move(ctx.contextPaints);
   ctx.contextPaints = nullptr;
+  // It is drawn again for every element the mask applies to.
+  const bool repeated = ctx.repeatedContent;
+  ctx.repeatedContent = true;
   for (const Node& c : scope.mask->children)
     if (c.is_element()) draw_node(ctx, c, style, content, 0);
+  ctx.repeatedContent = repeated;
   ctx.contextPaints = std::move(paints);
   ctx.drawnBounds = drawn;
   ctx.drawnAcc = acc;

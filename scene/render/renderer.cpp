@@ -256,6 +256,7 @@ Ctx content_context(const Ctx& ctx) {
   sub.paintIntervals = nullptr;
   sub.cullEnabled = false;
   sub.markElements = false;
+  sub.repeatedContent = true;
   return sub;
 }
 
@@ -1318,6 +1319,13 @@ void draw_use(Ctx& ctx, const Node& use, const Style& parent, const Mat3& M, int
   int maskLayers = wantsMask ? begin_mask(ctx, use, box) : 0;
   const bool viewportFiltered = viewportFilter && push_filter_layer(ctx, use, box);
   ctx.contextPaints = std::move(instancePaints);
+  // What the instance draws is drawn again for every use of it.
+  struct RestoreRepeated {
+    Ctx& c;
+    bool saved;
+    ~RestoreRepeated() { c.repeatedContent = saved; }
+  } restoreRepeated{ctx, ctx.repeatedContent};
+  ctx.repeatedContent = true;
   int inner = cv.save();
   if (!effectsMove) cv.translate(x, y);
   bool cull = ctx.cullEnabled;
@@ -1454,6 +1462,7 @@ struct DrawFrame {
     ctx.strokeUnit = r.strokeUnit;
     ctx.doubleTextFill = r.doubleTextFill;
     ctx.contextPaints = r.contextPaints;
+    ctx.repeatedContent = r.repeatedContent;
     ctx.gpuMesh = r.gpuMesh;
     ctx.quality = r.quality;
     ctx.markElements = r.markElements;

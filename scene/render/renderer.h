@@ -261,6 +261,10 @@ class SceneRenderer : public UndoObserver {
   // The paints "context-fill" and "context-stroke" take in the drawing's own
   // content (none without them): a glyph's SVG content takes the text's.
   std::shared_ptr<const ContextPaints> contextPaints;
+  // Set where what is drawn is played again for each use of it (a colour
+  // glyph's picture, at each of its characters): its filtered layers spend
+  // the budget of the draw they are played into (Ctx::repeatedContent).
+  bool repeatedContent = false;
   std::unordered_set<uint64_t> recolorNids;
   RecolorFn recolorFn;
 

@@ -135,6 +135,8 @@ gfx::PictureRef record_glyph(const gfx::Typeface& typeface, uint32_t glyph, uint
   context->stroke.none = stroke == 0;
   context->stroke.color = stroke;
   renderer.contextPaints = std::move(context);
+  // The picture is drawn at every character of the glyph.
+  renderer.repeatedContent = true;
   const std::unordered_set<uint64_t> only{el->nid};
   recordingSvgGlyph = true;
   renderer.draw(canvas, Rect{1, 1, 0, 0}, el == root ? nullptr : &only, el == root ? 0 : 2);

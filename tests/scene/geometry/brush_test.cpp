@@ -128,7 +128,7 @@ TEST(BrushLayout, VelocityAndBounds) {
   const VelocityProfile broken{{0, 0.5, 1}, {1, 1}};
   EXPECT_EQ(layout_brush_stamps(kLine, kBox, def, &broken).size(), 9u);  // ignored: fixed spacing
 
-  // The fixed and count distributions stop at the stamp limit.
+  // The fixed and count distributions keep to the stamp limit.
   def = BrushDef{};
   def.spacing = 0.5;
   EXPECT_EQ(layout_brush_stamps(PolylineSampler({{0, 0}, {1e7, 0}}), kBox, def).size(), kMaxBrushStamps);
@@ -136,6 +136,120 @@ TEST(BrushLayout, VelocityAndBounds) {
   def.space_type = BrushSpacing::Count;
   def.count = 2'000'000'000;
   EXPECT_EQ(layout_brush_stamps(kLine, kBox, def).size(), kMaxBrushStamps);
+}
+
+// A spine far longer than the stamps it can hold at the brush's spacing: the
+// stamps of one stroke stay within the bound whatever the distribution, and
+// past it they spread over the whole spine (evenly, or keeping the ratios of
+// their gaps) rather than stopping part way along it.
+TEST(BrushLayout, StampsOfALongSpineStayBoundedAndReachItsEnd) {
+  const PolylineSampler longLine({{0, 0}, {1e7, 0}});
+  const VelocityProfile ramp{{0, 1}, {0, 1}};
+  struct Case {
+    const char* name;
+    BrushDef def;
+    const VelocityProfile* profile;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"fixed, the automatic spacing", BrushDef{}, nullptr});
+  cases.push_back({"fixed, the finest spacing", BrushDef{}, nullptr});
+  cases.back().def.spacing = 0.5;
+  cases.push_back({"count", BrushDef{}, nullptr});
+  cases.back().def.space_type = BrushSpacing::Count;
+  cases.back().def.count = 2'000'000'000;
+  cases.push_back({"spacing by pointer speed", BrushDef{}, &ramp});
+  cases.back().def.spacing_velocity = 100;
+  cases.push_back({"fit", BrushDef{}, nullptr});
+  cases.back().def.space_type = BrushSpacing::Fit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BrushStamp> stamps = layout_brush_stamps(longLine, kBox, c.def, c.profile);
+    ASSERT_FALSE(stamps.empty());
+    EXPECT_LE(stamps.size(), 100'001u);
+    EXPECT_GE(stamps.size(), 99'999u);
+    EXPECT_EQ(stamps.front().transform.rfind("translate(0,0)", 0), 0u) << stamps.front().transform;
+    EXPECT_EQ(stamps.back().transform.rfind("translate(10000000,0)", 0), 0u) << stamps.back().transform;
+  }
+  // The speed keeps its say in the gaps: slow at the start, close together.
+  const std::vector<BrushStamp> bySpeed = layout_brush_stamps(longLine, kBox, cases[3].def, &ramp);
+  auto x_of = [](const BrushStamp& s) { return std::stod(s.transform.substr(10)); };
+  EXPECT_LT(x_of(bySpeed[1]) - x_of(bySpeed[0]), x_of(bySpeed.back()) - x_of(bySpeed[bySpeed.size() - 2]));
+}
+
+// What a stroke on such a spine puts into the drawing is as bounded.
+TEST(BrushCommands, StrokeOnALongSpineStaysBounded) {
+  SceneDoc doc(R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="layer"/></svg>)");
+  BrushDef def;
+  def.markup = kSquareArt;
+  CountingIds ids;
+  const PolylineSampler longLine({{0, 0}, {1e7, 0}});
+  const BrushStrokeResult r =
+      brush_stroke(doc.scene, doc.nid("layer"), 0, longLine, kBox, def, [&] { return ids(); }, false, 0, "");
+  ASSERT_TRUE(r.ok);
+  EXPECT_LE(r.stamps, 100'000);
+  const Node* group = doc.scene.find(r.nid);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->children.size(), size_t(r.stamps));
+  EXPECT_EQ(group->children.back().attr("transform").rfind("translate(10000000,0)", 0), 0u);
+}
+
+// Ordinary strokes, far inside the bound, make the very bytes they made
+// before it (so draw the same pixels): digests of their groups' markup.
+TEST(BrushGroup, OrdinaryStrokesKeepTheirMarkup) {
+  const std::unique_ptr<ArcSampler> curve = make_spine_sampler("M0 0C50 -80 150 80 200 0S300 -40 320 60");
+  ASSERT_TRUE(curve);
+  const VelocityProfile speed{{0, 0.3, 1}, {0.2, 1, 0.4}};
+  auto fnv = [](const std::string& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  struct Case {
+    const char* name;
+    BrushDef def;
+    const VelocityProfile* profile;
+    uint64_t digest;
+    int stamps;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"fixed, following the spine", BrushDef{}, nullptr, 1466373207760072222ull, 35});
+  cases.back().def.markup = kSquareArt;
+  cases.push_back({"count of two pieces in turn, upright", BrushDef{}, nullptr, 16017825905286402201ull, 7});
+  cases.back().def.space_type = BrushSpacing::Count;
+  cases.back().def.count = 7;
+  cases.back().def.follow = false;
+  cases.back().def.cycle = BrushCycle::Cycle;
+  cases.back().def.markups = {kSquareArt, R"(<circle r="4" fill="#0a0"/>)"};
+  cases.push_back({"fit at random with jitters and a fade", BrushDef{}, nullptr, 15045821273276285654ull, 49});
+  cases.back().def.markup = kSquareArt;
+  cases.back().def.space_type = BrushSpacing::FitRand;
+  cases.back().def.spacing = 9;
+  cases.back().def.rot_style = BrushRotation::Vibra;
+  cases.back().def.rot_jitter = 25;
+  cases.back().def.offset_jitter = 3;
+  cases.back().def.scale_jitter = 20;
+  cases.back().def.opacity_jitter = 40;
+  cases.back().def.fade_start = 0.2;
+  cases.back().def.seed = 99;
+  cases.push_back({"by pointer speed", BrushDef{}, &speed, 112705293847397889ull, 23});
+  cases.back().def.markup = kSquareArt;
+  cases.back().def.size_velocity = 50;
+  cases.back().def.opacity_velocity = 30;
+  cases.back().def.spacing_velocity = 80;
+  cases.push_back({"scaled, turning by steps", BrushDef{}, nullptr, 13790167082019990395ull, 32});
+  cases.back().def.markup = kSquareArt;
+  cases.back().def.space_type = BrushSpacing::Scale;
+  cases.back().def.spacing = 14;
+  cases.back().def.rot_style = BrushRotation::Rotate;
+  cases.back().def.rot_step = 15;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BrushGroupResult r =
+        build_brush_group(*curve, kBox, c.def, [] { return std::string("g"); }, nullptr, c.profile);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.stamps, c.stamps);
+    EXPECT_EQ(fnv(serialize(r.group)), c.digest);
+  }
 }
 
 TEST(BrushLayout, NamesAndBoxes) {
@@ -239,6 +353,40 @@ TEST(BrushGroup, CopiesStayWithinTheBudget) {
   EXPECT_LT(shared.left(), 5000u);
   EXPECT_FALSE(build_brush_group(kLine, kBox, def, [] { return std::string("g"); }, nullptr, nullptr, nullptr, &shared).ok);
   EXPECT_TRUE(shared.exhausted());
+}
+
+// The strokes of one command share one bound on their stamps as they share
+// one on their copies: each lays out at most what is left, spread over its
+// whole spine, and once nothing is left a stroke is refused.
+TEST(BrushGroup, StrokesOfOneCommandShareOneStampBound) {
+  const PolylineSampler longLine({{0, 0}, {1e7, 0}});
+  BrushDef def;
+  def.markup = kSquareArt;
+  auto ids = [] { return std::string("g"); };
+  CopyBudget command;
+  std::vector<int32_t> made;
+  for (int i = 0; i < 3; ++i) {
+    const BrushGroupResult g = build_brush_group(longLine, kBox, def, ids, nullptr, nullptr, nullptr, &command);
+    ASSERT_TRUE(g.ok) << i;
+    made.push_back(g.stamps);
+    EXPECT_EQ(g.group.children.back().attr("transform").rfind("translate(10000000,0)", 0), 0u) << i;
+  }
+  EXPECT_EQ(made, (std::vector<int32_t>{100'000, 100'000, 50'000}));
+  EXPECT_FALSE(build_brush_group(longLine, kBox, def, ids, nullptr, nullptr, nullptr, &command).ok);
+  EXPECT_FALSE(build_brush_group(kLine, kBox, def, ids, nullptr, nullptr, nullptr, &command).ok);
+
+  // Nine stamps along kLine where five are left: five, from end to end.
+  CopyBudget few(kCopyNodeBudget, 5);
+  const BrushGroupResult r = build_brush_group(kLine, kBox, def, ids, nullptr, nullptr, nullptr, &few);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.stamps, 5);
+  EXPECT_EQ(r.group.children.back().attr("transform"), "translate(100,0) translate(-5,-5)");
+  EXPECT_EQ(few.stamps_left(), 0u);
+  // The fit family keeps to it too.
+  BrushDef fit = def;
+  fit.space_type = BrushSpacing::Fit;
+  CopyBudget three(kCopyNodeBudget, 3);
+  EXPECT_LE(build_brush_group(kLine, kBox, fit, ids, nullptr, nullptr, nullptr, &three).stamps, 3);
 }
 
 TEST(BrushCommands, StrokeAndRemoveAreOneStepEach) {

@@ -524,6 +524,101 @@ TEST(Compositing, FilteredLayersOfPatternTilesShareOneBudgetPerDraw) {
   }
 }
 
+// Content a drawing draws once for each reference to it, with a filter in it
+// however it is reached: each reference opened a filtered layer of the whole
+// area the blur reaches, so the work grew with the references. The layers of
+// one draw share the budget of its tile rasters (twice 2 x 3000 x 3000 pixels,
+// small layers past it and a pixel a layer past those), and every reference
+// still paints.
+TEST(Compositing, FilteredLayersOfRepeatedContentShareOneBudgetPerDraw) {
+  // A blur reaching 300 units past the 48 x 48 canvas on every side.
+  const std::string filter =
+      "<filter id='f' filterUnits='userSpaceOnUse' x='-1000' y='-1000' width='2000' height='2000'>"
+      "<feGaussianBlur stdDeviation='100'/></filter>";
+  const std::string rect = "<rect width='48' height='48' fill='green'/>";
+  const std::string blurred = "<rect width='48' height='48' fill='green' filter='url(#f)'/>";
+  auto repeat = [](int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string vertices = "<polyline fill='none' stroke='green' marker-mid='url(#k)' points='" +
+                               repeat(302, "24,24 ") + "'/>";
+  struct Case {
+    const char* name;
+    std::string body;
+  } const cases[] = {
+      {"a marker's filtered content on many vertices",
+       "<marker id='k' markerUnits='userSpaceOnUse' markerWidth='48' markerHeight='48' refX='24' refY='24' "
+       "overflow='visible'>" + blurred + "</marker>" + vertices},
+      {"a filtered marker on many vertices",
+       "<marker id='k' markerUnits='userSpaceOnUse' markerWidth='48' markerHeight='48' refX='24' refY='24' "
+       "overflow='visible' filter='url(#f)'>" + rect + "</marker>" + vertices},
+      {"a filtered group used many times", "<defs><g id='g' filter='url(#f)'>" + rect + "</g></defs>" +
+                                               repeat(300, "<use href='#g'/>")},
+      {"a symbol with filtered content used many times",
+       "<defs><symbol id='s' overflow='visible'>" + blurred + "</symbol></defs>" +
+           repeat(300, "<use href='#s' width='48' height='48'/>")},
+      {"uses of uses of a filtered group",
+       "<defs><g id='g' filter='url(#f)'>" + rect + "</g><g id='g7'>" + repeat(7, "<use href='#g'/>") +
+           "</g><g id='g49'>" + repeat(7, "<use href='#g7'/>") + "</g></defs>" +
+           repeat(7, "<use href='#g49'/>")},
+      {"filtered uses inside a group used many times",
+       "<defs><rect id='r' width='48' height='48' fill='green'/><g id='g'><use href='#r' filter='url(#f)'/></g>"
+       "</defs>" + repeat(300, "<use href='#g'/>")},
+      // (The drawing: the blurred rectangle on its own.)
+      {"a drawing with a filter shown by many images",
+       "<defs><image id='i' width='48' height='48' href='data:image/svg+xml;base64,"
+       "PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnIHdpZHRoPSc0OCcgaGVpZ2h0PSc0OCc+PGZpbH"
+       "RlciBpZD0nZicgZmlsdGVyVW5pdHM9J3VzZXJTcGFjZU9uVXNlJyB4PSctMTAwMCcgeT0nLTEwMDAnIHdpZHRoPScy"
+       "MDAwJyBoZWlnaHQ9JzIwMDAnPjxmZUdhdXNzaWFuQmx1ciBzdGREZXZpYXRpb249JzEwMCcvPjwvZmlsdGVyPjxyZW"
+       "N0IHdpZHRoPSc0OCcgaGVpZ2h0PSc0OCcgZmlsbD0nZ3JlZW4nIGZpbHRlcj0ndXJsKCNmKScvPjwvc3ZnPg=="
+       "'/></defs>" + repeat(300, "<use href='#i'/>")},
+      {"a mask's filtered content on many shapes",
+       "<mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='48' height='48'>"
+       "<rect width='48' height='48' fill='white' filter='url(#f)'/></mask>" +
+           repeat(300, "<rect width='48' height='48' fill='green' mask='url(#m)'/>")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>" +
+                            filter + c.body + "</svg>";
+    const uint64_t before = gfx::filterLayerPixelCount();
+    auto res = render_svg(svg, 48, 48);
+    const uint64_t pixels = gfx::filterLayerPixelCount() - before;
+    EXPECT_GE(res.result.filtersApplied + res.result.imagesDrawn, 300);
+    // Each of these opened 300 layers of 648 x 648 pixels: 126 million.
+    EXPECT_LE(pixels, uint64_t(40) << 20);
+    EXPECT_GT(int(res.at(24, 24) >> 24), 0) << "the content is still painted";
+  }
+}
+
+// A few references stay far inside the budget: their layers are made at
+// full resolution, as the same content written out in place is.
+TEST(Compositing, FilteredContentUsedAFewTimesDrawsAsWrittenOut) {
+  const std::string head =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"
+      "<filter id='f' filterUnits='userSpaceOnUse' x='-1000' y='-1000' width='2000' height='2000'>"
+      "<feGaussianBlur stdDeviation='3'/></filter>";
+  const std::string group = "<g filter='url(#f)'><rect x='8' y='8' width='8' height='8' fill='green'/></g>";
+  std::string used = head + "<defs><g id='g' filter='url(#f)'><rect x='8' y='8' width='8' height='8' "
+                            "fill='green'/></g></defs>";
+  std::string inPlace = head;
+  for (int i = 0; i < 4; ++i) {
+    const std::string at = "translate(" + std::to_string(i * 9) + "," + std::to_string(i * 7) + ")";
+    used += "<use href='#g' transform='" + at + "'/>";
+    inPlace += "<g transform='" + at + "'>" + group + "</g>";
+  }
+  auto a = render_svg(used + "</svg>", 48, 48);
+  auto b = render_svg(inPlace + "</svg>", 48, 48);
+  ASSERT_EQ(a.result.filtersApplied, 4);
+  int differing = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x) differing += a.at(x, y) != b.at(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(int(a.at(12 + 27, 12 + 21) >> 24), 0);
+}
+
 // The budget is the draw's: a canvas drawn on again (a window's frame)
 // gets it back at each draw, and draws the same pixels each time.
 TEST(Compositing, EachDrawOnOneCanvasHasTheTileFilterBudgetAgain) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/data.h"
+#include "gfx/shader.h"
 #include "gfx/surface.h"
 #include "scene/render/test_util.h"
 #include "scene/text/svg_glyphs.h"
@@ -363,4 +364,52 @@ TEST_F(SvgGlyphFont, OnAPathGlyphsShowTheirContentTurnedToThePath) {
   EXPECT_EQ(c.at(110, 55), 0xFF000000u);
   EXPECT_EQ(plain.at(110, 55), 0xFF000000u);
   EXPECT_EQ(alpha_sum(c), alpha_sum(plain));
+}
+
+// A glyph whose content is filtered, set at many characters: its picture
+// is played at each of them, and each playback opened a filtered layer of
+// the whole area the blur reaches. They share the draw's budget for such
+// layers (twice 2 x 3000 x 3000 pixels, small layers past it, then a pixel
+// each) and every character still shows.
+TEST(SvgGlyphs, FilteredContentAtManyCharactersSharesOneBudget) {
+  const gfx::TypefaceRef base =
+      gfx::Typeface::MakeFromFile(std::string(VXM_FIXTURES_DIR) + "/scene/text/box_font.ttf");
+  ASSERT_TRUE(base && base->data());
+  const uint16_t A = static_cast<uint16_t>(base->charToGlyph('A'));
+  // In a viewBox of 100 units to the em: at 48 pixels to the em the blur
+  // reaches about 290 pixels past the glyph.
+  const std::string doc =
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><defs><filter id='f' "
+      "filterUnits='userSpaceOnUse' x='-5000' y='-5000' width='10000' height='10000'>"
+      "<feGaussianBlur stdDeviation='200'/></filter></defs><rect id='glyph" + std::to_string(A) +
+      "' x='0' y='-100' width='100' height='100' fill='#00ff00' filter='url(#f)'/></svg>";
+  const gfx::DataRef data = base->data();
+  const std::vector<uint8_t> bytes(data->bytes(), data->bytes() + data->size());
+  const gfx::TypefaceRef tf = gfx::Typeface::MakeFromData(gfx::Data::MakeFromVector(
+      with_table(bytes, gfx::fontTableTag('S', 'V', 'G', ' '), svg_table({{A, A, doc}}))));
+  ASSERT_TRUE(tf);
+  TextEngine::register_typeface("test:blurfont", tf);
+  // 300 characters drawn over one another.
+  std::vector<TextChunk> chunks(300);
+  for (TextChunk& chunk : chunks) {
+    chunk.x = 12;
+    chunk.y = 36;
+    chunk.runs.resize(1);
+    chunk.runs[0].text = "A";
+    chunk.runs[0].font = ttest::font("test:blurfont", 48);
+    chunk.runs[0].hasFill = true;
+    chunk.runs[0].fill.setColor(0xFF000000u);
+  }
+  TextEngine engine;
+  auto surface = gfx::Surface::MakeRaster(48, 48);
+  surface->getCanvas()->clear(0);
+  const uint64_t before = gfx::filterLayerPixelCount();
+  surface->getCanvas()->save();
+  engine.draw_chunks(surface->getCanvas(), chunks, false);
+  surface->getCanvas()->restore();
+  const uint64_t pixels = gfx::filterLayerPixelCount() - before;
+  TextEngine::unregister_typefaces("test:blurfont");
+  // Each character opened a layer of over 600 x 600 pixels.
+  EXPECT_LE(pixels, uint64_t(40) << 20);
+  EXPECT_GT(int(surface->getPixel(24, 24) >> 24), 0) << "the glyphs still show";
 }
