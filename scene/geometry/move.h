@@ -177,6 +177,10 @@ struct FilterImage {
   Mat3 chain;
   // The world matrix of the target's parent before the edit.
   Mat3 parent_world;
+  // The named element is a use an earlier settle made for this primitive
+  // alone (in a defs, with nothing but its id, reference and transform,
+  // named by nothing else): it takes the next edit back itself.
+  bool settled_use = false;
 };
 struct FilterImages {
   std::vector<FilterImage> images;
