@@ -205,7 +205,7 @@ double own_font_size(const Node& el, double parentSize, double rootSize) {
   return size;
 }
 
-Mat3 own_transform(const Node& el, const LengthBasis& basis) {
+Mat3 own_transform(const Node& el, const LengthBasis& basis, const Node* root) {
   // The transform property of the element's style stands above its
   // attribute (a sheet's has been written into the attribute).
   const Attr* st = el.is_element() ? el.find_attr("style") : nullptr;
@@ -232,7 +232,7 @@ Mat3 own_transform(const Node& el, const LengthBasis& basis) {
   const Mat3 t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
   const std::optional<std::string> origin = style_property(el, "transform-origin");
-  const std::optional<Rect> box = origin ? transform_reference_box(el, basis) : std::nullopt;
+  const std::optional<Rect> box = origin ? transform_reference_box(el, basis, root) : std::nullopt;
   return transform_about_origin(t, origin, basis, box ? &*box : nullptr);
 }
 
