@@ -113,7 +113,8 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
     // Of a switch, only the child it renders.
     if (lower_ascii(ln) == "switch") {
       if (const Node* only = switch_choice(el))
-        shape_bounds_rec(*only, affine_multiply(m, own_transform(*only, basis)), box, depth + 1, basis, ctx);
+        shape_bounds_rec(*only, affine_multiply(m, own_transform(*only, basis, ctx ? ctx->root : nullptr)), box,
+                         depth + 1, basis, ctx);
       return;
     }
   }
@@ -124,7 +125,9 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
-    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis)), box, depth + 1, basis, ctx);
+    if (c.is_element())
+      shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis, ctx ? ctx->root : nullptr)), box, depth + 1, basis,
+                       ctx);
 }
 
 bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
