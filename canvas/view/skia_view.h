@@ -1546,6 +1546,12 @@ class VXMSkiaView : public QWidget,
   std::vector<std::pair<uint64_t, std::string>> areaExpandedOrigTransforms() const;
   // The current scale's matrix text applied after the transform text.
   std::string scaleMatrixPrepended(const std::string& transform) const;
+  // The nids of areaExpandedOrigTransforms that take m (a transform of the
+  // root's user space) through their transforms or geometry, after tx
+  // wrapped the paths of the texts on a path among them in groups of m where
+  // the texts must take m themselves (the Transform commands' steps): those
+  // paths, and the texts that follow listed paths, left out.
+  std::vector<uint64_t> transformTargets(svgscene::Transaction& tx, const svgscene::Mat3& m);
   // Previews; each answers whether it took the step.
   bool applyTextResizePreview();
   bool applyGenericResizePreview();

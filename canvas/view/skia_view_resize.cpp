@@ -3,12 +3,15 @@
 // a live scaled preview (texts at once; shapes once the drag is live; images
 // always) or the outline ghost. Previews are scratch transactions rolled back
 // before each rebuild and before the commit.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/core/chrome.h"
 #include "canvas/core/resize.h"
 #include "canvas/core/transform_text.h"
 #include "canvas/view/skia_view.h"
+#include "models/vector/model_moves.h"
 #include "models/vector/text_measure.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
@@ -64,6 +67,19 @@ std::vector<std::pair<uint64_t, std::string>> VXMSkiaView::areaExpandedOrigTrans
     out.emplace_back(partner, p ? p->attr("transform") : std::string());
   }
   return out;
+}
+
+std::vector<uint64_t> VXMSkiaView::transformTargets(svgscene::Transaction& tx, const svgscene::Mat3& m) {
+  std::vector<uint64_t> targets;
+  for (const auto& [nid, t] : areaExpandedOrigTransforms()) targets.push_back(nid);
+  if (!scene_) return targets;
+  // A text lays its glyphs along its paths in its own space: transformed
+  // with them, it would lay them along paths transformed twice. As the
+  // Transform commands do, the text follows its paths (a turn), or each
+  // path goes into a group of m and the text takes m itself.
+  vxm_wrap_followed_paths(*scene_, tx, targets, m);
+  std::erase_if(targets, [&](uint64_t nid) { return vxm_follows_listed_path(*scene_, nid, targets); });
+  return targets;
 }
 
 std::string VXMSkiaView::scaleMatrixPrepended(const std::string& transform) const {
@@ -135,8 +151,12 @@ void VXMSkiaView::applyResizePreview() {
   if (!scene_) return;
   rollbackPreview();
   previewTx_ = std::make_unique<svgscene::Transaction>(scene_->begin("resize-preview", true));
+  // The commit's steps for texts on a path: their paths wrapped in a group
+  // of the scale, the texts scaled themselves.
+  const std::vector<uint64_t> scaled = transformTargets(*previewTx_, vxmScaleMatrix(currentResizeScale()));
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->find(nid)) previewTx_->set_attr(nid, "transform", scaleMatrixPrepended(t));
+    if (scene_->find(nid) && std::find(scaled.begin(), scaled.end(), nid) != scaled.end())
+      previewTx_->set_attr(nid, "transform", scaleMatrixPrepended(t));
   previewTransactionOpen = true;
   previewEdited(*previewTx_);
   renderNow();

@@ -2,10 +2,13 @@
 // the scale tool) left. A copy ("Scale"), an area text reflowed into its new
 // box ("Text"), a page-layout text frame reshaped ("Resize Text Frame"), or
 // the generic "Scale", which rewrites geometry where it can and prepends the
-// matrix elsewhere. A scale that ends where it began, or flat or not finite,
-// leaves no step.
+// matrix elsewhere (a text on a path scaled with its paths takes the scale
+// itself, its paths wrapped in a group of it, as the live preview shows). A
+// scale that ends where it began, or flat or not finite, leaves no step.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "canvas/core/resize.h"
 #include "canvas/core/transform_text.h"
@@ -91,7 +94,9 @@ void VXMSkiaView::commitResize(bool copy) {
 
   svgscene::Transaction tx = scene_->begin("Scale");
   std::vector<uint64_t> rewritten;
+  const std::vector<uint64_t> scaled = transformTargets(tx, vxmScaleMatrix(s));
   for (const auto& [nid, startTransform] : areaExpandedOrigTransforms()) {
+    if (std::find(scaled.begin(), scaled.end(), nid) == scaled.end()) continue;
     const svgscene::MoveResult r = svgscene::bake_scale(scene_->root(), tx, nid, s.sx, s.sy, s.ax, s.ay);
     rewritten.insert(rewritten.end(), r.moved.begin(), r.moved.end());
     if (r.moved.empty() && !r.fallback.empty()) tx.set_attr(nid, "transform", scaleMatrixPrepended(startTransform));

@@ -1,9 +1,12 @@
 // A rotate ring's drag turns the selection about its box's centre: the drag
 // shows the outline ghost, the release writes one rotate(...) before each
-// object's transform (the step "transform"; copies "Rotate"). Geometry is
-// never rewritten.
+// object's transform (the step "transform"; copies "Rotate"), a text on a
+// path turned with its paths taking the turn as the Transform commands
+// give it. Geometry is never rewritten.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "canvas/core/rotate.h"
 #include "canvas/core/transform_text.h"
@@ -11,6 +14,7 @@
 #include "platform/tolvendi/logger.h"
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/transform.h"
 
 void VXMSkiaView::updateRotateToWorld(double x, double y, bool shift) {
   const svgscene::Rect& b = gestureBaseBox;
@@ -44,8 +48,11 @@ void VXMSkiaView::commitRotate(bool copy) {
     return;
   }
   svgscene::Transaction tx = scene_->begin("transform");
+  const std::vector<uint64_t> turned =
+      transformTargets(tx, svgscene::parse_transform(vxmRotateText(curAngle, cx, cy)));
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->find(nid)) tx.set_attr(nid, "transform", rotateTransformFor(t, cx, cy));
+    if (scene_->find(nid) && std::find(turned.begin(), turned.end(), nid) != turned.end())
+      tx.set_attr(nid, "transform", rotateTransformFor(t, cx, cy));
   tx.set_selection_after(selection_);
   scene_->commit(tx);
   documentEdited();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "canvas/core/ghost.h"
 #include "canvas/core/resize.h"
@@ -233,8 +234,10 @@ void VXMSkiaView::commitPivotTransform(const svgscene::Mat3& m, bool copy, const
     return;
   }
   svgscene::Transaction tx = scene_->begin(stepLabel);
+  const std::vector<uint64_t> targets = transformTargets(tx, m);
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
-    if (scene_->find(nid)) tx.set_attr(nid, "transform", vxmPrependTransform(text, t));
+    if (scene_->find(nid) && std::find(targets.begin(), targets.end(), nid) != targets.end())
+      tx.set_attr(nid, "transform", vxmPrependTransform(text, t));
   tx.set_selection_after(selection_);
   scene_->commit(tx);
   documentEdited();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -61,8 +62,24 @@ void prepend_text(svgscene::Scene& scene, Edits& tx, uint64_t nid, std::string t
   // list in error: the new one takes its place.
   const std::string& old = el->attr("transform");
   if (!old.empty() && svgscene::read_transform_attribute(old)) {
-    text += ' ';
-    text += old;
+    // A matrix first in the list (what an earlier edit wrote) takes the new
+    // one into it, so that repeated edits keep one matrix, not a growing list.
+    const size_t start = old.find_first_not_of(" \t\r\n");
+    const size_t close = old.find(')');
+    std::optional<Mat3> first;
+    if (old.compare(start, 6, "matrix") == 0 && close != std::string::npos)
+      first = svgscene::read_transform_attribute(std::string_view(old).substr(start, close + 1 - start));
+    if (first) {
+      const size_t rest = old.find_first_not_of(" \t\r\n,", close + 1);
+      text = svgscene::matrix_string(svgscene::parse_transform(text) * *first);
+      if (rest != std::string::npos) {
+        text += ' ';
+        text.append(old, rest);
+      }
+    } else {
+      text += ' ';
+      text += old;
+    }
   }
   tx.set_attr(nid, "transform", std::move(text));
 }
@@ -269,6 +286,59 @@ bool listed(const std::vector<uint64_t>& nids, uint64_t nid) {
   return std::find(nids.begin(), nids.end(), nid) != nids.end();
 }
 
+// The group a wrap made around the element before: its parent when that is
+// a g holding nothing but the element (and blanks) and carrying nothing but
+// a transform that reads (and the model's node id), whose matrix goes to
+// `t`; 0 for any other parent.
+uint64_t wrapping_group(const svgscene::Scene& scene, uint64_t nid, Mat3& t) {
+  uint64_t parent = 0;
+  size_t index = 0;
+  if (!scene.find_parent_and_index(nid, parent, index)) return 0;
+  const Node* g = scene.find(parent);
+  if (!g || !g->is_element() || g->tag != svgscene::kTagG) return 0;
+  // The model's own node id is no part of the drawing.
+  const svgscene::Attr* transform = nullptr;
+  for (const svgscene::Attr& a : g->attrs) {
+    if (a.name == "transform" && !transform) transform = &a;
+    else if (a.name != kDataNidAttr) return 0;
+  }
+  if (!transform) return 0;
+  for (const Node& c : g->children) {
+    if (c.nid == nid) continue;
+    if (c.is_element() || c.kind != svgscene::NodeKind::Text ||
+        c.raw.find_first_not_of(" \t\r\n") != std::string::npos)
+      return 0;
+  }
+  const std::optional<Mat3> read = svgscene::read_transform_attribute(transform->value);
+  if (!read) return 0;
+  t = *read;
+  return parent;
+}
+
+// Wraps the element in a new group that takes m (a transform of the root's
+// user space) in its parent's space; an element a wrap made a group for
+// before has that group take m instead, in one matrix, so that repeated
+// transforms keep one group of a bounded text. Answers the group's nid (0
+// when nothing was done).
+uint64_t wrap_in_transform(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid, const Mat3& m) {
+  Mat3 held;
+  if (const uint64_t g = wrapping_group(std::as_const(scene), nid, held)) {
+    // The group's world is W · held, W its parent's: a new group inside it
+    // would take (W · held)⁻¹ · m · W · held, so the group takes W⁻¹ · m · W
+    // before its own.
+    const Mat3 w = parent_world(std::as_const(scene), g);
+    Mat3 inv;
+    const Mat3 local = w.invert(inv) ? inv * m * w : m;
+    tx.set_attr(g, "transform", svgscene::matrix_string(local * held));
+    return g;
+  }
+  const Mat3 w = parent_world(std::as_const(scene), nid);
+  Mat3 inv;
+  const Mat3 local = w.invert(inv) ? inv * m * w : m;
+  Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
+  return tx.wrap_node_batched(nid, std::move(group), 0);
+}
+
 }  // namespace
 
 bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const std::vector<uint64_t>& nids) {
@@ -315,11 +385,7 @@ std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::
   }
   std::vector<uint64_t> groups;
   for (uint64_t path : paths) {
-    const Mat3 w = parent_world(scene, path);
-    Mat3 inv;
-    const Mat3 local = w.invert(inv) ? inv * m * w : m;
-    Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
-    if (const uint64_t g = tx.wrap_node_batched(path, std::move(group), 0)) groups.push_back(g);
+    if (const uint64_t g = wrap_in_transform(scene, tx, path, m)) groups.push_back(g);
     else continue;
     std::erase(nids, path);
   }
@@ -367,11 +433,7 @@ std::vector<uint64_t> vxm_wrap_nested_svgs(svgscene::Scene& scene, svgscene::Tra
     if (const Node* el = std::as_const(scene).find(nid); el && el->tag == svgscene::kTagSvg && el != root)
       wrapped.push_back(nid);
   for (uint64_t nid : wrapped) {
-    const Mat3 w = parent_world(scene, nid);
-    Mat3 inv;
-    const Mat3 local = w.invert(inv) ? inv * m * w : m;
-    Node group = svgscene::make_element("g", {{"transform", svgscene::matrix_string(local)}});
-    if (const uint64_t g = tx.wrap_node_batched(nid, std::move(group), 0)) {
+    if (const uint64_t g = wrap_in_transform(scene, tx, nid, m)) {
       groups.push_back(g);
       std::erase(nids, nid);
     }

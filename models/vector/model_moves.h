@@ -76,14 +76,18 @@ bool vxm_follows_listed_path(const svgscene::Scene& scene, uint64_t nid, const s
 // a path stands where each reader chooses. Each listed path of any other
 // listed text is then wrapped in a new group that takes m (the path, its
 // geometry and transform, left as the texts lay out along), and taken out of
-// nids, so that the texts take m themselves. Answers the groups' nids.
+// nids, so that the texts take m themselves; a path a wrap put in a group
+// before (a g holding it alone with nothing but a transform) has that group
+// take m into its matrix instead, so repeated transforms keep one group.
+// Answers the groups' nids.
 std::vector<uint64_t> vxm_wrap_followed_paths(svgscene::Scene& scene, svgscene::Transaction& tx,
                                               std::vector<uint64_t>& nids, const svgscene::Mat3& m);
 // A transform on an svg element inside the drawing is drawn by readers of
 // SVG 2 alone, and readers place a use's copy of such an element each their
 // own way: each listed one is wrapped in a new group that takes m (a
-// transform of the root's user space) and taken out of nids, so that a use
-// of it takes m as any element does. Answers the groups' nids.
+// transform of the root's user space), or has the group a wrap made before
+// take it, and is taken out of nids, so that a use of it takes m as any
+// element does. Answers the groups' nids.
 std::vector<uint64_t> vxm_wrap_nested_svgs(svgscene::Scene& scene, svgscene::Transaction& tx,
                                            std::vector<uint64_t>& nids, const svgscene::Mat3& m);
 // For a use whose target is listed too: a use draws its target under the
@@ -102,9 +106,10 @@ std::optional<svgscene::Mat3> vxm_linked_use_transform(const svgscene::Scene& sc
 void vxm_transform_elements(svgscene::Scene& scene, svgscene::Transaction& tx, std::vector<uint64_t>& nids,
                             const std::string& text);
 
-// Puts the text (and a blank) before each element's transform, but a text
-// on a path that is listed too (vxm_follows_listed_path), which follows it,
-// and a use of a listed target, which takes vxm_linked_use_transform.
+// Puts the text (and a blank) before each element's transform, or, where
+// that transform starts with a matrix, multiplies it into that one; but a
+// text on a path that is listed too (vxm_follows_listed_path), which follows
+// it, and a use of a listed target, which takes vxm_linked_use_transform.
 void vxm_prepend_transform(svgscene::Scene& scene, svgscene::Transaction& tx, const std::vector<uint64_t>& nids,
                            const std::string& text);
 

@@ -56,7 +56,7 @@ const std::unordered_set<std::string_view>& supported_properties() {
 
 // ---- step 0: the text's encoding -------------------------------------------
 
-enum class Encoding { Utf8, Utf16Le, Utf16Be, Latin1, Windows1252, Other, Unsupported };
+enum class Encoding { Utf8, Ascii, Utf16Le, Utf16Be, Latin1, Windows1252, Other, Unsupported };
 
 // The name an XML declaration gives its encoding, in lower case unless asked
 // as written; empty when there is no declaration or it names none.
@@ -98,11 +98,12 @@ Encoding text_encoding(std::string_view t, size_t& skip) {
     return Encoding::Latin1;
   if (name == "windows-1252" || name == "cp1252") return Encoding::Windows1252;
   // Bytes that read "<?xml" one to a character are in no encoding of two or
-  // four bytes a unit, whatever the declaration says; ASCII is UTF-8's.
+  // four bytes a unit, whatever the declaration says.
   if (name.rfind("utf-16", 0) == 0 || name.rfind("utf-32", 0) == 0 || name.rfind("ucs-", 0) == 0 ||
-      name.rfind("ucs2", 0) == 0 || name.rfind("ucs4", 0) == 0 || name == "us-ascii" || name == "ascii" ||
-      name == "iso-646.irv:1991" || name == "utf-7" || name == "utf7")
+      name.rfind("ucs2", 0) == 0 || name.rfind("ucs4", 0) == 0 || name == "utf-7" || name == "utf7")
     return Encoding::Utf8;
+  // ASCII is UTF-8's, read as it stands.
+  if (name == "us-ascii" || name == "ascii" || name == "iso-646.irv:1991") return Encoding::Ascii;
   return iconv_reads(name) ? Encoding::Other : Encoding::Unsupported;
 }
 
@@ -142,8 +143,9 @@ std::string iconv_to_utf8(std::string_view text, const std::string& name) {
   return out;
 }
 
-// Text in another encoding than UTF-8 is read into UTF-8, its declaration
-// then naming UTF-8 (so that what is written back says what it is). Text in
+// Text in another encoding than UTF-8 is read into UTF-8 (ASCII as it
+// stands), its declaration then naming UTF-8 (so that what is written back
+// says what it is). Text in
 // an encoding this system cannot read is not read at all: its bytes drawn
 // as UTF-8 would be garbage.
 void transcode_to_utf8(std::string& text, PrepareResult& r) {
@@ -159,7 +161,11 @@ void transcode_to_utf8(std::string& text, PrepareResult& r) {
   }
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  if (enc == Encoding::Other) {
+  if (enc == Encoding::Ascii) {
+    // The bytes stand; the declaration must name UTF-8 all the same, or a
+    // character an edit brings saves as bytes no ASCII reader reads.
+    out = text;
+  } else if (enc == Encoding::Other) {
     out = iconv_to_utf8(text, declared_encoding(text));
   } else if (enc == Encoding::Utf16Le || enc == Encoding::Utf16Be) {
     const bool le = enc == Encoding::Utf16Le;

@@ -282,43 +282,160 @@ bool declares_display_none(const Node& n) {
   return d && trim_lower(d->value) == "none";
 }
 
-// Adds the boxes of the shapes under n, placed by m, to box: through groups
-// and links, each shape and group under its own transform; what is not
-// displayed and the definitions add nothing.
-void add_shape_boxes(const Node& n, const Mat3& m, const LengthBasis& basis, Rect& box, int depth) {
-  if (depth > 64) return;
-  for (const Node& c : n.children) {
-    if (!c.is_element() || declares_display_none(c)) continue;
-    const bool shape = c.tag >= kTagPath && c.tag <= kTagPolygon;
-    const bool group = c.tag == kTagG || (c.tag == kTagOther && local_name(c.name) == "a");
-    if (!shape && !group) continue;
-    const Mat3 t = node_transform(c);
-    std::optional<std::string> origin;
-    if (!t.is_identity())
-      if (std::optional<DeclaredProperty> d = declared_property(c, "transform-origin")) origin = std::move(d->value);
-    const std::optional<Rect> own = origin ? transform_reference_box(c, basis) : std::nullopt;
-    const Mat3 cm = m * transform_about_origin(t, origin, basis, own ? &*own : nullptr);
-    if (group) {
-      add_shape_boxes(c, cm, basis, box, depth + 1);
-      continue;
-    }
-    const Rect b = geometry_local_bounds(c, basis);
-    if (b.empty()) continue;
-    for (const Point p : {Point{b.xmin, b.ymin}, Point{b.xmax, b.ymin}, Point{b.xmin, b.ymax}, Point{b.xmax, b.ymax}})
-      box.add(cm.apply(p));
+enum class BoxKind { View, Fill, Stroke };
+
+// The reference box the element's "transform-box" names: view-box, the
+// initial value, for anything it does not read; content-box reads as
+// fill-box and border-box as stroke-box, as for every element without a
+// CSS layout box.
+BoxKind reference_box_kind(const Node& n) {
+  const std::string kind = trim_lower(inline_style_property(n, "transform-box"));
+  if (kind == "fill-box" || kind == "content-box") return BoxKind::Fill;
+  if (kind == "stroke-box" || kind == "border-box") return BoxKind::Stroke;
+  return BoxKind::View;
+}
+
+bool is_group_like(const Node& n) { return n.tag == kTagG || (n.tag == kTagOther && local_name(n.name) == "a"); }
+
+// The stroke an element paints with, as it inherits it: painted or not,
+// and its width.
+struct BoxStroke {
+  bool painted = false;
+  double width = 1;
+};
+
+BoxStroke stroke_of(const Node& n, const LengthBasis& basis, BoxStroke inherited) {
+  if (std::optional<DeclaredProperty> d = declared_property(n, "stroke")) {
+    const std::string v = trim_lower(d->value);
+    if (v == "none") inherited.painted = false;
+    else if (!v.empty() && v != "inherit") inherited.painted = true;
   }
+  if (std::optional<DeclaredProperty> d = declared_property(n, "stroke-width")) {
+    double w = 0;
+    if (read_length(d->value, LengthAxis::Diagonal, basis, w) && w >= 0) inherited.width = w;
+  }
+  return inherited;
+}
+
+// What the boxes read beyond the element: the document (the targets of
+// uses, the host's text boxes) and whether strokes count.
+struct BoxReading {
+  const Node* root = nullptr;
+  LengthBasis basis;
+  bool stroke = false;
+};
+
+// A box's sides pushed out by half the stroke's width, where it paints.
+Rect stroked(Rect b, const BoxStroke& s) {
+  if (!s.painted || s.width <= 0 || b.empty()) return b;
+  const double h = s.width / 2;
+  b.xmin -= h, b.ymin -= h, b.xmax += h, b.ymax += h;
+  return b;
+}
+
+// Adds the boxes of the elements a group holds, placed by m, to box.
+void add_content_boxes(const Node& n, const Mat3& m, const BoxReading& r, BoxStroke s, Rect& box, int depth);
+void add_element_box(const Node& c, const Mat3& at, const BoxReading& r, const BoxStroke& s, Rect& box, int depth);
+
+// The element's own box in its user space (its transform left out):
+// a shape's geometry, an image's rectangle, the box of a use's target
+// under the target's transform, a text's from the host, a group's of what
+// it holds; strokes added where r counts them. False when it has none.
+bool own_box(const Node& n, const BoxReading& r, const BoxStroke& s, Rect& out, int depth) {
+  if (depth > 64) return false;
+  Rect box;
+  if (n.tag >= kTagPath && n.tag <= kTagPolygon) {
+    const Rect b = geometry_local_bounds(n, r.basis);
+    box = r.stroke ? stroked(b, s) : b;
+  } else if (n.tag == kTagImage) {
+    const double x = attr_length(n, "x", LengthAxis::X, r.basis, 0), y = attr_length(n, "y", LengthAxis::Y, r.basis, 0);
+    const double w = attr_length(n, "width", LengthAxis::X, r.basis, 0);
+    const double h = attr_length(n, "height", LengthAxis::Y, r.basis, 0);
+    if (!(w > 0 && h > 0)) return false;
+    box = Rect{x, y, x + w, y + h};
+  } else if (n.tag == kTagText) {
+    if (!r.root || !text_bbox(*r.root, n, box)) return false;
+    box = r.stroke ? stroked(box, s) : box;
+  } else if (n.tag == kTagUse) {
+    const std::string& ref = n.href();
+    const Node* target = r.root && ref.size() > 1 && ref.front() == '#'
+                             ? find_by_id(*r.root, std::string_view(ref).substr(1))
+                             : nullptr;
+    if (!target || target == &n) return false;
+    // The target's box under its own transform: the space the use's x and
+    // y then move, after its transform and origin.
+    add_element_box(*target, Mat3{}, r, s, box, depth + 1);
+    if (box.empty()) return false;
+  } else if (is_group_like(n)) {
+    add_content_boxes(n, Mat3{}, r, s, box, depth + 1);
+  } else {
+    return false;
+  }
+  out = box;
+  return true;
+}
+
+// The transform the element is drawn with in its parent's space, about its
+// own transform-origin (of its own reference box where it names one).
+Mat3 box_child_transform(const Node& c, const BoxReading& r) {
+  const Mat3 t = node_transform(c);
+  if (t.is_identity()) return t;
+  std::optional<std::string> origin;
+  if (std::optional<DeclaredProperty> d = declared_property(c, "transform-origin")) origin = std::move(d->value);
+  const std::optional<Rect> own = origin ? transform_reference_box(c, r.basis, r.root) : std::nullopt;
+  return transform_about_origin(t, origin, r.basis, own ? &*own : nullptr);
+}
+
+// Adds the box of the element c, drawn under its own transform and placed
+// by `at`, to box; what is not displayed, the definitions and anything
+// else that draws no box of its own add nothing. s is what c inherits of
+// the stroke.
+void add_element_box(const Node& c, const Mat3& at, const BoxReading& r, const BoxStroke& s, Rect& box,
+                     int depth) {
+  if (depth > 64 || !c.is_element() || declares_display_none(c)) return;
+  const bool drawn = (c.tag >= kTagPath && c.tag <= kTagPolygon) || c.tag == kTagImage || c.tag == kTagText ||
+                     c.tag == kTagUse || is_group_like(c);
+  if (!drawn) return;
+  const BoxStroke cs = r.stroke ? stroke_of(c, r.basis, s) : s;
+  Rect b;
+  if (!own_box(c, r, cs, b, depth + 1) || b.empty()) return;
+  const Mat3 cm = at * box_child_transform(c, r);
+  for (const Point p : {Point{b.xmin, b.ymin}, Point{b.xmax, b.ymin}, Point{b.xmin, b.ymax}, Point{b.xmax, b.ymax}})
+    box.add(cm.apply(p));
+}
+
+void add_content_boxes(const Node& n, const Mat3& m, const BoxReading& r, BoxStroke s, Rect& box, int depth) {
+  for (const Node& c : n.children) add_element_box(c, m, r, s, box, depth);
+}
+
+// The stroke an element inherits from above it: the chain of its ancestors
+// in the document (none known: none).
+BoxStroke inherited_stroke(const Node& n, const BoxReading& r) {
+  BoxStroke s;
+  if (!r.root || n.nid == 0) return s;
+  std::vector<const Node*> chain;
+  if (r.root->is_element()) chain.push_back(r.root);
+  std::vector<const Node*> below;
+  if (!node_chain(*r.root, n.nid, below)) return s;
+  chain.insert(chain.end(), below.begin(), below.end());
+  for (size_t i = 0; i + 1 < chain.size(); ++i)
+    if (chain[i]->is_element()) s = stroke_of(*chain[i], r.basis, s);
+  return s;
 }
 
 }  // namespace
 
-std::optional<Rect> transform_reference_box(const Node& n, const LengthBasis& basis) {
+std::optional<Rect> transform_reference_box(const Node& n, const LengthBasis& basis, const Node* root) {
   if (!n.is_element()) return std::nullopt;
-  const std::string kind = trim_lower(inline_style_property(n, "transform-box"));
-  if (kind != "fill-box" && kind != "content-box") return std::nullopt;
+  const BoxKind kind = reference_box_kind(n);
+  if (kind == BoxKind::View) return std::nullopt;
+  BoxReading r;
+  r.root = root;
+  r.basis = basis;
+  r.stroke = kind == BoxKind::Stroke;
+  const BoxStroke s = r.stroke ? stroke_of(n, basis, inherited_stroke(n, r)) : BoxStroke{};
   Rect box;
-  if (n.tag >= kTagPath && n.tag <= kTagPolygon) box = geometry_local_bounds(n, basis);
-  else if (n.tag == kTagG || (n.tag == kTagOther && local_name(n.name) == "a")) add_shape_boxes(n, Mat3{}, basis, box, 0);
-  else return std::nullopt;
+  if (!own_box(n, r, s, box, 0)) return std::nullopt;
   return box;
 }
 
@@ -392,7 +509,7 @@ Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* ro
   std::optional<std::string> origin;
   if (std::optional<DeclaredProperty> d = declared_property(node, "transform-origin")) origin = std::move(d->value);
   const LengthBasis basis = origin_basis(viewport, root ? root : viewport);
-  const std::optional<Rect> box = origin ? transform_reference_box(node, basis) : std::nullopt;
+  const std::optional<Rect> box = origin ? transform_reference_box(node, basis, root ? root : viewport) : std::nullopt;
   return transform_about_origin(t, origin, basis, box ? &*box : nullptr);
 }
 

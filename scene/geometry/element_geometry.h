@@ -70,12 +70,20 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
                             const Rect* box = nullptr);
 
 // The box the element's "transform-box" (a property of its style only)
-// takes its transform-origin of, in its own user space: for fill-box and
-// content-box its object bounding box, that of a shape's geometry or of
-// the shapes a group holds. Nothing for view-box (the initial value, the
-// viewport's), for stroke-box and border-box, and for an element whose box
-// is not measured here (text, use, image): those turn about the viewport's.
-std::optional<Rect> transform_reference_box(const Node& node, const LengthBasis& basis);
+// takes its transform-origin of, in its own user space: for fill-box (and
+// content-box) its object bounding box: a shape's geometry, an image's x,
+// y, width and height, a text's box from the host's measurer
+// (set_text_bbox_hook), a use's target's box under the target's transform
+// (before the use's x and y), a group's of the elements it holds under
+// theirs; for stroke-box (and border-box) the same with each stroke the
+// element or what it holds paints, inherited or its own, pushing the
+// sides out by half its width. root (the document's root, or any node
+// above the element) finds a use's target and the stroke inherited from
+// above; without it a use has no box and no stroke is inherited. Nothing
+// for view-box (the initial value: the viewport's) and for an element
+// with no box here (a text the host does not measure, an image without a
+// size): those turn about the viewport's.
+std::optional<Rect> transform_reference_box(const Node& node, const LengthBasis& basis, const Node* root = nullptr);
 
 // The point the element's transform turns about, in its parent's user space:
 // the "transform-origin" it declares (declared_property), keywords and

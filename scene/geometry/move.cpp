@@ -2001,6 +2001,53 @@ std::string_view name_prefix(const Node& el) {
   return colon == std::string::npos ? std::string_view() : std::string_view(el.name).substr(0, colon + 1);
 }
 
+// Whether the element is a use as settle_filter_images makes one: alone in
+// its defs, an id, a reference and a transform written as the settle writes
+// it (one translate or matrix), nothing else that draws (data attributes,
+// such as an editor's node ids, aside).
+bool settle_made_use(const Node& el, const Node& defs) {
+  if (el.tag != kTagUse) return false;
+  for (const Node& c : defs.children)
+    if (c.is_element() && &c != &el) return false;
+  int id = 0, href = 0, transform = 0;
+  for (const Attr& a : el.attrs) {
+    const std::string_view name = local_name(a.name);
+    const std::string_view v = a.value;
+    if (name == "id" && !v.empty()) {
+      ++id;
+    } else if (name == "href" && v.size() > 1 && v.front() == '#') {
+      ++href;
+    } else if (name == "transform" && (v.starts_with("translate(") || v.starts_with("matrix(")) &&
+               v.find(')') == v.size() - 1 && read_transform_attribute(v)) {
+      ++transform;
+    } else if (!a.name.starts_with("data-")) {
+      return false;
+    }
+  }
+  return id == 1 && href == 1 && transform == 1;
+}
+
+// Counts, for each id of `counts`, the attributes that name it ("#id" or
+// "url(#id)" anywhere in their value).
+void count_references(const Node& root, std::unordered_map<std::string_view, int32_t>& counts) {
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    for (const Attr& a : n->attrs) {
+      const std::string_view v = a.value;
+      for (size_t at = v.find('#'); at != std::string_view::npos; at = v.find('#', at + 1)) {
+        size_t end = at + 1;
+        while (end < v.size() && v[end] != ')' && v[end] != '"' && v[end] != '\'' && !is_xml_space(v[end]))
+          ++end;
+        if (auto it = counts.find(v.substr(at + 1, end - at - 1)); it != counts.end()) ++it->second;
+      }
+    }
+    for (const Node& c : n->children)
+      if (c.is_element()) stack.push_back(&c);
+  }
+}
+
 }  // namespace
 
 FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& nids) {
@@ -2028,6 +2075,7 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
       out.shared[filter->nid] = true;
     }
   }
+  std::vector<std::pair<size_t, std::string_view>> settled;
   for (const Node* filter : filters)
     for (const Node& c : filter->children) {
       if (!c.is_element() || c.nid == 0 || local_name(c.name) != "feImage") continue;
@@ -2052,7 +2100,20 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
       const Mat3 parent_world = parent && parent->nid != 0 ? drawn_world_transform(root, parent->nid) : Mat3{};
       out.images.push_back({c.nid, filter->nid, named->nid, target->nid, parent ? parent->nid : 0, written(*target),
                             chain, parent_world});
+      if (named != target && parents.count(named)) {
+        const Node* holder = parents.at(named);
+        if (holder->is_element() && local_name(holder->name) == "defs" && settle_made_use(*named, *holder))
+          settled.emplace_back(out.images.size() - 1, named->attr("id"));
+      }
     }
+  // A use the settle made is taken back in place only while nothing but its
+  // primitive names it.
+  if (!settled.empty()) {
+    std::unordered_map<std::string_view, int32_t> named_by;
+    for (const auto& [i, id] : settled) named_by.emplace(id, 0);
+    count_references(root, named_by);
+    for (const auto& [i, id] : settled) out.images[i].settled_use = named_by.at(id) == 1;
+  }
   return out;
 }
 
@@ -2084,10 +2145,15 @@ void settle_images(const Node& root, Transaction& tx, const FilterImages& links,
     if (!filter || !vxm_find_parent_and_index(root, filter_nid, parent_nid, index)) continue;
     const std::string prefix(name_prefix(*filter));
     const auto& list = by_filter.at(filter_nid);
+    // A filter that an element left in place names too keeps drawing for
+    // it as it did: the moved elements get a copy.
+    const auto shared = links.shared.find(filter_nid);
+    const bool copied = shared != links.shared.end() && shared->second;
     // The uses, each taking its target's edit back in the filtered
     // element's space (the target's picture there took m as seen from the
     // target's parent).
     Node defs = make_element(prefix + "defs", {});
+    std::vector<std::pair<const FilterImage*, std::string>> drawn_through;
     for (const auto& [link, fresh] : list) {
       const Node* named = lookup(root, tx, link->named);
       if (!named) continue;
@@ -2096,28 +2162,35 @@ void settle_images(const Node& root, Transaction& tx, const FilterImages& links,
       Mat3 inverse;
       if (!link->chain.invert(inverse) || !local_inverse) continue;
       const Mat3 back = link->chain * *local_inverse * inverse;
+      // A use an earlier edit made for this primitive alone takes this
+      // edit back too, before its own: one use however many edits.
+      const bool in_place = link->settled_use && !copied;
+      const Mat3 shift_m = in_place ? back * node_transform(*named) : back;
       std::string shift;
-      if (back.a == 1 && back.b == 0 && back.c == 0 && back.d == 1) {
+      if (shift_m.a == 1 && shift_m.b == 0 && shift_m.c == 0 && shift_m.d == 1) {
         shift = "translate(";
-        append_num(shift, back.e);
+        append_num(shift, shift_m.e);
         shift += ' ';
-        append_num(shift, back.f);
+        append_num(shift, shift_m.f);
         shift += ')';
       } else {
-        shift = matrix_to_attr(back);
+        shift = matrix_to_attr(shift_m);
+      }
+      if (in_place) {
+        tx.set_attr(link->named, "transform", std::move(shift));
+        continue;
       }
       defs.children.push_back(make_empty_element(
           prefix + "use", {{"id", fresh}, {"href", "#" + std::string(named->attr("id"))}, {"transform", shift}}));
+      drawn_through.emplace_back(link, fresh);
     }
-    // A filter that an element left in place names too keeps drawing for
-    // it as it did: the moved elements get a copy.
-    const auto shared = links.shared.find(filter_nid);
-    if (shared != links.shared.end() && shared->second) {
+    if (drawn_through.empty()) continue;
+    if (copied) {
       const std::string fresh = ids.next();
       Node copy = *filter;
       vxm_clear_node_ids(copy);
       put_attr(copy, "id", fresh);
-      for (const auto& [link, use_id] : list) {
+      for (const auto& [link, use_id] : drawn_through) {
         // The primitive's place in the filter is its place in the copy.
         for (size_t i = 0; i < filter->children.size(); ++i)
           if (filter->children[i].nid == link->image)
@@ -2131,7 +2204,7 @@ void settle_images(const Node& root, Transaction& tx, const FilterImages& links,
       ++index;
       for (uint64_t user : links.moved_users.at(filter_nid)) set_declared(root, tx, user, "filter", "url(#" + fresh + ")");
     } else {
-      for (const auto& [link, use_id] : list) {
+      for (const auto& [link, use_id] : drawn_through) {
         const Node* image = lookup(root, tx, link->image);
         if (!image) continue;
         std::vector<std::string> names;

@@ -177,6 +177,10 @@ struct FilterImage {
   Mat3 chain;
   // The world matrix of the target's parent before the edit.
   Mat3 parent_world;
+  // The named element is a use an earlier settle made for this primitive
+  // alone (in a defs, with nothing but its id, reference and transform,
+  // named by nothing else): it takes the next edit back itself.
+  bool settled_use = false;
 };
 struct FilterImages {
   std::vector<FilterImage> images;
@@ -189,8 +193,9 @@ FilterImages find_filter_images(const Node& root, const std::vector<uint64_t>& n
 // After the move of those elements by the world delta: each primitive whose
 // target now draws otherwise draws it through a use of its own (in a defs
 // beside the filter) that takes the target's move back in the filtered
-// element's space. A filter that an element left in place names too is
-// copied for the moved ones first.
+// element's space; a use an earlier settle made for it alone takes the move
+// back in its own transform instead. A filter that an element left in place
+// names too is copied for the moved ones first.
 void settle_filter_images(const Node& root, Transaction& tx, const FilterImages& links, double dx, double dy);
 // The same after a transform m of the root's user space (a scale, turn,
 // skew or flip the elements took, whether through their transforms or

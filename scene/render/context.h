@@ -284,9 +284,11 @@ FilterBasis filter_basis(const Ctx& ctx, const Node& filter);
 // (the parent's when it sets none or none that reads).
 double own_font_size(const Node& el, double parentSize, double rootSize);
 // The element's own transform as drawn: its "transform" about the point its
-// "transform-origin" names (keywords and percentages of the viewport).
-Mat3 own_transform(const Node& el, const LengthBasis& basis);
-inline Mat3 own_transform(const Ctx& ctx, const Node& el) { return own_transform(el, length_basis(ctx)); }
+// "transform-origin" names (keywords and percentages of the viewport, or of
+// the box its "transform-box" names: transform_reference_box, which finds a
+// use's target and the strokes inherited from above in root).
+Mat3 own_transform(const Node& el, const LengthBasis& basis, const Node* root = nullptr);
+inline Mat3 own_transform(const Ctx& ctx, const Node& el) { return own_transform(el, length_basis(ctx), ctx.root); }
 void apply_recolor(const Ctx& ctx, gfx::Paint& paint);
 void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& parentWorld, int depth);
 

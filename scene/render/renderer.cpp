@@ -113,7 +113,8 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
     // Of a switch, only the child it renders.
     if (lower_ascii(ln) == "switch") {
       if (const Node* only = switch_choice(el))
-        shape_bounds_rec(*only, affine_multiply(m, own_transform(*only, basis)), box, depth + 1, basis, ctx);
+        shape_bounds_rec(*only, affine_multiply(m, own_transform(*only, basis, ctx ? ctx->root : nullptr)), box,
+                         depth + 1, basis, ctx);
       return;
     }
   }
@@ -124,7 +125,9 @@ void shape_bounds_rec(const Node& el, const Mat3& m, Rect& box, int depth, const
     if (!b.empty()) box.add_rect(transform_rect(b, m));
   }
   for (const Node& c : el.children)
-    if (c.is_element()) shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis)), box, depth + 1, basis, ctx);
+    if (c.is_element())
+      shape_bounds_rec(c, affine_multiply(m, own_transform(c, basis, ctx ? ctx->root : nullptr)), box, depth + 1, basis,
+                       ctx);
 }
 
 bool is_shape_tag(int32_t t) { return t >= kTagPath && t <= kTagPolygon; }
@@ -205,7 +208,7 @@ double own_font_size(const Node& el, double parentSize, double rootSize) {
   return size;
 }
 
-Mat3 own_transform(const Node& el, const LengthBasis& basis) {
+Mat3 own_transform(const Node& el, const LengthBasis& basis, const Node* root) {
   // The transform property of the element's style stands above its
   // attribute (a sheet's has been written into the attribute).
   const Attr* st = el.is_element() ? el.find_attr("style") : nullptr;
@@ -232,7 +235,7 @@ Mat3 own_transform(const Node& el, const LengthBasis& basis) {
   const Mat3 t = styled ? parse_transform(*styled) : node_transform(el);
   if (t.is_identity()) return t;
   const std::optional<std::string> origin = style_property(el, "transform-origin");
-  const std::optional<Rect> box = origin ? transform_reference_box(el, basis) : std::nullopt;
+  const std::optional<Rect> box = origin ? transform_reference_box(el, basis, root) : std::nullopt;
   return transform_about_origin(t, origin, basis, box ? &*box : nullptr);
 }
 

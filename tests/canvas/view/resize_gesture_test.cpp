@@ -8,13 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "canvas/core/resize.h"
 #include "canvas/view/skia_view.h"
 #include "canvas/view/tool_test_support.h"
+#include "gfx/surface.h"
+#include "scene/core/reader.h"
 #include "scene/core/scene.h"
+#include "scene/core/writer.h"
+#include "scene/render/renderer.h"
 #include "scene/geometry/transform.h"
 #include "scene/structure/symbols.h"
 
@@ -407,4 +413,99 @@ TEST_F(ResizeGestureTest, AGroupRewrittenInPartScalesAsAWholeByTheHandle) {
   EXPECT_NEAR(t.apply(110, 10).x, before.xmin + 1.5 * (110 - before.xmin), 1e-6);
   EXPECT_NEAR(num("plain", "x"), before.xmin + 1.5 * (10 - before.xmin), 1e-6);
   undoToLoaded();
+}
+
+namespace {
+
+// The share of pixels of a 400 x 200 draw where two drawings differ by more
+// than a quarter of a channel.
+double differingShare(const std::string& a, const std::string& b) {
+  auto draw = [](const std::string& svg) {
+    auto scene = std::make_unique<svgscene::Scene>(svgscene::parse_svg(svg));
+    svgscene::SceneRenderer r(scene.get());
+    std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(400, 200);
+    s->getCanvas()->clear(0xffffffff);
+    r.draw(s->getCanvas(), svgscene::Rect{});
+    return s;
+  };
+  const std::unique_ptr<gfx::Surface> pa = draw(a), pb = draw(b);
+  int differ = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const uint32_t u = pa->getPixel(x, y), v = pb->getPixel(x, y);
+      for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(int((u >> shift) & 255) - int((v >> shift) & 255)) > 64) {
+          ++differ;
+          break;
+        }
+    }
+  return differ / 80000.0;
+}
+
+}  // namespace
+
+// A text on a path resized with its path by a handle: the live preview
+// while the handle is dragged draws what the drop commits, and both draw as
+// the scale made by hand (the layer in a group of the scale): the glyphs
+// scaled with the path, not laid along a path scaled twice. The rotate
+// ring's and the shear tool's drops turn and shear it once too.
+TEST_F(ResizeGestureTest, ATextOnAPathTakesTheHandlesTransformOnceInThePreviewAndTheDrop) {
+  const std::string head =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="400" )x"
+      R"x(height="200">)x";
+  const std::string layer =
+      R"x(<g id="layer1"><title>Layer 1</title><path id="p" d="M20 120C60 60 120 60 180 120" fill="none" )x"
+      R"x(stroke="gray"/><text id="t" font-size="30" font-family="DejaVu Sans"><textPath xlink:href="#p">WWWWWW)x"
+      R"x(</textPath></text></g>)x";
+  bindDrawing(head + layer + "</svg>", 800, 400);
+  view->setActiveTool("select");
+  view->applySelectionNids({el("p")->attr("data-vxm-nid"), el("t")->attr("data-vxm-nid")});
+  const svgscene::Rect box = view->selectionWorldBBox();
+  ASSERT_FALSE(box.empty());
+  // Half as wide again and half as tall again, about the box's top left.
+  const QPointF from = grip("se");
+  const QPointF to = at(box.xmin + 1.5 * box.width(), box.ymin + 1.5 * box.height());
+  mouse(QEvent::MouseButtonPress, from);
+  view->holdLiveResizeArmed = true;  // held still: the drag previews live
+  mouse(QEvent::MouseMove, to);
+  ASSERT_TRUE(view->previewOpen());
+  const std::string previewed = svgscene::serialize_document(view->scene()->root());
+  mouse(QEvent::MouseButtonRelease, to);
+  ASSERT_EQ(model->undoLabel(), "Scale");
+  const std::string committed = *model->serializeMasterForSave();
+  const svgscene::Mat3 m = svgscene::Mat3::translate(box.xmin, box.ymin) * svgscene::Mat3::scale(1.5, 1.5) *
+                           svgscene::Mat3::translate(-box.xmin, -box.ymin);
+  const std::string byHand = head + "<g transform=\"" + svgscene::matrix_to_attr(m) + "\">" + layer + "</g></svg>";
+  EXPECT_LT(differingShare(previewed, committed), 0.002) << previewed << "\n" << committed;
+  EXPECT_LT(differingShare(committed, byHand), 0.002) << committed << "\n" << byHand;
+  // (The scale moves the text: the pictures compared are not the source's.)
+  EXPECT_GT(differingShare(committed, head + layer + "</svg>"), 0.01);
+
+  // The rotate ring's drop: a turn about the box's centre turns the text
+  // with its path once.
+  ASSERT_TRUE(model->undo());
+  view->applySelectionNids({el("p")->attr("data-vxm-nid"), el("t")->attr("data-vxm-nid")});
+  view->captureOrigTransforms();
+  view->curAngle = 30;
+  view->rotCx = 100;
+  view->rotCy = 90;
+  view->finishRotate();
+  ASSERT_EQ(model->undoLabel(), "transform");
+  const std::string turned = *model->serializeMasterForSave();
+  const std::string turnedByHand = head + "<g transform=\"rotate(30 100 90)\">" + layer + "</g></svg>";
+  EXPECT_LT(differingShare(turned, turnedByHand), 0.002) << turned << "\n" << turnedByHand;
+
+  // The shear tool's drop, about (100, 90).
+  ASSERT_TRUE(model->undo());
+  view->applySelectionNids({el("p")->attr("data-vxm-nid"), el("t")->attr("data-vxm-nid")});
+  view->captureOrigTransforms();
+  view->xformShear = 20;
+  view->xformPivotWorld = {100, 90};
+  view->commitShear(false);
+  const std::string sheared = *model->serializeMasterForSave();
+  const std::string shearedByHand =
+      head + "<g transform=\"translate(100 90) skewX(20) translate(-100 -90)\">" + layer + "</g></svg>";
+  EXPECT_LT(differingShare(sheared, shearedByHand), 0.002) << sheared << "\n" << shearedByHand;
+  EXPECT_GT(differingShare(sheared, head + layer + "</svg>"), 0.01);
+  EXPECT_GT(differingShare(turned, head + layer + "</svg>"), 0.01);
 }

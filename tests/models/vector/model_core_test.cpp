@@ -431,3 +431,41 @@ TEST(ModelDocument, IngestedDrawingAnswersItsLayers) {
   EXPECT_EQ(m.roundTripSVG(std::string(kLoose)).value(), kLoose);
   EXPECT_FALSE(m.roundTripSVG(std::nullopt).has_value());
 }
+
+// A drawing read from another encoding than UTF-8 saves, once edited, as
+// UTF-8 with a declaration that says so: every reader reads the characters
+// it held and those an edit brought (here a layer's new name). Untouched,
+// it saves as its own bytes.
+TEST(ModelSave, ADrawingInAnotherEncodingSavesWhatItsDeclarationSays) {
+  const struct {
+    const char* declared;
+    const char* bytes;
+    const char* utf8;
+  } cases[] = {
+      {"encoding=\"windows-1251\"", "\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+      {"encoding = 'ISO-8859-1'", "caf\xE9", "caf\xC3\xA9"},
+      {"encoding=\"windows-1252\"", "\x80", "\xE2\x82\xAC"},
+      // Bytes of ASCII are UTF-8's, but a character an edit brings is not ASCII.
+      {"encoding=\"US-ASCII\"", "plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declared);
+    const std::string text = std::string("<?xml version=\"1.0\" ") + c.declared +
+                             "?><svg xmlns=\"http://www.w3.org/2000/svg\"><g><title>L</title>"
+                             "<rect id=\"r\" width=\"5\" height=\"5\"/><text x=\"1\" y=\"20\">" +
+                             c.bytes + "</text></g></svg>";
+    auto m = loaded(text);
+    EXPECT_EQ(m->serializeMasterForSave().value(), text);
+    ASSERT_TRUE(m->masterNudgeSelection({nid_of(*m, "r")}, 5, 0));
+    ASSERT_TRUE(m->masterLayerRename("L", "\xC3\x89" "bauche"));
+    const std::string saved = m->serializeMasterForSave().value();
+    const size_t end = saved.find("?>");
+    ASSERT_EQ(saved.rfind("<?xml", 0), 0u) << saved;
+    ASSERT_NE(end, std::string::npos);
+    std::string declaration = saved.substr(0, end);
+    std::transform(declaration.begin(), declaration.end(), declaration.begin(), ::tolower);
+    EXPECT_NE(declaration.find("utf-8"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string(">") + c.utf8 + "</text>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\xC3\x89" "bauche"), std::string::npos) << saved;
+  }
+}

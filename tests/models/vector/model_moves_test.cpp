@@ -256,12 +256,11 @@ TEST(ModelMoves, AFilterImageOfAnElementThatMovesMovesOnce) {
        R"x(<rect id="r" width="90" height="90" filter="url(#f)"/><circle id="d" cx="20" cy="20" r="9"/>)x",
        {}, 1,
        {R"x(<feImage xlink:href="#svg_1"/>)x", R"x(<use id="svg_1" href="#u" transform="translate(-20 -20)"/>)x"}},
-      // Moved twice: the second use takes the second move back.
+      // Moved twice: the use the first move made takes the second move back too.
       {R"x(<filter id="f"><feImage xlink:href="#d"/></filter>)x"
        R"x(<rect id="r" width="90" height="90" filter="url(#f)"/><circle id="d" cx="20" cy="20" r="9"/>)x",
        {}, 2,
-       {R"x(<feImage xlink:href="#svg_2"/></filter><defs><use id="svg_2" href="#svg_1" transform="translate(-10 -10)"/></defs>)x"
-        R"x(<defs><use id="svg_1" href="#d" transform="translate(-10 -10)"/></defs>)x",
+       {R"x(<feImage xlink:href="#svg_1"/></filter><defs><use id="svg_1" href="#d" transform="translate(-20 -20)"/></defs><g>)x",
         R"x(<circle id="d" cx="40" cy="40" r="9"/>)x"}},
       // Shared with an element that stays: the moved one's filter is a copy.
       {R"x(<filter id="f"><feImage xlink:href="#d"/></filter>)x"

@@ -1,6 +1,7 @@
 // Transform previews and commits, move, transform each, rotation angle, reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -629,4 +630,87 @@ TEST(ModelTransform, AnSvgElementInsideTheDrawingTakesTheTransformThroughAGroup)
       EXPECT_NEAR(got, want, 1e-9);
     expect_undo_all_restores(*m, drawing);
   }
+}
+
+namespace {
+
+struct TreeShape {
+  int elements = 0, depth = 0, transforms = 0;
+};
+
+// The count of elements, the depth of the deepest and the items of their
+// transform lists in a saved drawing.
+TreeShape tree_shape(const std::string& saved) {
+  TreeShape out;
+  const svgscene::Document doc = svgscene::parse_svg(saved);
+  std::vector<std::pair<const svgscene::Node*, int>> stack{{&doc.root, 0}};
+  while (!stack.empty()) {
+    auto [n, depth] = stack.back();
+    stack.pop_back();
+    out.depth = std::max(out.depth, depth);
+    for (const svgscene::Node& c : n->children)
+      if (c.is_element()) {
+        ++out.elements;
+        out.transforms += int(std::count(c.attr("transform").begin(), c.attr("transform").end(), '('));
+        stack.push_back({&c, depth + 1});
+      }
+  }
+  return out;
+}
+
+}  // namespace
+
+// What a transform reaches through a group of its own (the path of a text
+// that also draws after it, an svg element inside the drawing) or through a
+// use of its own (a filter image of an element transformed too) keeps one
+// of each however often it is transformed: ten turns of a tenth of a turn,
+// or ten flips, save as many elements, as deep and with as many transforms as
+// one does, and draw as the source.
+TEST(ModelTransform, RepeatedTransformsKeepOneWrapOfEach) {
+  const std::string head =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="200" )x"
+      R"x(height="200">)x";
+  const struct {
+    const char* name;
+    std::string drawing;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"text after its path",
+       head + R"x(<g><title>L</title><path id="p" d="M20 70C60 30 120 30 180 70" fill="none" stroke="gray"/>)x"
+              R"x(<text id="t" font-size="24" font-family="DejaVu Sans"><textPath xlink:href="#p">WWW</textPath>)x"
+              R"x(<tspan>MM</tspan></text></g></svg>)x",
+       {"p", "t"}},
+      {"svg element",
+       head + R"x(<g><title>L</title><svg id="s" x="20" y="30"><rect width="90" height="40" fill="blue"/></svg>)x"
+              R"x(</g></svg>)x",
+       {"s"}},
+      {"filter image",
+       head + R"x(<defs><filter id="f" x="0" y="0" width="1" height="1"><feImage xlink:href="#src"/></filter>)x"
+              R"x(</defs><g><title>L</title>)x"
+              R"x(<rect id="r" x="40" y="40" width="100" height="100" fill="red" filter="url(#f)"/>)x"
+              R"x(<rect id="src" x="20" y="30" width="90" height="60" fill="green"/></g></svg>)x",
+       {"r", "src"}},
+  };
+  for (const auto& c : cases)
+    for (const char* kind : {"rotate", "reflect"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + kind);
+      auto m = loaded(c.drawing);
+      VXMStrings nids;
+      for (const std::string& id : c.objects) nids.push_back(nid_of(*m, id));
+      auto turn = [&] {
+        ASSERT_FALSE(m->masterTransformCommit(nids, kind, 100, 100, 36, std::nullopt, 9, 100, 100, true, false,
+                                              std::nullopt).empty());
+      };
+      turn();
+      const std::string once = m->serializeMasterForSave().value_or("");
+      for (int i = 1; i < 10; ++i) turn();
+      const std::string ten = m->serializeMasterForSave().value_or("");
+      const TreeShape a = tree_shape(once), b = tree_shape(ten);
+      EXPECT_EQ(b.elements, a.elements) << ten;
+      EXPECT_EQ(b.depth, a.depth) << ten;
+      EXPECT_EQ(b.transforms, a.transforms) << ten;
+      EXPECT_LT(differing_share(ten, c.drawing), 0.002) << ten;
+      // (One turn or flip moves the picture: it is not compared with itself.)
+      EXPECT_GT(differing_share(once, c.drawing), 0.01);
+    }
 }

@@ -282,9 +282,16 @@ TEST(Prepare, EncodingsOfTheCLibraryAreReadAndOthersRefused) {
             "<?xml version='1.0' encoding='UTF-8'?><svg a='\xEF\xBF\xBD\xED\x95\x9C'/>");
   // Names of UTF-8 itself or of wider units, on bytes one to a character,
   // leave the text as it stands.
-  for (const char* said : {"utf-8", "US-ASCII", "UTF-16", "utf-32"}) {
+  for (const char* said : {"utf-8", "UTF-16", "utf-32"}) {
     const std::string in = std::string("<?xml version='1.0' encoding='") + said + "'?><svg a='\xC3\xA9'/>";
     EXPECT_EQ(prepare_svg(in).text, in) << said;
+  }
+  // ASCII is read as UTF-8, its bytes as they stand, under a declaration of
+  // UTF-8: what an edit brings is no ASCII.
+  for (const char* said : {"US-ASCII", "ascii"}) {
+    const std::string in = std::string("<?xml version='1.0' encoding='") + said + "'?><svg a='\xC3\xA9'/>";
+    EXPECT_FALSE(prepare_keeps_text(in)) << said;
+    EXPECT_EQ(prepare_svg(in).text, "<?xml version='1.0' encoding='UTF-8'?><svg a='\xC3\xA9'/>") << said;
   }
 
   const std::string unknown = "<?xml version='1.0' encoding='X-Klingon-8'?><svg><text>\xE9</text></svg>";

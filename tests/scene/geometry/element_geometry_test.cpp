@@ -132,6 +132,33 @@ TEST(ElementGeometry, TextBoxHook) {
   set_text_bbox_hook(nullptr);
 }
 
+// A text's fill-box and stroke-box are the box the host measures (grown
+// by its stroke); a group's box takes the texts it holds too. Without a
+// measurer a text turns about the viewport's origin.
+TEST(ElementGeometry, TextTransformBoxesComeFromTheHost) {
+  SceneDoc doc(R"x(<svg width="200" height="100"><text id="t" transform="scale(2)" transform-origin="0 0"
+      style="transform-box:fill-box">a</text><text id="s" transform="scale(2)" transform-origin="0 0" stroke="red"
+      stroke-width="4" style="transform-box:stroke-box">a</text><g id="g" transform="scale(2)" transform-origin="100% 100%"
+      style="transform-box:fill-box"><text>b</text></g></svg>)x");
+  set_text_bbox_hook([](const Node&, const Node&, Rect& out) {
+    out = {10, 20, 30, 40};
+    return true;
+  });
+  // Each turns about its box's corner: (10, 20), (8, 18) and (30, 40) stay.
+  const struct {
+    const char* id;
+    Point fixed;
+  } cases[] = {{"t", {10, 20}}, {"s", {8, 18}}, {"g", {30, 40}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Point p = drawn_world_transform(doc.scene, doc.nid(c.id)).apply(c.fixed.x, c.fixed.y);
+    EXPECT_NEAR(p.x, c.fixed.x, 1e-9);
+    EXPECT_NEAR(p.y, c.fixed.y, 1e-9);
+  }
+  set_text_bbox_hook(nullptr);
+  EXPECT_NEAR(drawn_world_transform(doc.scene, doc.nid("t")).apply(10, 20).x, 20, 1e-9);
+}
+
 TEST(DocumentOrder, SortAndDescendants) {
   SceneDoc doc(R"(<svg><g id="g"><rect id="a"/><rect id="b"/></g><rect id="c"/></svg>)");
   const uint64_t a = doc.nid("a"), b = doc.nid("b"), c = doc.nid("c"), g = doc.nid("g");

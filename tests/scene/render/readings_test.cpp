@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "scene/core/prepare.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/attr_util.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/lengths.h"
 #include "scene/render/context.h"
@@ -924,6 +927,83 @@ TEST(TransformOrigin, FillBoxTakesTheElementsOwnBox) {
   const Point corner = drawn_node_transform(*rect, svg, svg).apply(20, 20);
   EXPECT_NEAR(corner.x, 30, 1e-9);
   EXPECT_NEAR(corner.y, 30, 1e-9);
+}
+
+// transform-box stroke-box (and border-box) takes the origin of the box
+// grown by the stroke the element (or what a group holds) paints, its own or
+// inherited; an image's fill-box is its x, y, width and height, a use's the
+// box of its target under the target's transform, before the use's x and
+// y. Editing reads the same origin.
+TEST(TransformOrigin, StrokeBoxImagesAndUsesTakeTheirOwnBoxes) {
+  const std::string blue =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAD0lEQVR4nGNgYPgPRmAKABf2A/1+6zfzAAAAAElFTkSuQmCC";
+  // A 40 x 40 square at (20, 20) under a stroke of 20, halved about the
+  // bottom right corner of its stroke box (70, 70): 40..70; of its fill box
+  // (60, 60) it would be 35..65, of the viewport's far off.
+  const std::string square = R"svg(<rect x="20" y="20" width="40" height="40" fill="blue" transform="scale(0.5)")svg";
+  const std::string corner = R"svg( transform-origin="100% 100%")svg";
+  struct Case {
+    std::string body;
+    int x, y;        // inside what is drawn
+    int outX, outY;  // outside it
+  } cases[] = {
+      {square + R"svg( stroke="blue" stroke-width="20" style="transform-box:stroke-box")svg" + corner + "/>", 67, 67,
+       37, 37},
+      {square + R"svg( stroke="blue" stroke-width="20" style="transform-box:Border-Box")svg" + corner + "/>", 67, 67,
+       37, 37},
+      {R"svg(<g stroke="blue" stroke-width="20">)svg" + square + R"svg( style="transform-box:stroke-box")svg" + corner +
+           "/></g>",
+       67, 67, 37, 37},
+      // No stroke painted: the fill box, 40..60 (with the stroke's width it
+      // would be 45..65).
+      {square + R"svg( stroke="none" stroke-width="20" style="transform-box:stroke-box")svg" + corner + "/>", 42, 42,
+       63, 63},
+      // A group's stroke box spans 30..160 x 10..80: its first rect's stroke
+      // (30..110 x 10..50) halved about (30, 80) covers 30..70 x 45..65.
+      {R"svg(<g transform="scale(0.5)" style="transform-box:stroke-box" transform-origin="0% 100%">
+             <rect x="40" y="20" width="60" height="20" fill="blue" stroke="blue" stroke-width="20"/>
+             <rect x="140" y="60" width="20" height="20" fill="blue"/></g>)svg",
+       32, 50, 72, 50},
+      // An image 40 x 20 at (20, 20) a quarter turn about (60, 40): 60..80 x 0..40.
+      {R"svg(<image x="20" y="20" width="40" height="20" preserveAspectRatio="none" href=")svg" + blue +
+           R"svg(" transform="rotate(90)" style="transform-box:fill-box")svg" + corner + "/>",
+       70, 20, 30, 30},
+      // A use at (50, 50) of a 40 x 20 rect at (10, 10), a quarter turn about
+      // its target's corner (50, 30): 0..20 x 40..80 (about (100, 80), the
+      // box moved by x and y, 100..120 x 40..80).
+      {R"svg(<defs><rect id="r" x="10" y="10" width="40" height="20" fill="blue"/></defs>
+             <use href="#r" x="50" y="50" transform="rotate(90)" style="transform-box:fill-box")svg" + corner + "/>",
+       10, 60, 110, 60},
+      // Its stroke box (0..60 x 0..40), halved about (60, 40): 55..85 x 45..65
+      // (about the fill box's corner, 50..80 x 40..60).
+      {R"svg(<defs><rect id="r" x="10" y="10" width="40" height="20" fill="blue" stroke="blue" stroke-width="20"/>
+             </defs><use href="#r" x="50" y="50" transform="scale(0.5)" style="transform-box:stroke-box")svg" +
+           corner + "/>",
+       83, 63, 52, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto r = rtest::render_svg(doc(c.body), 200, 100);
+    EXPECT_EQ(r.at(c.x, c.y), 0xFF0000FFu);
+    EXPECT_EQ(r.at(c.outX, c.outY), 0u);
+  }
+  // Editing reads the origin alike: the drawn world of the square under an
+  // inherited stroke and of the use.
+  Scene scene(parse_svg(doc(R"svg(<g stroke="blue" stroke-width="20"><rect id="s" x="20" y="20" width="40" height="40"
+      transform="scale(0.5)" style="transform-box:stroke-box" transform-origin="100% 100%"/></g>
+      <defs><rect id="r" x="10" y="10" width="40" height="20"/></defs>
+      <use id="u" href="#r" x="50" y="50" transform="rotate(90)" style="transform-box:fill-box"
+      transform-origin="100% 100%"/>)svg")));
+  auto nid = [&](const char* id) {
+    const Node* n = find_by_id(scene.root(), id);
+    return n ? n->nid : 0;
+  };
+  const Point s = drawn_world_transform(scene, nid("s")).apply(10, 10);
+  EXPECT_NEAR(s.x, 40, 1e-9);
+  EXPECT_NEAR(s.y, 40, 1e-9);
+  const Point u = drawn_world_transform(scene, nid("u")).apply(50, 30);
+  EXPECT_NEAR(u.x, 50, 1e-9);
+  EXPECT_NEAR(u.y, 30, 1e-9);
 }
 
 TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
