@@ -9,7 +9,8 @@
 //   the first); closing them writes one advice line per record type. Time and
 //   stack stay in proportion to the text (no backtracking matcher).
 // - Cloud engine state: the serialization an engine starts from reads back
-//   as the one it writes (an unreadable one as an empty state).
+//   as the one it writes (an unreadable one, or one whose version is not the
+//   number 1, as an empty state).
 // - Engine's stored state: the wrapper of the cloud engine's serialization
 //   and the explicit fetch's tokens read back, once written, as themselves.
 // - Meta list: a list of the synchroniser's store (deletions held, queued,
@@ -21,6 +22,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fuzz/check.h"
 #include "platform/cloud/sync_engine.h"
@@ -66,6 +69,10 @@ void cloud_engine_state(const std::string& text) {
   const cloud::SyncEngineState::Serialization once = cloud::SyncEngineState::normalized({text});
   const cloud::SyncEngineState::Serialization again = cloud::SyncEngineState::normalized(once);
   FUZZ_CHECK_SAME(once.data, again.data);
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  const auto version = j.is_object() ? j.find("version") : j.end();
+  if (version == j.end() || *version != 1)
+    FUZZ_CHECK_SAME(once.data, cloud::SyncEngineState::normalized({""}).data);
 }
 
 void engine_stored_state(const std::string& text) {

@@ -32,7 +32,11 @@ std::optional<QuendrixBookmark::Resolved> QuendrixBookmark::resolve(const std::s
   unsigned long long dev = 0, ino = 0;
   try {
     const auto j = nlohmann::json::parse(bookmark);
-    if (!j.is_object() || j.value("v", 0) != 1) return std::nullopt;
+    // Numbers are checked as JSON before they are read as integers: a float
+    // past an integer's range converts to nothing defined.
+    const auto v = j.is_object() ? j.find("v") : j.end();
+    if (v == j.end() || *v != 1) return std::nullopt;
+    if (!j.at("dev").is_number_unsigned() || !j.at("ino").is_number_unsigned()) return std::nullopt;
     path = j.at("path").get<std::string>();
     dev = j.at("dev").get<unsigned long long>();
     ino = j.at("ino").get<unsigned long long>();

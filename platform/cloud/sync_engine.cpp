@@ -80,7 +80,10 @@ SyncEngineState::Data syncEngineDecode(const std::string& bytes) {
   SyncEngineState::Data d;
   try {
     const auto j = nlohmann::json::parse(bytes);
-    if (j.value("version", 0) != 1) return {};
+    // Compared as a JSON number: a version read into an int first (a float
+    // past the int's range) would be undefined.
+    const auto version = j.find("version");
+    if (version == j.end() || *version != 1) return {};
     for (const auto& r : j.at("records")) {
       RecordID id{r.at("name").get<std::string>(), syncEngineZoneOf(r)};
       d.records.push_back({r.at("kind") == "save" ? PendingRecordZoneChange::save(id)

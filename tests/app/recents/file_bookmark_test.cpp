@@ -34,4 +34,31 @@ TEST(FileBookmark, FindsARenameInItsFolder) {
   EXPECT_FALSE(vsync::QuendrixBookmark::resolve("not a bookmark"));
 }
 
+// A bookmark reads only with version 1 and whole, non-negative device and
+// inode numbers: a version that wraps to 1 as an int, or numbers that are
+// floats, leave it unread.
+TEST(FileBookmark, ReadsOnlyVersionOneWithWholeNumbers) {
+  test::TempFolder tmp;
+  const auto file = tmp.path() / "Kept.pdf";
+  writeBookmarkedFile(file, "bytes");
+  const auto mark = vsync::QuendrixBookmark::make(file);
+  ASSERT_TRUE(mark);
+  ASSERT_TRUE(vsync::QuendrixBookmark::resolve(*mark));
+  const auto with = [&](const std::string& key, const std::string& value) {
+    const auto at = mark->find("\"" + key + "\":");
+    EXPECT_NE(at, std::string::npos) << key;
+    const auto from = at + key.size() + 3, to = mark->find_first_of(",}", from);
+    return mark->substr(0, from) + value + mark->substr(to);
+  };
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  for (const Case& c : {Case{"v", "4294967297"}, Case{"v", "1e300"}, Case{"v", "\"1\""}, Case{"dev", "1e300"},
+                        Case{"ino", "-1.5"}, Case{"ino", "-1"}}) {
+    const std::string changed = with(c.key, c.value);
+    EXPECT_FALSE(vsync::QuendrixBookmark::resolve(changed)) << changed;
+  }
+}
+
 }  // namespace

@@ -269,6 +269,24 @@ vsync::SyncCloud engineTestCloud(test::CloudCluster& cluster, const std::string&
 
 RecordID engineTestID(const std::string& name) { return RecordID{name, ZoneID{"Docs"}}; }
 
+// A stored state reads only when its version is the number 1: a version that
+// wraps to 1 as an int, or is a float past the int's range, reads as an empty
+// state, never as the records it carries.
+TEST(SyncEngineStoredState, ReadsOnlyVersionOne) {
+  using Serialization = cloud::SyncEngineState::Serialization;
+  const auto stored = [](const std::string& version) {
+    return Serialization{"{\"version\":" + version +
+                         ",\"records\":[{\"zone\":\"Docs\",\"owner\":\"\",\"name\":\"n1\",\"kind\":\"save\"}],"
+                         "\"database\":[],\"unfetched\":[],\"zoneTokens\":[],\"account\":\"a\"}"};
+  };
+  const Serialization empty = cloud::SyncEngineState::normalized(Serialization{""});
+  const Serialization one = cloud::SyncEngineState::normalized(stored("1"));
+  EXPECT_NE(one.data.find("\"n1\""), std::string::npos) << one.data;
+  EXPECT_EQ(cloud::SyncEngineState::normalized(one).data, one.data);
+  for (const char* version : {"4294967297", "2e21", "-1e300", "\"1\"", "2", "null"})
+    EXPECT_EQ(cloud::SyncEngineState::normalized(stored(version)).data, empty.data) << version;
+}
+
 TEST(SyncEngineStart, WithoutAContainerReportsUnavailableAndLogsNothingAtStart) {
   EngineTestDevice d(std::nullopt);
   ASSERT_EQ(d.lines.size(), 1u);
