@@ -242,6 +242,56 @@ void hold_damaged_streams(QPDF& w, uint64_t limit, bool writer_decodes) {
     }
 }
 
+// The reading's cross-reference and object streams. The writer writes
+// neither as itself: an object stream it keeps is written anew, under a
+// number of its own and holding the objects under their new numbers, and a
+// cross-reference stream (the rebuilt reading's own among them, at a number
+// the file never held) would be copied in as a stray stream that only
+// describes the bytes as read.
+std::set<QPDFObjGen> structure_streams(QPDF& w) {
+    std::set<QPDFObjGen> out;
+    for (QPDFObjectHandle o : w.getAllObjects()) {
+        if (!o.isStream()) continue;
+        QPDFObjectHandle type = o.getDict().getKey("/Type");
+        if (type.isNameAndEquals("/XRef") || type.isNameAndEquals("/ObjStm")) out.insert(o.getObjGen());
+    }
+    return out;
+}
+
+// Every reference to one of `gone` in the objects `w` writes (and its
+// trailer) becomes null, as a reference to an object the file does not
+// hold reads: written, it would name the writer's own object stream or a
+// copy of a stream that is no object of the document.
+void drop_references_to(QPDF& w, const std::set<QPDFObjGen>& gone) {
+    if (gone.empty()) return;
+    auto is_gone = [&](QPDFObjectHandle& h) { return h.isIndirect() && gone.count(h.getObjGen()) != 0; };
+    std::vector<QPDFObjectHandle> todo;
+    for (QPDFObjectHandle o : w.getAllObjects())
+        if (!gone.count(o.getObjGen())) todo.push_back(o.isStream() ? o.getDict() : o);
+    todo.push_back(w.getTrailer());
+    while (!todo.empty()) {
+        QPDFObjectHandle h = todo.back();
+        todo.pop_back();
+        if (h.isDictionary()) {
+            for (const std::string& key : h.getKeys()) {
+                QPDFObjectHandle value = h.getKey(key);
+                if (is_gone(value))
+                    h.removeKey(key);
+                else if (!value.isIndirect() && (value.isDictionary() || value.isArray()))
+                    todo.push_back(value);
+            }
+        } else if (h.isArray()) {
+            for (int i = 0, n = h.getArrayNItems(); i < n; ++i) {
+                QPDFObjectHandle item = h.getArrayItem(i);
+                if (is_gone(item))
+                    h.setArrayItem(i, QPDFObjectHandle::newNull());
+                else if (!item.isIndirect() && (item.isDictionary() || item.isArray()))
+                    todo.push_back(item);
+            }
+        }
+    }
+}
+
 // Every name of the objects `w` writes, and every dictionary key, holding a
 // "#" is replaced by the form the writer writes whole (see unparse.h).
 void keep_hash_in_names(QPDF& w) {
@@ -342,6 +392,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         return result;
     }
 
+    drop_references_to(w, structure_streams(w));
     keep_hash_in_names(w);
     const SecurityState& sec = doc.authored_security;
     auto configure = [&](QPDFWriter& writer) {

@@ -1,0 +1,151 @@
+// A rebuilt save of a file whose objects name its cross-reference or object
+// streams (or, in a file whose cross-reference data the open had to
+// rebuild, the number the rebuilt data took): the saved file names none of
+// them, neither the writer's own object or cross-reference streams nor
+// copies of the file's, and reads as the file did.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/content/pdfc.h"
+#include "pdf/core/doc.h"
+#include "pdf/pdf_test_tools.h"
+#include "pdf/save/save.h"
+
+namespace {
+
+const char kContent[] = "0 0 1 rg 10 10 50 50 re f";
+
+std::string content_object()
+{
+    return "<< /Length " + std::to_string(sizeof kContent - 1) + " >>\nstream\n" + kContent + "\nendstream";
+}
+
+// Catalog 1, pages 2 and page 3 held by object stream 5, content 4 and a
+// cross-reference stream 6; the catalog's /Foo names `foo`, the page's
+// /Bar an array holding `bar`.
+std::string object_stream_file(const std::string& foo, const std::string& bar)
+{
+    const std::vector<std::string> members = {
+        "<< /Type /Catalog /Pages 2 0 R /Foo " + foo + " >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Bar [" + bar + "] >>"};
+    std::string head, body;
+    for (size_t i = 0; i < members.size(); ++i) {
+        head += std::to_string(i + 1) + " " + std::to_string(body.size()) + " ";
+        body += members[i] + "\n";
+    }
+    head += "\n";
+    std::string out = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
+    const size_t at4 = out.size();
+    out += "4 0 obj\n" + content_object() + "\nendobj\n";
+    const size_t at5 = out.size();
+    out += "5 0 obj\n<< /Type /ObjStm /N 3 /First " + std::to_string(head.size()) + " /Length " +
+           std::to_string(head.size() + body.size()) + " >>\nstream\n" + head + body + "\nendstream\nendobj\n";
+    const size_t at6 = out.size();
+    auto row = [](int type, size_t a, int b) {
+        return std::string{static_cast<char>(type), static_cast<char>(a >> 24), static_cast<char>(a >> 16),
+                           static_cast<char>(a >> 8), static_cast<char>(a), static_cast<char>(b >> 8),
+                           static_cast<char>(b)};
+    };
+    const std::string rows = row(0, 0, 0xffff) + row(2, 5, 0) + row(2, 5, 1) + row(2, 5, 2) + row(1, at4, 0) +
+                             row(1, at5, 0) + row(1, at6, 0);
+    out += "6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) +
+           " >>\nstream\n" + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(at6) + "\n%%EOF\n";
+    return out;
+}
+
+// Catalog 1, pages 2, page 3 and content 4 with no cross-reference data or
+// trailer at all: the open rebuilds the data as a stream numbered 5, the
+// number the catalog's /Foo and the page's /Bar name (no object of the
+// file's has it).
+std::string no_trailer_file()
+{
+    return "%PDF-1.5\n"
+           "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /Foo 5 0 R >>\nendobj\n"
+           "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+           "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Bar [5 0 R] >>\n"
+           "endobj\n4 0 obj\n" +
+           content_object() + "\nendobj\n";
+}
+
+// What the catalog's /Foo and the page's first /Bar item are in a reading:
+// their type codes.
+struct Named {
+    qpdf_object_type_e foo = ::ot_uninitialized;
+    qpdf_object_type_e bar = ::ot_uninitialized;
+};
+
+Named named_in(QPDF& q)
+{
+    Named n;
+    n.foo = q.getRoot().getKey("/Foo").getTypeCode();
+    QPDFObjectHandle page = q.getRoot().getKey("/Pages").getKey("/Kids").getArrayItem(0);
+    n.bar = page.getKey("/Bar").getArrayItem(0).getTypeCode();
+    return n;
+}
+
+TEST(StreamReferences, ARebuiltSaveNamesNoCrossReferenceOrObjectStream)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"no cross-reference data (rebuilt by the open)", no_trailer_file()},
+        {"the catalog naming the object stream, the page the cross-reference stream",
+         object_stream_file("5 0 R", "6 0 R")},
+        {"the catalog naming the cross-reference stream, the page the object stream",
+         object_stream_file("6 0 R", "5 0 R")},
+    };
+    struct Mode {
+        const char* name;
+        int32_t object_streams;
+        int32_t streams;
+    };
+    const std::vector<Mode> modes = {{"object streams kept", 0, 0},
+                                     {"object streams made anew", 2, 1},
+                                     {"no object streams, streams plain", 1, 2}};
+    const bool check = pdftest::have_tool("qpdf");
+    for (const Case& c : cases) {
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + m.name);
+            pdfm::Doc doc;
+            const pdfm::OpenResult opened = pdfm::Doc::open(doc, c.file, "");
+            ASSERT_TRUE(opened.ok) << opened.message;
+            ASSERT_EQ(doc.rows.size(), 1u);
+            pdfm::SaveOptions options;
+            options.rewrite = true;
+            options.objectStreams = m.object_streams;
+            options.streams = m.streams;
+            const pdfm::SaveResult saved = pdfm::Doc::assemble(doc, 2, options);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            EXPECT_EQ(saved.report.tier, 3);
+
+            QPDF q;
+            q.setSuppressWarnings(true);
+            q.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
+            const Named named = named_in(q);
+            EXPECT_EQ(named.foo, ::ot_null);
+            EXPECT_EQ(named.bar, ::ot_null);
+            if (check) {
+                EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+            }
+
+            // The editor reads the saved file the same way, its page whole.
+            pdfm::Doc back;
+            ASSERT_TRUE(pdfm::Doc::open(back, saved.bytes, "").ok);
+            ASSERT_EQ(back.rows.size(), 1u);
+            const Named again = named_in(*back.qpdf);
+            EXPECT_EQ(again.foo, ::ot_null);
+            EXPECT_EQ(again.bar, ::ot_null);
+            std::string error;
+            ASSERT_TRUE(pdfm::parse_page(back, 0, &error)) << error;
+            EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), kContent);
+        }
+    }
+}
+
+} // namespace
