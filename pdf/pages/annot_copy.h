@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,14 @@ private:
     // Rewrites a stored page's /Annots with each field named in `with`
     // replaced by the widget that takes its place.
     void replace_in_list(int32_t row, const std::map<QPDFObjGen, int32_t>& with);
+    // Has each object reference of the structure tree that names a field
+    // split here name the widget that took the field's place on its page.
+    void rename_split_in_structure();
+    // `value` (structure kids, an element or an object reference) with
+    // those references renamed: its new text when it is direct and changed
+    // (an indirect one is rewritten itself).
+    std::optional<std::string> renamed_in_structure(QPDFObjectHandle value, int depth, size_t& nodes,
+                                                    std::set<QPDFObjGen>& seen);
 
     Doc& doc_;
     std::unique_ptr<Scratch> scratch_;
@@ -88,6 +97,8 @@ private:
     std::map<int32_t, std::map<QPDFObjGen, int32_t>> in_place_;
     // The form's field names, and those given to copies.
     std::set<std::string> names_;
+    // Fields split here -> the number of the widget in each one's place.
+    std::map<QPDFObjGen, int32_t> split_;
 };
 
 }  // namespace pdfm::detail
