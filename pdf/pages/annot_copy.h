@@ -7,7 +7,8 @@
 // one more kid, so that the field stays one field shown on both pages: a
 // widget that is its own field (a merged field and widget) is first split
 // into the field and a widget kid that takes its place on the original
-// page. A signature field keeps one widget (readers take a signature field
+// page (and in the structure tree's object references that named the
+// field; the copy belongs to no structure element). A signature field keeps one widget (readers take a signature field
 // with two widgets for an unsigned one): a signed field's widget is copied
 // as a stamp of its appearance, no field (a signature covers the file as
 // signed), an unsigned one's as a signature field of its own, named anew,
