@@ -1,6 +1,7 @@
 #include "pdf/import/extract_pages.h"
 #include "pdf/core/page_entries.h"
 #include "pdf/core/page_row.h"
+#include "pdf/core/unparse.h"
 #include "pdf/import/source.h"
 #include "pdf/save/empty_streams.h"
 
@@ -422,6 +423,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
             }
         }
         keep_empty_streams_plain(dst);
+        keep_hash_in_names(dst);
         QPDFWriter w(dst);
         w.setOutputMemory();
         w.setSuppressOriginalObjectIDs(true);

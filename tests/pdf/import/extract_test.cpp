@@ -352,3 +352,35 @@ TEST(ExtractStructure, NothingWrittenNamesAParentTreeTheFileDoesNotHold) {
         }
     }
 }
+
+// Names holding a "#" (stored as "#23") keep it in the extracted file: the
+// page's form still answers to the name its content draws, and a stamp's
+// icon name stays whole (they were written with a bare "#", read as another
+// name or a stray "#").
+TEST(ExtractNames, NamesHoldingAHashStayWhole) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /XObject << /Im#2341 5 0 R >> >> /Annots [6 0 R] >>",
+        pdftest::stream_obj("", "/Im#2341 Do"),
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "0 0 10 10 re f"),
+        "<< /Type /Annot /Subtype /Stamp /Rect [10 10 60 40] /Name /#23rbAeZ /P 3 0 R >>",
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    }
+    auto q = p3test::reopen(r.bytes);
+    std::vector<QPDFObjectHandle> pages = q->getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    QPDFObjectHandle xobjects = pages[0].getKey("/Resources").getKey("/XObject");
+    ASSERT_TRUE(xobjects.isDictionary());
+    EXPECT_EQ(xobjects.getKeys(), (std::set<std::string>{"/Im#41"}));
+    EXPECT_TRUE(xobjects.getKey("/Im#41").isStream());
+    QPDFObjectHandle stamp = pages[0].getKey("/Annots").getArrayItem(0);
+    EXPECT_TRUE(stamp.getKey("/Name").isNameAndEquals("/#rbAeZ"));
+}
