@@ -242,49 +242,53 @@ void hold_damaged_streams(QPDF& w, uint64_t limit, bool writer_decodes) {
     }
 }
 
-// The reading's cross-reference and object streams. The writer writes
-// neither as itself: an object stream it keeps is written anew, under a
-// number of its own and holding the objects under their new numbers, and a
-// cross-reference stream (the rebuilt reading's own among them, at a number
-// the file never held) would be copied in as a stray stream that only
-// describes the bytes as read.
-std::set<QPDFObjGen> structure_streams(QPDF& w) {
-    std::set<QPDFObjGen> out;
-    for (QPDFObjectHandle o : w.getAllObjects()) {
-        if (!o.isStream()) continue;
-        QPDFObjectHandle type = o.getDict().getKey("/Type");
-        if (type.isNameAndEquals("/XRef") || type.isNameAndEquals("/ObjStm")) out.insert(o.getObjGen());
-    }
-    return out;
-}
-
-// Every reference to one of `gone` in the objects `w` writes (and its
-// trailer) becomes null, as a reference to an object the file does not
-// hold reads: written, it would name the writer's own object stream or a
-// copy of a stream that is no object of the document.
-void drop_references_to(QPDF& w, const std::set<QPDFObjGen>& gone) {
-    if (gone.empty()) return;
-    auto is_gone = [&](QPDFObjectHandle& h) { return h.isIndirect() && gone.count(h.getObjGen()) != 0; };
+// Each reference to an object stream of the reading names a copy of the
+// stream as stored, as the writer writes it when it makes its object
+// streams anew or writes none: an object stream it keeps is written anew
+// under a number of its own, holding the objects under their new numbers,
+// and a reference to the stored one would name that.
+void copy_referenced_object_streams(QPDF& w) {
+    std::set<QPDFObjGen> streams;
     std::vector<QPDFObjectHandle> todo;
-    for (QPDFObjectHandle o : w.getAllObjects())
-        if (!gone.count(o.getObjGen())) todo.push_back(o.isStream() ? o.getDict() : o);
+    for (QPDFObjectHandle o : w.getAllObjects()) {
+        if (o.isStream() && o.getDict().getKey("/Type").isNameAndEquals("/ObjStm"))
+            streams.insert(o.getObjGen());
+        else
+            todo.push_back(o.isStream() ? o.getDict() : o);
+    }
+    if (streams.empty()) return;
     todo.push_back(w.getTrailer());
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    // The copy of `h`, when it names one of the object streams.
+    auto copy_of = [&](QPDFObjectHandle h) -> QPDFObjectHandle {
+        if (!h.isIndirect() || !streams.count(h.getObjGen())) return {};
+        QPDFObjectHandle& copy = copies[h.getObjGen()];
+        if (!copy.isInitialized()) {
+            QPDFObjectHandle dict = h.getDict();
+            copy = w.newStream();
+            copy.replaceStreamData(h.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+            for (const std::string& key : dict.getKeys())
+                if (key != "/Length" && key != "/Filter" && key != "/DecodeParms")
+                    copy.getDict().replaceKey(key, dict.getKey(key));
+        }
+        return copy;
+    };
     while (!todo.empty()) {
         QPDFObjectHandle h = todo.back();
         todo.pop_back();
         if (h.isDictionary()) {
             for (const std::string& key : h.getKeys()) {
                 QPDFObjectHandle value = h.getKey(key);
-                if (is_gone(value))
-                    h.removeKey(key);
+                if (QPDFObjectHandle copy = copy_of(value); copy.isInitialized())
+                    h.replaceKey(key, copy);
                 else if (!value.isIndirect() && (value.isDictionary() || value.isArray()))
                     todo.push_back(value);
             }
         } else if (h.isArray()) {
             for (int i = 0, n = h.getArrayNItems(); i < n; ++i) {
                 QPDFObjectHandle item = h.getArrayItem(i);
-                if (is_gone(item))
-                    h.setArrayItem(i, QPDFObjectHandle::newNull());
+                if (QPDFObjectHandle copy = copy_of(item); copy.isInitialized())
+                    h.setArrayItem(i, copy);
                 else if (!item.isIndirect() && (item.isDictionary() || item.isArray()))
                     todo.push_back(item);
             }
@@ -310,6 +314,10 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     w.processMemoryFile("pdfm::save source", doc.reading().data(), doc.reading().size(), password.c_str());
     // Read as the document read the bytes, so that both find the same objects.
     if (doc.read_in_table_order()) read_objects_in_table_order(w);
+    // The rebuilt cross-reference stream is no object of the file (what
+    // names its number reads as null, as in the document's reading).
+    if (const int32_t n = doc.rebuilt_xref_number(); n > 0)
+        w.replaceObject(QPDFObjGen(n, 0), QPDFObjectHandle::newNull());
 
     // The stored pages as this reading sees them; when they are not the
     // document's (a tree the document had to rebuild), every page is written
@@ -354,7 +362,7 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         return result;
     }
 
-    drop_references_to(w, structure_streams(w));
+    copy_referenced_object_streams(w);
     keep_hash_in_names(w);
     const SecurityState& sec = doc.authored_security;
     auto configure = [&](QPDFWriter& writer) {

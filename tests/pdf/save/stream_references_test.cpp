@@ -1,11 +1,13 @@
 // A rebuilt save of a file whose objects name its cross-reference or object
-// streams (or, in a file whose cross-reference data the open had to
-// rebuild, the number the rebuilt data took): the saved file names none of
-// them, neither the writer's own object or cross-reference streams nor
-// copies of the file's, and reads as the file did.
+// streams names what the file named: a copy of the stream as stored, never
+// the writer's own object stream. In a file whose cross-reference data the
+// open had to rebuild, the number the rebuilt data took names no object of
+// the file: null, before the save and after it.
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "pdf/core/doc.h"
 #include "pdf/pdf_test_tools.h"
 #include "pdf/save/save.h"
+
+#include <qpdf/Buffer.hh>
 
 namespace {
 
@@ -72,29 +76,40 @@ std::string no_trailer_file()
 }
 
 // What the catalog's /Foo and the page's first /Bar item are in a reading:
-// their type codes.
+// "null", or "stream " and the stream's decoded data.
 struct Named {
-    qpdf_object_type_e foo = ::ot_uninitialized;
-    qpdf_object_type_e bar = ::ot_uninitialized;
+    std::string foo, bar;
+    bool operator==(const Named&) const = default;
+    friend void PrintTo(const Named& n, std::ostream* os) { *os << n.foo << " / " << n.bar; }
 };
+
+std::string shown(QPDFObjectHandle h)
+{
+    if (h.isNull())
+        return "null";
+    if (!h.isStream())
+        return h.unparse();
+    std::shared_ptr<Buffer> data = h.getStreamData(qpdf_dl_generalized);
+    return "stream " + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
 
 Named named_in(QPDF& q)
 {
-    Named n;
-    n.foo = q.getRoot().getKey("/Foo").getTypeCode();
     QPDFObjectHandle page = q.getRoot().getKey("/Pages").getKey("/Kids").getArrayItem(0);
-    n.bar = page.getKey("/Bar").getArrayItem(0).getTypeCode();
-    return n;
+    return {shown(q.getRoot().getKey("/Foo")), shown(page.getKey("/Bar").getArrayItem(0))};
 }
 
-TEST(StreamReferences, ARebuiltSaveNamesNoCrossReferenceOrObjectStream)
+TEST(StreamReferences, ARebuiltSaveNamesWhatTheFileNamed)
 {
     struct Case {
         const char* name;
         std::string file;
+        // Null as opened: the number is the rebuilt cross-reference
+        // stream's, which the file does not hold.
+        bool null = false;
     };
     const std::vector<Case> cases = {
-        {"no cross-reference data (rebuilt by the open)", no_trailer_file()},
+        {"no cross-reference data (rebuilt by the open)", no_trailer_file(), true},
         {"the catalog naming the object stream, the page the cross-reference stream",
          object_stream_file("5 0 R", "6 0 R")},
         {"the catalog naming the cross-reference stream, the page the object stream",
@@ -116,6 +131,13 @@ TEST(StreamReferences, ARebuiltSaveNamesNoCrossReferenceOrObjectStream)
             const pdfm::OpenResult opened = pdfm::Doc::open(doc, c.file, "");
             ASSERT_TRUE(opened.ok) << opened.message;
             ASSERT_EQ(doc.rows.size(), 1u);
+            const Named as_opened = named_in(*doc.qpdf);
+            if (c.null) {
+                EXPECT_EQ(as_opened, (Named{"null", "null"}));
+            } else {
+                EXPECT_EQ(as_opened.foo.rfind("stream ", 0), 0u) << as_opened.foo;
+                EXPECT_EQ(as_opened.bar.rfind("stream ", 0), 0u) << as_opened.bar;
+            }
             pdfm::SaveOptions options;
             options.rewrite = true;
             options.objectStreams = m.object_streams;
@@ -127,9 +149,7 @@ TEST(StreamReferences, ARebuiltSaveNamesNoCrossReferenceOrObjectStream)
             QPDF q;
             q.setSuppressWarnings(true);
             q.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
-            const Named named = named_in(q);
-            EXPECT_EQ(named.foo, ::ot_null);
-            EXPECT_EQ(named.bar, ::ot_null);
+            EXPECT_EQ(named_in(q), as_opened);
             if (check) {
                 EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
             }
@@ -138,9 +158,7 @@ TEST(StreamReferences, ARebuiltSaveNamesNoCrossReferenceOrObjectStream)
             pdfm::Doc back;
             ASSERT_TRUE(pdfm::Doc::open(back, saved.bytes, "").ok);
             ASSERT_EQ(back.rows.size(), 1u);
-            const Named again = named_in(*back.qpdf);
-            EXPECT_EQ(again.foo, ::ot_null);
-            EXPECT_EQ(again.bar, ::ot_null);
+            EXPECT_EQ(named_in(*back.qpdf), as_opened);
             std::string error;
             ASSERT_TRUE(pdfm::parse_page(back, 0, &error)) << error;
             EXPECT_EQ(pdfc::join_spans(*back.rows[0].content), kContent);
