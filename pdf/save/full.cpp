@@ -352,6 +352,8 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
     count_page_tree(w);
+    // Before the damaged streams are held: a copy of one is held too.
+    copy_referenced_object_streams(w);
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
     keep_empty_streams_plain(w, options.streams == 1 || options.streams == 2);
 
@@ -362,7 +364,6 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
         return result;
     }
 
-    copy_referenced_object_streams(w);
     keep_hash_in_names(w);
     const SecurityState& sec = doc.authored_security;
     auto configure = [&](QPDFWriter& writer) {

@@ -14,6 +14,7 @@
 #include "pdf/content/pdfc.h"
 #include "pdf/core/doc.h"
 #include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/save/save.h"
 
 #include <qpdf/Buffer.hh>
@@ -89,8 +90,13 @@ std::string shown(QPDFObjectHandle h)
         return "null";
     if (!h.isStream())
         return h.unparse();
-    std::shared_ptr<Buffer> data = h.getStreamData(qpdf_dl_generalized);
-    return "stream " + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    try {
+        std::shared_ptr<Buffer> data = h.getStreamData(qpdf_dl_generalized);
+        return "stream " + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } catch (const std::exception&) {
+        std::shared_ptr<Buffer> data = h.getRawStreamData();
+        return "stream as stored " + std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
 }
 
 Named named_in(QPDF& q)
@@ -114,6 +120,11 @@ TEST(StreamReferences, ARebuiltSaveNamesWhatTheFileNamed)
          object_stream_file("5 0 R", "6 0 R")},
         {"the catalog naming the cross-reference stream, the page the object stream",
          object_stream_file("6 0 R", "5 0 R")},
+        {"both naming an object stream that holds no object, its data damaged",
+         pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R /Foo 5 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Bar [5 0 R] >>",
+                           content_object(),
+                           pdftest::stream_obj("/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", "not flate")})},
     };
     struct Mode {
         const char* name;
