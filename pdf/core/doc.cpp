@@ -612,6 +612,7 @@ void Doc::close()
     owner_password_matched = false;
     repaired_ = false;
     repaired_beyond_values_ = false;
+    rebuilt_xref_number_ = 0;
     damaged_encryption = false;
     open_warnings_.clear();
     open_notes_.clear();
@@ -698,6 +699,7 @@ OpenResult Doc::open_bytes(Doc& doc, std::shared_ptr<const std::string> bytes,
         doc.close();
         doc.source_ = bytes;
         doc.reading_ = std::make_shared<const std::string>(rebuilt_reading(*bytes, found, found.catalogs[i]));
+        doc.rebuilt_xref_number_ = pdfm::rebuilt_xref_number(found);
         if (read_file(doc, password, false).ok) {
             doc.repaired_ = true;
             doc.repaired_beyond_values_ = true;
@@ -739,7 +741,14 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
         return refuse(std::string("the file does not open: ") + e.what());
     }
 
+    // The rebuilt cross-reference stream is no object of the file: what
+    // names its number names an object the file does not hold.
+    auto null_at_rebuilt_xref = [&](QPDF& reading) {
+        if (doc.xref_rebuilt() && doc.rebuilt_xref_number_ > 0)
+            reading.replaceObject(QPDFObjGen(doc.rebuilt_xref_number_, 0), QPDFObjectHandle::newNull());
+    };
     try {
+        null_at_rebuilt_xref(*q);
         doc.encrypted_at_open = q->isEncrypted();
         doc.owner_password_matched = !doc.encrypted_at_open || q->ownerPasswordMatched();
         take_warnings(*q, doc.open_warnings_, dropped);
@@ -831,6 +840,7 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
                 q = std::make_unique<QPDF>();
                 q->setSuppressWarnings(true);
                 q->processMemoryFile("document", doc.reading().data(), doc.reading().size(), password.c_str());
+                null_at_rebuilt_xref(*q);
                 // Kept already from the first reading.
                 (void)q->getWarnings();
             }

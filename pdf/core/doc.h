@@ -98,6 +98,10 @@ public:
     const std::string& reading() const { return *reading_; }
     // The open rebuilt the cross-reference data (reading() is not source()).
     bool xref_rebuilt() const { return reading_ != source_; }
+    // The number of the rebuilt cross-reference stream (0 when the data was
+    // not rebuilt). No object of the file has it; a reading of reading()
+    // holds null there, as the document's does.
+    int32_t rebuilt_xref_number() const { return xref_rebuilt() ? rebuilt_xref_number_ : 0; }
     // Highest object number of the file as opened: the larger of the
     // greatest object number of the cross-reference table and trailer
     // /Size - 1, and of every object number qpdf knows once the file is open
@@ -390,6 +394,7 @@ private:
     // Answers of the open (see their accessors); a deferred open fills them
     // in settle().
     mutable int32_t highest_source_object_ = 0;
+    int32_t rebuilt_xref_number_ = 0;
     mutable bool repaired_ = false;
     mutable bool repaired_beyond_values_ = false;
     mutable std::vector<std::string> open_warnings_;

@@ -378,7 +378,7 @@ std::string reading_with(const std::string& bytes, const FoundObjects& found, co
         e.offset = static_cast<long long>(out.size());
         out += std::to_string(n) + " 0 obj\n" + found.copies[static_cast<size_t>(e.index)] + "\nendobj\n";
     }
-    const int self = entries.empty() ? 1 : entries.back().first + 1;
+    const int self = rebuilt_xref_number(found);
     const size_t at = out.size();
     out += xref_stream(entries, self, at, trailer);
     out += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
@@ -669,6 +669,11 @@ FoundObjects find_objects(const std::string& bytes, const std::string& password,
         std::find(found.catalogs.begin(), found.catalogs.end(), trailer_catalog.og) == found.catalogs.end())
         found.catalogs.push_back(trailer_catalog.og);
     return found;
+}
+
+int rebuilt_xref_number(const FoundObjects& found)
+{
+    return found.entries.empty() ? 1 : found.entries.back().first + 1;
 }
 
 std::string rebuilt_reading(const std::string& bytes, const FoundObjects& found, QPDFObjGen root)

@@ -68,4 +68,10 @@ FoundObjects find_objects(const std::string& bytes, const std::string& password,
 // the bytes followed by the cross-reference stream and its trailer.
 std::string rebuilt_reading(const std::string& bytes, const FoundObjects& found, QPDFObjGen root);
 
+// The number of that cross-reference stream: one past the objects found, so
+// that no object of the file has it. A reference of the file to it names an
+// object the file does not hold, which reads as null: a reading of the
+// rebuilt data holds null there (Doc does), never the stream.
+int rebuilt_xref_number(const FoundObjects& found);
+
 } // namespace pdfm

@@ -91,4 +91,43 @@ inline std::string unparse_resolved_whole(QPDFObjectHandle h)
     return names_written_whole(h.shallowCopy(), changed).unparse();
 }
 
+// Every name of the objects `w` writes, and every dictionary key, holding a
+// "#" is replaced by the form the writer writes whole (see above).
+inline void keep_hash_in_names(QPDF& w)
+{
+    std::vector<QPDFObjectHandle> todo = w.getAllObjects();
+    for (QPDFObjectHandle o : todo)
+        if (o.isName() && name_holds_hash(o.getName()))
+            w.replaceObject(o.getObjGen(), QPDFObjectHandle::newName(name_written_whole(o.getName())));
+    todo.push_back(w.getTrailer());
+    while (!todo.empty()) {
+        QPDFObjectHandle h = todo.back();
+        todo.pop_back();
+        if (h.isStream()) h = h.getDict();
+        if (h.isDictionary()) {
+            for (const std::string& key : h.getKeys()) {
+                QPDFObjectHandle value = h.getKey(key);
+                if (!value.isIndirect() && value.isName() && name_holds_hash(value.getName())) {
+                    value = QPDFObjectHandle::newName(name_written_whole(value.getName()));
+                    h.replaceKey(key, value);
+                }
+                if (name_holds_hash(key)) {
+                    h.removeKey(key);
+                    h.replaceKey(name_written_whole(key), value);
+                }
+                if (!value.isIndirect() && (value.isDictionary() || value.isArray())) todo.push_back(value);
+            }
+        } else if (h.isArray()) {
+            for (int i = 0, n = h.getArrayNItems(); i < n; ++i) {
+                QPDFObjectHandle item = h.getArrayItem(i);
+                if (item.isIndirect()) continue;
+                if (item.isName() && name_holds_hash(item.getName()))
+                    h.setArrayItem(i, QPDFObjectHandle::newName(name_written_whole(item.getName())));
+                else if (item.isDictionary() || item.isArray())
+                    todo.push_back(item);
+            }
+        }
+    }
+}
+
 }  // namespace pdfm

@@ -1,6 +1,7 @@
 #include "pdf/import/extract_pages.h"
 #include "pdf/core/page_entries.h"
 #include "pdf/core/page_row.h"
+#include "pdf/core/unparse.h"
 #include "pdf/import/source.h"
 #include "pdf/save/empty_streams.h"
 
@@ -271,6 +272,39 @@ void copy_document_information(QPDF& src, QPDF& dst)
     }
 }
 
+// The new file holds no structure tree, so nothing written names an entry
+// of the file's parent tree: the page loses its /StructParents, its
+// annotations their /StructParent, and the form XObjects its resources
+// reach (through one another's resources) both.
+void drop_structure_keys(QPDFObjectHandle page)
+{
+    page.removeKey("/StructParents");
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (annots.isArray())
+        for (QPDFObjectHandle a : annots.aitems())
+            if (a.isDictionary())
+                a.removeKey("/StructParent");
+    std::set<QPDFObjGen> seen;
+    std::vector<std::pair<QPDFObjectHandle, int>> todo{{page.getKey("/Resources"), 0}};
+    while (!todo.empty() && seen.size() < 10000) {
+        auto [resources, depth] = todo.back();
+        todo.pop_back();
+        QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject")
+                                                              : QPDFObjectHandle::newNull();
+        if (!xobjects.isDictionary() || depth > 16)
+            continue;
+        for (const std::string& key : xobjects.getKeys()) {
+            QPDFObjectHandle x = xobjects.getKey(key);
+            if (!x.isStream() || !seen.insert(x.getObjGen()).second)
+                continue;
+            QPDFObjectHandle dict = x.getDict();
+            dict.removeKey("/StructParent");
+            dict.removeKey("/StructParents");
+            todo.emplace_back(dict.getKey("/Resources"), depth + 1);
+        }
+    }
+}
+
 // The catalog listed as a page is written as a page of its own, holding a
 // page's entries only (not the catalog's form, outline, names or page tree):
 // it takes the catalog's place in `pages`, and the annotations on it that
@@ -357,6 +391,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
                 signed_widgets_as_stamps(*src.qpdf, p);
                 links[p.getObjGen()] = keep_links_within(*src.qpdf, p, src.pages, written, page_for);
             }
+            drop_structure_keys(p);
         }
         QPDF dst;
         dst.emptyPDF();
@@ -388,6 +423,7 @@ PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t
             }
         }
         keep_empty_streams_plain(dst);
+        keep_hash_in_names(dst);
         QPDFWriter w(dst);
         w.setOutputMemory();
         w.setSuppressOriginalObjectIDs(true);

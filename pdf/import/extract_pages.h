@@ -25,9 +25,12 @@ struct PagesFromFile {
 // when the page is not written (a named destination becomes an explicit
 // one), and the widget of a signed signature field becomes a stamp of its
 // appearance (the new file holds no signature: one signs the file as it
-// was signed). The file's /Info and XMP /Metadata go with the pages. When `expected_pages`
-// is not negative and the file holds another number of pages, nothing is
-// written and `page_count` tells what the file held. Never throws.
+// was signed). The file's /Info and XMP /Metadata go with the pages; its
+// structure tree does not, nor what names the tree's entries (a page's
+// /StructParents, an annotation's or a form XObject's /StructParent). When
+// `expected_pages` is not negative and the file holds another number of
+// pages, nothing is written and `page_count` tells what the file held.
+// Never throws.
 PagesFromFile pages_from_file(const std::string& file, const std::vector<int32_t>& indexes,
                               bool keep_annots, int32_t expected_pages,
                               const std::string& password = "", bool password_is_hex_key = false);

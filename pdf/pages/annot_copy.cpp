@@ -64,6 +64,11 @@ struct Source {
     bool signed_field = false;
 };
 
+// How far the structure tree is followed for the object references of a
+// split field.
+constexpr int kMaxStructureDepth = 128;
+constexpr size_t kMaxStructureNodes = 200000;
+
 // Keys a signature widget's copy keeps: how it is drawn.
 const char* const kShownKeys[] = {"/Rect", "/AP", "/AS", "/F", "/Border", "/BS", "/C", "/CA", "/ca", "/BM", "/OC"};
 
@@ -336,6 +341,7 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
                 // field keys and gets two widget kids, one in its place on
                 // this page and the copy.
                 const int32_t in_place = split_field(s.og, dict, s.copy_row, d);
+                split_[s.og] = doc_.minted_number(in_place);
                 if (s.session) {
                     const int32_t m = doc_.minted_index_of(s.og.getObj());
                     auto at = std::find(session_list.begin(), session_list.end(), m);
@@ -373,8 +379,68 @@ void AnnotationCopier::copy(int32_t source, int32_t copy, Step& step) {
     }
 }
 
+std::optional<std::string> AnnotationCopier::renamed_in_structure(QPDFObjectHandle value, int depth, size_t& nodes,
+                                                                  std::set<QPDFObjGen>& seen) {
+    if (depth > kMaxStructureDepth || ++nodes > kMaxStructureNodes) return std::nullopt;
+    if (value.isIndirect()) {
+        const QPDFObjGen og = value.getObjGen();
+        if (!seen.insert(og).second) return std::nullopt;
+        // A stored stream is no element (its text here would be its
+        // dictionary alone).
+        const bool minted = og.getGen() == 0 && doc_.minted_index_of(og.getObj()) >= 0;
+        if (!minted && (rewritten_.count(og) == 0 && doc_.overrides.count(og) == 0) &&
+            doc_.qpdf->getObject(og).isStream())
+            return std::nullopt;
+        QPDFObjectHandle object = scratch_->parse(text_of(og));
+        if (!object.isDictionary() && !object.isArray()) return std::nullopt;
+        if (std::optional<std::string> text = renamed_in_structure(object, depth, nodes, seen)) set_text(og, *text);
+        return std::nullopt;
+    }
+    if (value.isArray()) {
+        std::string items;
+        bool changed = false;
+        for (QPDFObjectHandle item : value.aitems()) {
+            std::optional<std::string> text = renamed_in_structure(item, depth + 1, nodes, seen);
+            changed = changed || text.has_value();
+            items += (items.empty() ? "" : " ") + (text ? *text : object_text(item, false));
+        }
+        if (!changed) return std::nullopt;
+        return "[" + items + "]";
+    }
+    if (!value.isDictionary()) return std::nullopt;
+    DictText d = DictText::from(value);
+    if (value.getKey("/Type").isNameAndEquals("/OBJR")) {
+        QPDFObjectHandle obj = value.getKey("/Obj");
+        auto to = obj.isIndirect() ? split_.find(obj.getObjGen()) : split_.end();
+        if (to == split_.end()) return std::nullopt;
+        d.set("/Obj", ref_text(objgen_of(to->second)));
+        return d.str();
+    }
+    QPDFObjectHandle kids = value.getKey("/K");
+    std::optional<std::string> text = renamed_in_structure(kids, depth + 1, nodes, seen);
+    if (!text) return std::nullopt;
+    d.set("/K", *text);
+    return d.str();
+}
+
+void AnnotationCopier::rename_split_in_structure() {
+    if (split_.empty()) return;
+    const QPDFObjGen catalog_og = doc_.qpdf->getRoot().getObjGen();
+    QPDFObjectHandle catalog = scratch_->parse(text_of(catalog_og));
+    if (!catalog.isDictionary()) return;
+    QPDFObjectHandle root = catalog.getKey("/StructTreeRoot");
+    size_t nodes = 0;
+    std::set<QPDFObjGen> seen;
+    if (std::optional<std::string> text = renamed_in_structure(root, 0, nodes, seen)) {
+        DictText d = DictText::from(catalog);
+        d.set("/StructTreeRoot", *text);
+        set_text(catalog_og, d.str());
+    }
+}
+
 void AnnotationCopier::finish(Step& step) {
     for (const auto& [row, with] : in_place_) replace_in_list(row, with);
+    rename_split_in_structure();
     for (auto& [row, text] : new_texts_) {
         doc_.minted[static_cast<size_t>(row)].text = text;
         Change c;

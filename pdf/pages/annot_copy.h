@@ -7,7 +7,8 @@
 // one more kid, so that the field stays one field shown on both pages: a
 // widget that is its own field (a merged field and widget) is first split
 // into the field and a widget kid that takes its place on the original
-// page. A signature field keeps one widget (readers take a signature field
+// page (and in the structure tree's object references that named the
+// field; the copy belongs to no structure element). A signature field keeps one widget (readers take a signature field
 // with two widgets for an unsigned one): a signed field's widget is copied
 // as a stamp of its appearance, no field (a signature covers the file as
 // signed), an unsigned one's as a signature field of its own, named anew,
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +77,14 @@ private:
     // Rewrites a stored page's /Annots with each field named in `with`
     // replaced by the widget that takes its place.
     void replace_in_list(int32_t row, const std::map<QPDFObjGen, int32_t>& with);
+    // Has each object reference of the structure tree that names a field
+    // split here name the widget that took the field's place on its page.
+    void rename_split_in_structure();
+    // `value` (structure kids, an element or an object reference) with
+    // those references renamed: its new text when it is direct and changed
+    // (an indirect one is rewritten itself).
+    std::optional<std::string> renamed_in_structure(QPDFObjectHandle value, int depth, size_t& nodes,
+                                                    std::set<QPDFObjGen>& seen);
 
     Doc& doc_;
     std::unique_ptr<Scratch> scratch_;
@@ -88,6 +98,8 @@ private:
     std::map<int32_t, std::map<QPDFObjGen, int32_t>> in_place_;
     // The form's field names, and those given to copies.
     std::set<std::string> names_;
+    // Fields split here -> the number of the widget in each one's place.
+    std::map<QPDFObjGen, int32_t> split_;
 };
 
 }  // namespace pdfm::detail

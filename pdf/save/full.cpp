@@ -242,38 +242,54 @@ void hold_damaged_streams(QPDF& w, uint64_t limit, bool writer_decodes) {
     }
 }
 
-// Every name of the objects `w` writes, and every dictionary key, holding a
-// "#" is replaced by the form the writer writes whole (see unparse.h).
-void keep_hash_in_names(QPDF& w) {
-    std::vector<QPDFObjectHandle> todo = w.getAllObjects();
-    for (QPDFObjectHandle o : todo)
-        if (o.isName() && name_holds_hash(o.getName()))
-            w.replaceObject(o.getObjGen(), QPDFObjectHandle::newName(name_written_whole(o.getName())));
+// Each reference to an object stream of the reading names a copy of the
+// stream as stored, as the writer writes it when it makes its object
+// streams anew or writes none: an object stream it keeps is written anew
+// under a number of its own, holding the objects under their new numbers,
+// and a reference to the stored one would name that.
+void copy_referenced_object_streams(QPDF& w) {
+    std::set<QPDFObjGen> streams;
+    std::vector<QPDFObjectHandle> todo;
+    for (QPDFObjectHandle o : w.getAllObjects()) {
+        if (o.isStream() && o.getDict().getKey("/Type").isNameAndEquals("/ObjStm"))
+            streams.insert(o.getObjGen());
+        else
+            todo.push_back(o.isStream() ? o.getDict() : o);
+    }
+    if (streams.empty()) return;
     todo.push_back(w.getTrailer());
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    // The copy of `h`, when it names one of the object streams.
+    auto copy_of = [&](QPDFObjectHandle h) -> QPDFObjectHandle {
+        if (!h.isIndirect() || !streams.count(h.getObjGen())) return {};
+        QPDFObjectHandle& copy = copies[h.getObjGen()];
+        if (!copy.isInitialized()) {
+            QPDFObjectHandle dict = h.getDict();
+            copy = w.newStream();
+            copy.replaceStreamData(h.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+            for (const std::string& key : dict.getKeys())
+                if (key != "/Length" && key != "/Filter" && key != "/DecodeParms")
+                    copy.getDict().replaceKey(key, dict.getKey(key));
+        }
+        return copy;
+    };
     while (!todo.empty()) {
         QPDFObjectHandle h = todo.back();
         todo.pop_back();
-        if (h.isStream()) h = h.getDict();
         if (h.isDictionary()) {
             for (const std::string& key : h.getKeys()) {
                 QPDFObjectHandle value = h.getKey(key);
-                if (!value.isIndirect() && value.isName() && name_holds_hash(value.getName())) {
-                    value = QPDFObjectHandle::newName(name_written_whole(value.getName()));
-                    h.replaceKey(key, value);
-                }
-                if (name_holds_hash(key)) {
-                    h.removeKey(key);
-                    h.replaceKey(name_written_whole(key), value);
-                }
-                if (!value.isIndirect() && (value.isDictionary() || value.isArray())) todo.push_back(value);
+                if (QPDFObjectHandle copy = copy_of(value); copy.isInitialized())
+                    h.replaceKey(key, copy);
+                else if (!value.isIndirect() && (value.isDictionary() || value.isArray()))
+                    todo.push_back(value);
             }
         } else if (h.isArray()) {
             for (int i = 0, n = h.getArrayNItems(); i < n; ++i) {
                 QPDFObjectHandle item = h.getArrayItem(i);
-                if (item.isIndirect()) continue;
-                if (item.isName() && name_holds_hash(item.getName()))
-                    h.setArrayItem(i, QPDFObjectHandle::newName(name_written_whole(item.getName())));
-                else if (item.isDictionary() || item.isArray())
+                if (QPDFObjectHandle copy = copy_of(item); copy.isInitialized())
+                    h.setArrayItem(i, copy);
+                else if (!item.isIndirect() && (item.isDictionary() || item.isArray()))
                     todo.push_back(item);
             }
         }
@@ -298,6 +314,10 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     w.processMemoryFile("pdfm::save source", doc.reading().data(), doc.reading().size(), password.c_str());
     // Read as the document read the bytes, so that both find the same objects.
     if (doc.read_in_table_order()) read_objects_in_table_order(w);
+    // The rebuilt cross-reference stream is no object of the file (what
+    // names its number reads as null, as in the document's reading).
+    if (const int32_t n = doc.rebuilt_xref_number(); n > 0)
+        w.replaceObject(QPDFObjGen(n, 0), QPDFObjectHandle::newNull());
 
     // The stored pages as this reading sees them; when they are not the
     // document's (a tree the document had to rebuild), every page is written
@@ -332,6 +352,8 @@ TierOutput assemble_full(Doc& doc, const SaveOptions& options, SaveReport& repor
     report.objects_appended = 0;
     if (plan.report.tree_flattened) w.updateAllPagesCache();
     count_page_tree(w);
+    // Before the damaged streams are held: a copy of one is held too.
+    copy_referenced_object_streams(w);
     hold_damaged_streams(w, doc.limits.max_decoded_stream, options.streams == 1 || options.streams == 2);
     keep_empty_streams_plain(w, options.streams == 1 || options.streams == 2);
 

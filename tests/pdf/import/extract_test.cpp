@@ -291,3 +291,96 @@ TEST(ExtractRepeats, EachCopyOfAPageHoldsAnnotationsOfItsOwn) {
     }
     EXPECT_TRUE(pages[1].getKey("/Annots").isNull());
 }
+
+namespace {
+
+// Two tagged pages: the first with a widget, a link and a form XObject
+// (holding another) that each name an entry of the parent tree.
+std::string tagged_pages_pdf() {
+    return pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 9 0 R /MarkInfo << /Marked true >> "
+        "/AcroForm << /Fields [5 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 0 /Contents 7 0 R "
+        "/Resources << /XObject << /X1 8 0 R >> >> /Annots [5 0 R 6 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /StructParents 1 >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [10 10 100 30] /P 3 0 R /StructParent 2 >>",
+        "<< /Type /Annot /Subtype /Link /Rect [10 40 30 60] /P 3 0 R /Dest [3 0 R /Fit] /StructParent 3 >>",
+        pdftest::stream_obj("", "/P << /MCID 0 >> BDC /X1 Do EMC"),
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /StructParents 4 "
+                            "/Resources << /XObject << /X2 11 0 R >> >>",
+                            "/X2 Do"),
+        "<< /Type /StructTreeRoot /K [10 0 R] /ParentTree << /Nums [0 [10 0 R] 1 [10 0 R] 2 10 0 R 3 10 0 R "
+        "4 [10 0 R]] >> /ParentTreeNextKey 5 >>",
+        "<< /Type /StructElem /S /Document /P 9 0 R /Pg 3 0 R /K 0 >>",
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /StructParent 5", "0 0 10 10 re f"),
+    });
+}
+
+}  // namespace
+
+// The extracted file holds no structure tree, so none of what it writes
+// names an entry of one: a page's /StructParents, an annotation's or a
+// form XObject's /StructParent(s) all go; the rest stays.
+TEST(ExtractStructure, NothingWrittenNamesAParentTreeTheFileDoesNotHold) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, tagged_pages_pdf(), "").ok);
+    for (const bool keep_annots : {true, false}) {
+        for (const std::vector<int32_t>& pages : {std::vector<int32_t>{0}, std::vector<int32_t>{1, 0, 0}}) {
+            SCOPED_TRACE(std::string(keep_annots ? "with" : "without") + " annotations, " +
+                         std::to_string(pages.size()) + " page(s)");
+            const pdfm::ExtractResult r = pdfm::extract(doc, pages, keep_annots);
+            ASSERT_TRUE(r.ok) << r.error;
+            if (pdftest::have_tool("qpdf")) {
+                EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+            }
+            auto q = p3test::reopen(r.bytes);
+            EXPECT_FALSE(q->getRoot().hasKey("/StructTreeRoot"));
+            int streams = 0;
+            for (QPDFObjectHandle o : q->getAllObjects()) {
+                QPDFObjectHandle d = o.isStream() ? o.getDict() : o;
+                if (!d.isDictionary()) continue;
+                EXPECT_FALSE(d.hasKey("/StructParents") || d.hasKey("/StructParent")) << d.unparse();
+                if (o.isStream() && d.getKey("/Subtype").isNameAndEquals("/Form")) ++streams;
+            }
+            EXPECT_EQ(streams, 2);
+            std::vector<QPDFObjectHandle> written = q->getAllPages();
+            ASSERT_EQ(written.size(), pages.size());
+            QPDFObjectHandle first = written[pages.size() == 1 ? 0 : 1];
+            EXPECT_EQ(first.getKey("/Annots").isArray() ? first.getKey("/Annots").getArrayNItems() : 0,
+                      keep_annots ? 2 : 0);
+        }
+    }
+}
+
+// Names holding a "#" (stored as "#23") keep it in the extracted file: the
+// page's form still answers to the name its content draws, and a stamp's
+// icon name stays whole (they were written with a bare "#", read as another
+// name or a stray "#").
+TEST(ExtractNames, NamesHoldingAHashStayWhole) {
+    const std::string file = pdftest::raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+        "/Resources << /XObject << /Im#2341 5 0 R >> >> /Annots [6 0 R] >>",
+        pdftest::stream_obj("", "/Im#2341 Do"),
+        pdftest::stream_obj("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", "0 0 10 10 re f"),
+        "<< /Type /Annot /Subtype /Stamp /Rect [10 10 60 40] /Name /#23rbAeZ /P 3 0 R >>",
+    });
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, file, "").ok);
+    const pdfm::ExtractResult r = pdfm::extract(doc, {0}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    if (pdftest::have_tool("qpdf")) {
+        EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+    }
+    auto q = p3test::reopen(r.bytes);
+    std::vector<QPDFObjectHandle> pages = q->getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    QPDFObjectHandle xobjects = pages[0].getKey("/Resources").getKey("/XObject");
+    ASSERT_TRUE(xobjects.isDictionary());
+    EXPECT_EQ(xobjects.getKeys(), (std::set<std::string>{"/Im#41"}));
+    EXPECT_TRUE(xobjects.getKey("/Im#41").isStream());
+    QPDFObjectHandle stamp = pages[0].getKey("/Annots").getArrayItem(0);
+    EXPECT_TRUE(stamp.getKey("/Name").isNameAndEquals("/#rbAeZ"));
+}

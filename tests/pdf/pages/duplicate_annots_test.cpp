@@ -15,6 +15,8 @@
 #include "pdf/render/render.h"
 #include "pdf/render_util.h"
 #include "pdf/save/save.h"
+#include "pdf/structure/tag_tree.h"
+#include "pdf/pdf_test_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -686,5 +689,137 @@ TEST(DuplicateAnnotations, AButtonWhoseAppearanceStatesAreNoNamesDrawsAlikeOnBot
         ASSERT_TRUE(Doc::open(doc, file, "").ok);
         const std::vector<uint32_t> as_opened = editor_pixels(doc, 0);
         expect_duplicate_draws_as_opened(doc, as_opened);
+    }
+}
+
+namespace {
+
+// A tagged page of two text fields that are their own widgets, each the
+// object of an object reference of the structure tree: "a" (6) as the
+// whole /K of its element 9, "b" (11) through the reference object 12 in
+// its element 10's /K. The parent tree gives the page's marked content to
+// element 8 and each field's /StructParent to its element.
+std::string tagged_fields_page() {
+    return pdftest::raw_pdf({
+        // 1 catalog, 2 pages, 3 page, 4 font, 5 content
+        "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 7 0 R /MarkInfo << /Marked true >> "
+        "/AcroForm << /Fields [6 0 R 11 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 4 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /StructParents 0 "
+        "/Resources << /Font << /Helv 4 0 R >> >> /Annots [6 0 R 11 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        pdftest::stream_obj("", "/P << /MCID 0 >> BDC BT /Helv 12 Tf 20 275 Td (Tagged) Tj ET EMC"),
+        // 6 field a, 7 structure tree root, 8 paragraph, 9 and 10 form elements
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /V (one) /Rect [20 200 160 220] /P 3 0 R "
+        "/DA (/Helv 10 Tf 0 g) /StructParent 1 /F 4 >>",
+        "<< /Type /StructTreeRoot /K [8 0 R 9 0 R 10 0 R] /ParentTree << /Nums [0 [8 0 R] 1 9 0 R 2 10 0 R] >> "
+        "/ParentTreeNextKey 3 >>",
+        "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 0 >>",
+        "<< /Type /StructElem /S /Form /P 7 0 R /Pg 3 0 R /K << /Type /OBJR /Obj 6 0 R /Pg 3 0 R >> >>",
+        "<< /Type /StructElem /S /Form /P 7 0 R /Pg 3 0 R /K [12 0 R] >>",
+        // 11 field b, 12 its object reference
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (b) /V (two) /Rect [20 150 160 170] /P 3 0 R "
+        "/DA (/Helv 10 Tf 0 g) /StructParent 2 /F 4 >>",
+        "<< /Type /OBJR /Obj 11 0 R /Pg 3 0 R >>",
+    });
+}
+
+// Each object reference of a reading's structure tree, with the element
+// holding it.
+struct ObjectReference {
+    QPDFObjGen element;
+    QPDFObjectHandle objr;
+};
+
+void collect_object_references(QPDFObjectHandle element, QPDFObjectHandle kids, std::vector<ObjectReference>& out,
+                               int depth = 0) {
+    if (depth > 16) return;
+    if (kids.isArray()) {
+        for (QPDFObjectHandle k : kids.aitems()) collect_object_references(element, k, out, depth + 1);
+        return;
+    }
+    if (!kids.isDictionary()) return;
+    if (kids.getKey("/Type").isNameAndEquals("/OBJR")) {
+        out.push_back({element.getObjGen(), kids});
+        return;
+    }
+    collect_object_references(kids, kids.getKey("/K"), out, depth + 1);
+}
+
+// The parent tree's value for `key` (a flat /Nums).
+QPDFObjectHandle parent_tree_value(QPDFObjectHandle root, long long key) {
+    QPDFObjectHandle nums = root.getKey("/ParentTree").getKey("/Nums");
+    for (int i = 0; nums.isArray() && i + 1 < nums.getArrayNItems(); i += 2)
+        if (nums.getArrayItem(i).isInteger() && nums.getArrayItem(i).getIntValue() == key)
+            return nums.getArrayItem(i + 1);
+    return QPDFObjectHandle::newNull();
+}
+
+// Checks a reading of the file after its page was duplicated: each object
+// reference names a widget its page lists, whose /StructParent the parent
+// tree gives to the element holding the reference; the copies on the
+// second page belong to no element. Answers the referenced objects.
+std::set<QPDFObjGen> expect_references_on_their_pages(QPDF& q) {
+    std::set<QPDFObjGen> named;
+    QPDFObjectHandle root = q.getRoot().getKey("/StructTreeRoot");
+    std::vector<ObjectReference> refs;
+    collect_object_references(root, root.getKey("/K"), refs);
+    EXPECT_EQ(refs.size(), 2u);
+    const std::vector<QPDFObjectHandle> pages = q.getAllPages();
+    if (pages.size() != 2) {
+        ADD_FAILURE() << "pages: " << pages.size();
+        return named;
+    }
+    for (ObjectReference r : refs) {
+        QPDFObjectHandle obj = r.objr.getKey("/Obj");
+        named.insert(obj.getObjGen());
+        SCOPED_TRACE(obj.unparse());
+        EXPECT_TRUE(obj.getKey("/Subtype").isNameAndEquals("/Widget"));
+        QPDFObjectHandle pg = r.objr.getKey("/Pg");
+        EXPECT_EQ(pg.getObjGen(), pages[0].getObjGen());
+        bool listed = false;
+        for (QPDFObjectHandle a : annots_of(pages[0])) listed = listed || a.getObjGen() == obj.getObjGen();
+        EXPECT_TRUE(listed) << "the page does not list the referenced object";
+        QPDFObjectHandle key = obj.getKey("/StructParent");
+        EXPECT_TRUE(key.isInteger());
+        if (key.isInteger()) EXPECT_EQ(parent_tree_value(root, key.getIntValue()).getObjGen(), r.element);
+    }
+    for (QPDFObjectHandle a : annots_of(pages[1])) EXPECT_FALSE(a.hasKey("/StructParent")) << a.unparse();
+    return named;
+}
+
+}  // namespace
+
+TEST(DuplicateAnnotations, TheStructureTreeNamesTheWidgetLeftOnTheOriginalPageOfASplitField) {
+    Doc doc;
+    ASSERT_TRUE(Doc::open(doc, tagged_fields_page(), "").ok);
+    ASSERT_TRUE(pdfm::page_duplicate(doc, 0).ok);
+    // The tag tree as the editor shows it names the widgets in the fields'
+    // places, under the numbers the appended save keeps.
+    std::set<std::string> shown;
+    std::function<void(const std::vector<pdfa::TagNode>&)> walk = [&](const std::vector<pdfa::TagNode>& nodes) {
+        for (const pdfa::TagNode& n : nodes) {
+            if (n.kind == 2) shown.insert(n.object);
+            walk(n.kids);
+        }
+    };
+    walk(pdfa::read_tag_tree(doc).roots);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown.count("6 0") || shown.count("11 0"));
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode == 0 ? "appended" : "rebuilt");
+        pdfm::SaveResult r = Doc::assemble_default(doc, mode);
+        ASSERT_TRUE(r.ok) << r.message;
+        Saved saved = reopen_saved(r.bytes);
+        const std::set<QPDFObjGen> named = expect_references_on_their_pages(*saved.q);
+        if (mode == 0) {
+            std::set<std::string> ids;
+            for (QPDFObjGen og : named) ids.insert(std::to_string(og.getObj()) + " " + std::to_string(og.getGen()));
+            EXPECT_EQ(ids, shown);
+        }
+        if (pdftest::have_tool("qpdf")) {
+            EXPECT_EQ(pdftest::qpdf_check(r.bytes), 0);
+        }
+        EXPECT_EQ(widget_pages(*saved.q), (std::map<std::string, std::multiset<int>>{{"a", {1, 2}}, {"b", {1, 2}}}));
     }
 }
