@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -71,6 +72,116 @@ void for_each_run(const Offsets& offsets, Fn fn) {
     }
 }
 
+// Lexing of the file's own bytes, as a reader reads an object: how far its
+// tokens reach, and whether one of them is still open at the file's end.
+bool lex_is_delimiter(char c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+enum class Lexed { Token, Open, End };
+
+// Reads the token at `pos` (after white space and comments) into
+// [start, pos); Open when a string or hex string has no end in the file,
+// End when there is no token before the end.
+Lexed lex_token(std::string_view s, size_t& pos, size_t& start) {
+    while (pos < s.size()) {
+        if (is_space(s[pos])) {
+            ++pos;
+        } else if (s[pos] == '%') {
+            while (pos < s.size() && s[pos] != '\n' && s[pos] != '\r') ++pos;
+        } else {
+            break;
+        }
+    }
+    start = pos;
+    if (pos >= s.size()) return Lexed::End;
+    const char c = s[pos];
+    if (c == '(') {
+        size_t depth = 1;
+        for (++pos; pos < s.size(); ++pos) {
+            if (s[pos] == '\\') {
+                ++pos;
+            } else if (s[pos] == '(') {
+                ++depth;
+            } else if (s[pos] == ')' && --depth == 0) {
+                ++pos;
+                return Lexed::Token;
+            }
+        }
+        return Lexed::Open;
+    }
+    if (c == '<' && pos + 1 < s.size() && s[pos + 1] == '<') {
+        pos += 2;
+        return Lexed::Token;
+    }
+    if (c == '<') {
+        const size_t close = s.find('>', pos);
+        if (close == std::string_view::npos) return Lexed::Open;
+        pos = close + 1;
+        return Lexed::Token;
+    }
+    if (c == '>' && pos + 1 < s.size() && s[pos + 1] == '>') {
+        pos += 2;
+        return Lexed::Token;
+    }
+    if (lex_is_delimiter(c) && c != '/') {
+        ++pos;
+        return Lexed::Token;
+    }
+    ++pos;
+    while (pos < s.size() && !is_space(s[pos]) && !lex_is_delimiter(s[pos])) ++pos;
+    return Lexed::Token;
+}
+
+bool lex_integer(std::string_view t) {
+    size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    return true;
+}
+
+// Whether the reading of the object whose header is at `pos` runs to the
+// end of the file: its value, or the token a reader takes after it for
+// "endobj", is a string, hex string, dictionary or array still open there,
+// or its stream has no "endstream" after it. Bytes appended to such a file
+// would become part of that object and change how it reads. `last_endstream`
+// is where the file's last "endstream" starts (npos: none).
+bool object_open_at_end(std::string_view s, size_t pos, size_t last_endstream) {
+    while (pos < s.size() && is_space(s[pos])) ++pos;
+    const size_t obj = s.find("obj", pos);
+    if (obj == std::string_view::npos) return false;
+    pos = obj + 3;
+    auto ended_after = [&](size_t at) { return last_endstream != std::string_view::npos && last_endstream >= at; };
+    size_t start = 0;
+    int depth = 0;
+    bool any = false;
+    while (!any || depth > 0) {
+        const Lexed l = lex_token(s, pos, start);
+        if (l == Lexed::Open) return true;
+        if (l == Lexed::End) return depth > 0;
+        const std::string_view t = s.substr(start, pos - start);
+        if (depth == 0 && t == "stream") return !ended_after(pos);
+        if (depth == 0 && t == "endobj") return false;
+        if (t == "<<" || t == "[")
+            ++depth;
+        else if ((t == ">>" || t == "]") && depth > 0)
+            --depth;
+        any = true;
+    }
+    // After the value: a reference's generation and "R", then the token
+    // read for "endobj" or "stream".
+    for (int k = 0; k < 3; ++k) {
+        const Lexed l = lex_token(s, pos, start);
+        if (l != Lexed::Token) return l == Lexed::Open;
+        const std::string_view t = s.substr(start, pos - start);
+        if (t == "stream") return !ended_after(pos);
+        if (!lex_integer(t) && t != "R") return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string deflate_bytes(const std::string& data) {
@@ -108,6 +219,23 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
             "the file needed repair to open; an appended revision would build on the damaged "
             "original";
         return result;
+    }
+    // An object of the file whose reading runs to its end would read
+    // otherwise once a revision follows it: such a file is written whole.
+    {
+        const std::string_view text(src);
+        const size_t last_endstream = text.rfind("endstream");
+        for (const auto& [og, entry] : doc.qpdf->getXRefTable()) {
+            if (entry.getType() != 1 || entry.getOffset() < 0 ||
+                static_cast<unsigned long long>(entry.getOffset()) >= src.size())
+                continue;
+            const size_t at = static_cast<size_t>(entry.getOffset());
+            if (object_header_at(src, at) && object_open_at_end(text, at, last_endstream)) {
+                result.error = "object " + std::to_string(og.getObj()) +
+                               " runs to the end of the file, where an appended revision would extend it";
+                return result;
+            }
+        }
     }
     long long prev = find_startxref(src);
     if (prev < 0) {
