@@ -23,6 +23,7 @@
 #include "scene/render/renderer.h"
 #include "scene/geometry/transform.h"
 #include "scene/structure/symbols.h"
+#include "tests/support/drawing_difference.h"
 
 namespace {
 
@@ -417,30 +418,8 @@ TEST_F(ResizeGestureTest, AGroupRewrittenInPartScalesAsAWholeByTheHandle) {
 
 namespace {
 
-// The share of pixels of a 400 x 200 draw where two drawings differ by more
-// than a quarter of a channel.
-double differingShare(const std::string& a, const std::string& b) {
-  auto draw = [](const std::string& svg) {
-    auto scene = std::make_unique<svgscene::Scene>(svgscene::parse_svg(svg));
-    svgscene::SceneRenderer r(scene.get());
-    std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(400, 200);
-    s->getCanvas()->clear(0xffffffff);
-    r.draw(s->getCanvas(), svgscene::Rect{});
-    return s;
-  };
-  const std::unique_ptr<gfx::Surface> pa = draw(a), pb = draw(b);
-  int differ = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 400; ++x) {
-      const uint32_t u = pa->getPixel(x, y), v = pb->getPixel(x, y);
-      for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(int((u >> shift) & 255) - int((v >> shift) & 255)) > 64) {
-          ++differ;
-          break;
-        }
-    }
-  return differ / 80000.0;
-}
+// The share of pixels of a 400 x 200 draw where two drawings differ.
+double differingShare(const std::string& a, const std::string& b) { return test::differing_share(a, b, 400, 200); }
 
 }  // namespace
 

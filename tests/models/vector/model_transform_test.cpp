@@ -18,6 +18,7 @@
 #include "scene/render/context.h"
 #include "scene/render/renderer.h"
 #include "scene/structure/groups.h"
+#include "tests/support/drawing_difference.h"
 
 using namespace vxmtest;
 
@@ -470,30 +471,8 @@ TEST(ModelTransform, ATransformInErrorGivesWayToTheCommand) {
 
 namespace {
 
-// The share of pixels (of a 200 x 200 draw) where two drawings differ by more
-// than a quarter of a channel.
-double differing_share(const std::string& a, const std::string& b) {
-  auto draw = [](const std::string& svg) {
-    auto scene = std::make_unique<svgscene::Scene>(svgscene::parse_svg(svg));
-    svgscene::SceneRenderer r(scene.get());
-    std::unique_ptr<gfx::Surface> s = gfx::Surface::MakeRaster(200, 200);
-    s->getCanvas()->clear(0xffffffff);
-    r.draw(s->getCanvas(), svgscene::Rect{});
-    return s;
-  };
-  const std::unique_ptr<gfx::Surface> pa = draw(a), pb = draw(b);
-  int differ = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 200; ++x) {
-      const uint32_t u = pa->getPixel(x, y), v = pb->getPixel(x, y);
-      for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(int((u >> shift) & 255) - int((v >> shift) & 255)) > 64) {
-          ++differ;
-          break;
-        }
-    }
-  return differ / 40000.0;
-}
+// The share of pixels of a 200 x 200 draw where two drawings differ.
+double differing_share(const std::string& a, const std::string& b) { return test::differing_share(a, b, 200, 200); }
 
 // The drawing with its layer (the first "<g>") wrapped in a group of the
 // transform: the edit made by hand.

@@ -39,6 +39,35 @@ bool roadSettled(synctest::Device& d, const UUID& id) {
   return row && row->pendingMask == 0;
 }
 
+// Enrols "Report.pdf" holding `bytes` and waits until its upload is told
+// as waiting with `why` in its message; none (and the lines logged so far
+// as the failure) when it never is.
+std::optional<UUID> enrolUntilUploadWaits(synctest::Device& d, const std::string& bytes, const std::string& why) {
+  const auto file = d.docs() / "Report.pdf";
+  synctest::writeFile(file, bytes);
+  const UUID id = d.sync->enrol(file);
+  auto waiting = [&] {
+    for (const auto& c : d.changes())
+      if (c.kind == vsync::QuendrixDocumentChange::Kind::uploadWaiting && c.docID == id &&
+          c.message.find(why) != std::string::npos)
+        return true;
+    return false;
+  };
+  if (synctest::pump(waiting)) return id;
+  std::string all;
+  for (auto& l : d.lines()) all += l + "\n";
+  ADD_FAILURE() << "never told as waiting with «" << why << "»:\n" << all;
+  return std::nullopt;
+}
+
+// The content record of `id` holds `bytes`, and its document record is there.
+void expectOnServer(RoadServer& server, const UUID& id, const std::string& bytes) {
+  const auto content = server.record(server.bytesID(id));
+  ASSERT_TRUE(content);
+  EXPECT_EQ(synctest::readFile(std::get<cloud::Asset>(*content->get("content")).fileURL), bytes);
+  EXPECT_TRUE(server.record(server.docID(id)));
+}
+
 TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndDeletions) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;
@@ -180,33 +209,17 @@ TEST(SynchroniserRoadUp, ASaveMetWithTheLockOfAStoppedSessionWaitsAndGoesOnceItE
   const auto stopped = holder.stopServerProcess();
   ASSERT_TRUE(stopped->stopped());
 
-  const auto file = d.docs() / "Report.pdf";
   const std::string bytes = synctest::pdfBytes("saved while the lock is held", 1500000);
-  synctest::writeFile(file, bytes);
-  const UUID id = d.sync->enrol(file);
-  auto waiting = [&] {
-    for (const auto& c : d.changes())
-      if (c.kind == vsync::QuendrixDocumentChange::Kind::uploadWaiting && c.docID == id &&
-          c.message.find("holds its lock") != std::string::npos)
-        return true;
-    return false;
-  };
-  ASSERT_TRUE(synctest::pump(waiting)) << [&] {
-    std::string all;
-    for (auto& l : d.lines()) all += l + "\n";
-    return all;
-  }();
+  const std::optional<UUID> waited = enrolUntilUploadWaits(d, bytes, "holds its lock");
+  ASSERT_TRUE(waited);
+  const UUID id = *waited;
   EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::uploadFailed), 0);
   EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
 
   stopped->goOn();
   cluster->adminSQL("SELECT pg_terminate_backend(" + std::to_string(stopped->pid()) + ")");
   ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }));
-  const auto content = server.record(server.bytesID(id));
-  ASSERT_TRUE(content);
-  const auto& asset = std::get<cloud::Asset>(*content->get("content"));
-  EXPECT_EQ(synctest::readFile(asset.fileURL), bytes);
-  EXPECT_TRUE(server.record(server.docID(id)));
+  expectOnServer(server, id, bytes);
 }
 
 // A save the server's statement time-out ends (it waited for the lock of a
@@ -230,22 +243,10 @@ TEST(SynchroniserRoadUp, ASaveEndedByTheStatementTimeOutWaitsAndGoesLater) {
   holder->exec("SELECT cloud.lock_account()");
   ASSERT_EQ(holder->error(), "");
 
-  const auto file = d.docs() / "Report.pdf";
   const std::string bytes = synctest::pdfBytes("saved while the server ends statements", 1500000);
-  synctest::writeFile(file, bytes);
-  const UUID id = d.sync->enrol(file);
-  auto waiting = [&] {
-    for (const auto& c : d.changes())
-      if (c.kind == vsync::QuendrixDocumentChange::Kind::uploadWaiting && c.docID == id &&
-          c.message.find("ended the request before it finished") != std::string::npos)
-        return true;
-    return false;
-  };
-  ASSERT_TRUE(synctest::pump(waiting)) << [&] {
-    std::string all;
-    for (auto& l : d.lines()) all += l + "\n";
-    return all;
-  }();
+  const std::optional<UUID> waited = enrolUntilUploadWaits(d, bytes, "ended the request before it finished");
+  ASSERT_TRUE(waited);
+  const UUID id = *waited;
   // The status says so too, as the server's refusal for now.
   const auto lastActivity = [&] {
     vsync::SyncActivity last;
@@ -266,10 +267,7 @@ TEST(SynchroniserRoadUp, ASaveEndedByTheStatementTimeOutWaitsAndGoesLater) {
   holder.reset();
   ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }, 5));
   EXPECT_TRUE(synctest::pump([&] { return lastActivity().kind == vsync::SyncActivity::Kind::idle; }));
-  const auto content = server.record(server.bytesID(id));
-  ASSERT_TRUE(content);
-  EXPECT_EQ(synctest::readFile(std::get<cloud::Asset>(*content->get("content")).fileURL), bytes);
-  EXPECT_TRUE(server.record(server.docID(id)));
+  expectOnServer(server, id, bytes);
 }
 
 // The program itself, run again as the device whose process dies: it sends
