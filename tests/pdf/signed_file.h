@@ -51,7 +51,7 @@ inline std::string really_signed(const std::string& pdf, const std::string& fiel
 
 // `pdf` followed by a revision holding new objects (`bodies`, numbered from
 // the last trailer's /Size on), a cross-reference table and a trailer
-// naming catalog 1 0 R, with `trailer_extra`.
+// naming the last trailer's /Root, with `trailer_extra`.
 inline std::string with_revision(const std::string& pdf, const std::vector<std::string>& bodies,
                                  const std::string& trailer_extra = "")
 {
@@ -59,6 +59,10 @@ inline std::string with_revision(const std::string& pdf, const std::vector<std::
     const long long prev = at == std::string::npos ? 0 : std::atoll(pdf.c_str() + at + 9);
     const size_t size_at = pdf.rfind("/Size ");
     const int first = size_at == std::string::npos ? 1 : std::atoi(pdf.c_str() + size_at + 6);
+    const size_t root_at = pdf.rfind("/Root ");
+    const size_t root_end = root_at == std::string::npos ? root_at : pdf.find('R', root_at + 6);
+    const std::string root =
+        root_end == std::string::npos ? std::string("1 0 R") : pdf.substr(root_at + 6, root_end + 1 - root_at - 6);
     std::string out = pdf;
     if (!out.empty() && out.back() != '\n')
         out += '\n';
@@ -74,7 +78,7 @@ inline std::string with_revision(const std::string& pdf, const std::vector<std::
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
         out += line;
     }
-    return out + "trailer\n<< /Size " + std::to_string(first + int(bodies.size())) + " /Root 1 0 R /Prev " +
+    return out + "trailer\n<< /Size " + std::to_string(first + int(bodies.size())) + " /Root " + root + " /Prev " +
            std::to_string(prev) + (trailer_extra.empty() ? "" : " " + trailer_extra) + " >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
 }
