@@ -1,5 +1,6 @@
 // The warning before a write that rebuilds a signed PDF: Save As and Save To
-// rebuild the file, so its document-level signatures no longer validate.
+// rebuild the file, and so does a Save that cannot append a revision, so its
+// document-level signatures no longer validate.
 #include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
@@ -26,7 +27,10 @@ std::optional<VXMPdfSignatureInfo> VXMDocManager::signatureWarningInfo(VXMSaveOp
 void VXMDocManager::confirmSignedDocumentRewrite(const VXMPdfSignatureInfo& info, const std::string& path,
                                                  VXMSaveOperation operation, std::function<void(bool)> completion) {
   const bool exportCopy = operation == VXMSaveOperation::saveTo;
-  const VXMPdfSignatureWarningTexts texts = vxm_pdf_signature_warning_texts(info, exportCopy);
+  // A Save rebuilds the file itself: no other save keeps the signed bytes.
+  const VXMPdfSignatureWarningTexts texts = operation == VXMSaveOperation::save
+                                                ? vxm_pdf_signature_save_texts(info)
+                                                : vxm_pdf_signature_warning_texts(info, exportCopy);
   tolvendi::ALog.log_warn("CO-959: warning the user BEFORE a tier-3 write of a signed document \u2014 " +
                           std::to_string(info.count) + " signature(s), op=" + std::to_string(int(operation)) +
                           ", target=" + std::filesystem::path(path).filename().string());

@@ -74,6 +74,37 @@ VXMPdfSignatureWarningTexts vxm_pdf_signature_warning_texts(const VXMPdfSignatur
   return t;
 }
 
+VXMPdfSignatureWarningTexts vxm_pdf_signature_save_texts(const VXMPdfSignatureInfo& info) {
+  VXMPdfSignatureWarningTexts t;
+  std::vector<VXMPdfBrokenSignature> broken;
+  if (info.fields)
+    for (const VXMPdfSignature& f : *info.fields)
+      if (f.coveredBytes) broken.push_back({f.field.value_or(""), f.signer.value_or(""), false});
+  const bool one = broken.empty() ? info.count == 1 : broken.size() == 1;
+  t.title = one ? "Saving will invalidate this document\u2019s digital signature."
+                : "Saving will invalidate this document\u2019s digital signatures.";
+  const std::string count = info.count == 1 ? "This PDF carries 1 digital signature at document level. "
+                                            : "This PDF carries " + std::to_string(info.count) +
+                                                  " digital signatures at document level. ";
+  const std::string signer =
+      info.signer().empty() ? std::string() : "The file states it was signed by \u201c" + info.signer() + "\u201d. ";
+  const std::string operation =
+      std::string("This save cannot append your changes after the signed bytes: it rebuilds the file from scratch "
+                  "and renumbers its objects, so the signed bytes are not preserved and ") +
+      (one ? "the signature will" : "the signatures will") + " no longer validate.";
+  const std::string names = broken.empty() ? std::string()
+                                           : std::string(one ? "\n\nThe signature it breaks: "
+                                                             : "\n\nThe signatures it breaks: ") +
+                                                 vxm_pdf_signature_names(broken) + ".";
+  const std::string wayOut =
+      std::string("\n\nTo keep ") + (one ? "the signature" : "the signatures") +
+      ", cancel: the file on disk stays as it is and your changes stay unsaved.\n\nThis app does not validate or "
+      "re-apply signatures.";
+  t.informative = count + signer + operation + names + wayOut;
+  t.proceed = "Save Anyway";
+  return t;
+}
+
 std::vector<VXMPdfBrokenSignature> vxm_pdf_broken_signatures(const std::string& json) {
   std::vector<VXMPdfBrokenSignature> out;
   const nlohmann::json rows = nlohmann::json::parse(json, nullptr, false);

@@ -56,6 +56,11 @@ struct VXMPdfSignatureWarningTexts {
 // exportCopy: Save To ("Export Anyway"); otherwise a save ("Save Anyway").
 // The fields' names are listed before the way out.
 VXMPdfSignatureWarningTexts vxm_pdf_signature_warning_texts(const VXMPdfSignatureInfo& info, bool exportCopy);
+// A Save of the file itself that rebuilds it (after a redaction or a
+// security change, or a file that cannot take an appended revision): it
+// names the signatures it breaks, those whose byte range covers the file's
+// bytes, and the way out is to cancel ("Save Anyway" proceeds).
+VXMPdfSignatureWarningTexts vxm_pdf_signature_save_texts(const VXMPdfSignatureInfo& info);
 
 // The signatures a planned write breaks, as the model answers them
 // (VXMPdfControllerCalls::signaturesBrokenBy...JSON: field, signer, page,

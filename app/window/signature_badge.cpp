@@ -149,8 +149,9 @@ std::vector<std::string> VXMSignatureBadgeVM::popoverLines() const {
   }
   lines.push_back("\u2014");
   lines.push_back(
-      "Save (Ctrl+S) keeps this signature: it appends the changes and leaves the signed bytes untouched. Save As and "
-      "Export a Copy rebuild the file, so the signature will no longer validate.");
+      "Save (Ctrl+S) keeps this signature when it can append the changes: the signed bytes stay untouched. A Save "
+      "that must rebuild the file (after a redaction or a security change, or for a file that cannot take appended "
+      "changes) asks first. Save As and Export a Copy rebuild the file, so the signature will no longer validate.");
   if (!verdicts.empty())
     lines.push_back(
         "Checked on this computer: each signature above was verified against the bytes its own byte range covers. "

@@ -208,9 +208,11 @@ std::vector<SignatureRow> signatures_covering_file(pdfm::Doc& doc) {
 
 std::vector<SignatureRow> signatures_broken_by_save(pdfm::Doc& doc, int32_t mode, const pdfm::SaveOptions& options)
 {
-    if (pdfm::planned_tier(doc, mode, options) != 3)
+    // The forecast reads the file's bytes: only a signed file asks it.
+    std::vector<SignatureRow> covering = signatures_covering_file(doc);
+    if (covering.empty() || pdfm::planned_tier(doc, mode, options) != 3)
         return {};
-    return signatures_covering_file(doc);
+    return covering;
 }
 
 std::vector<SignatureRow> signatures_broken_by_new_file(pdfm::Doc& doc) { return signatures_covering_file(doc); }

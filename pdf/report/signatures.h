@@ -51,8 +51,8 @@ std::string signatures_json(const SignatureReport& report);
 // report's order, when the write does not keep those bytes where they are.
 // A save breaks them when it rebuilds the file (pdfm::planned_tier 3: Save
 // As and exports with options, an encryption change, any save after a
-// redaction); a new file made of the document (page extraction) breaks them
-// all.
+// redaction, a file that cannot take an appended revision); a new file made
+// of the document (page extraction) breaks them all.
 std::vector<SignatureRow> signatures_broken_by_save(pdfm::Doc& doc, int32_t mode, const pdfm::SaveOptions& options);
 std::vector<SignatureRow> signatures_broken_by_new_file(pdfm::Doc& doc);
 // What a redaction of `page_row` (-1: every page) breaks: every such

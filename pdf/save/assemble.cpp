@@ -37,94 +37,112 @@ detail::ReadBack full_read_back(const Doc& doc, const SaveOptions& options) {
     return how;
 }
 
-// Why a save that could append a revision rebuilds the file instead; ""
-// when it can append one.
-std::string incremental_refusal(const Doc& doc) {
-    if (doc.authored_security.present)
-        return "security change: written by the full rebuild (an encryption change has no incremental "
-               "expression)";
-    if (doc.encrypted_at_open)
-        return "encrypted file: incremental append would need the file's encryption keys (P3 uses the full "
-               "rebuild instead)";
-    if (detail::find_startxref(doc.source()) < 0) return "no parseable startxref in the file tail";
-    return "";
-}
+const char* const kRedactionNote =
+    "redaction forced the full rewrite: an incremental update would keep the un-redacted content stream in the "
+    "file";
 
-SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
+// The tier an assembly writes as far as it is known before writing, which
+// planned_tier answers and the assembly follows: 0 refused before writing
+// (`refusal`), 1 the file as opened, 2 a revision appended at `point`, 3
+// the full rebuild (`notes` say why a save that could append does not).
+struct TierChoice {
+    int32_t tier = 0;
+    std::string refusal;
+    std::vector<std::string> notes;
+    detail::AppendPoint point;
+};
+
+TierChoice choose_tier(const Doc& doc, int32_t mode, const SaveOptions& options) {
+    TierChoice c;
     // (1) Nothing to assemble from.
-    if (doc.source().empty() || !doc.qpdf)
-        return refuse("refused before writing — the document is not open (no decoded bytes)");
-    if (mode < 0 || mode > 2) return refuse("refused before writing — unknown save mode " + std::to_string(mode));
-
+    if (doc.source().empty() || !doc.qpdf) {
+        c.refusal = "refused before writing — the document is not open (no decoded bytes)";
+        return c;
+    }
+    if (mode < 0 || mode > 2) {
+        c.refusal = "refused before writing — unknown save mode " + std::to_string(mode);
+        return c;
+    }
     // (2) The file as opened. A document that was redacted is never kept as
     // it was opened: the file still holds the un-redacted content.
     const bool untouched = Doc::at_original_state(doc);
     const bool verbatim = untouched && (mode != 2 || plain_options(options));
     if (verbatim && !doc.redacted) {
+        c.tier = 1;
+        return c;
+    }
+    // (3) Read-only documents.
+    if (doc.damaged_encryption) {
+        c.refusal =
+            "refused before writing — the file's encryption dictionary is damaged, so its content cannot be "
+            "decrypted reliably; this document is read-only";
+        return c;
+    }
+    // (4)-(6) An appended revision, or the rebuild and why.
+    c.tier = 3;
+    if (mode == 2) {
+        if (untouched && options.rewrite)
+            c.notes.push_back(
+                "CO-1571: rewrite requested on an untouched document — the tier-1 verbatim shortcut was skipped "
+                "and the output is a re-serialization of the model");
+        if (verbatim) c.notes.push_back(kRedactionNote);
+    } else if (doc.redacted) {
+        c.notes.push_back(kRedactionNote);
+    } else {
+        c.point = detail::append_point(doc);
+        if (c.point.refusal.empty())
+            c.tier = 2;
+        else
+            c.notes.push_back("incremental refused: " + c.point.refusal);
+    }
+    return c;
+}
+
+SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
+    TierChoice choice = choose_tier(doc, mode, options);
+    if (choice.tier == 0) return refuse(choice.refusal);
+    if (choice.tier == 1) {
         SaveResult r;
         r.ok = true;
         r.shared = SavedBytes(doc.shared_source(), std::string());
         r.report.tier = 1;
         return r;
     }
-
-    // (3) Read-only documents and pre-write checks.
-    if (doc.damaged_encryption)
-        return refuse(
-            "refused before writing — the file's encryption dictionary is damaged, so its content cannot be "
-            "decrypted reliably; this document is read-only");
     detail::Plan plan;
     try {
         plan = detail::build_plan(doc);
     } catch (const detail::PrewriteError& e) {
         return refuse(std::string("refused before writing — ") + e.what());
     }
-
-    // (4)-(6) Choose the tier.
-    std::vector<std::string> notes;
-    SaveOptions full_options;  // defaults unless mode 2
-    const char* redaction_note =
-        "redaction forced the full rewrite: an incremental update would keep the un-redacted content stream in "
-        "the file";
-    if (mode == 2) {
-        full_options = options;
-        if (untouched && options.rewrite)
-            notes.push_back(
-                "CO-1571: rewrite requested on an untouched document — the tier-1 verbatim shortcut was skipped "
-                "and the output is a re-serialization of the model");
-        if (verbatim) notes.push_back(redaction_note);
-    } else if (doc.redacted) {
-        notes.push_back(redaction_note);
-    } else {
-        const std::string reason = incremental_refusal(doc);
-        if (!reason.empty()) {
-            notes.push_back("incremental refused: " + reason);
-        } else {
-            SaveReport report = plan.report;
-            report.tier = 2;
-            detail::TierOutput out;
-            std::string failure;
-            try {
-                out = detail::write_incremental(doc, plan, report);
-                failure = out.ok ? "" : out.error;
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            if (failure.empty()) {
-                detail::ReadBack how;
-                how.strict = doc.open_warnings().empty();
-                std::string v = detail::validate_output(doc, plan.pages, out.bytes, how);
-                if (!v.empty()) failure = "the appended revision did not validate: " + v;
-            }
-            if (failure.empty()) {
-                SaveResult r;
-                r.ok = true;
-                r.shared = std::move(out.bytes);
-                r.report = std::move(report);
-                return r;
-            }
-            notes.push_back("incremental fell back to full: " + failure);
+    std::vector<std::string> notes = std::move(choice.notes);
+    const SaveOptions full_options = mode == 2 ? options : SaveOptions();
+    if (choice.tier == 2) {
+        // What only writing finds sends the save to the rebuild: the caller
+        // learns it from the report's tier (and its note), not beforehand.
+        SaveReport report = plan.report;
+        report.tier = 2;
+        detail::TierOutput out;
+        std::string failure;
+        try {
+            out = detail::write_incremental(doc, plan, choice.point, report);
+            failure = out.ok ? "" : out.error;
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
+        if (failure.empty()) {
+            detail::ReadBack how;
+            how.strict = doc.open_warnings().empty();
+            std::string v = detail::validate_output(doc, plan.pages, out.bytes, how);
+            if (!v.empty()) failure = "the appended revision did not validate: " + v;
+        }
+        if (failure.empty()) {
+            SaveResult r;
+            r.ok = true;
+            r.shared = std::move(out.bytes);
+            r.report = std::move(report);
+            return r;
+        }
+        notes.push_back("incremental fell back to full: " + failure);
     }
 
     // Tier 3.
@@ -147,12 +165,11 @@ SaveResult assemble_tiers(Doc& doc, int32_t mode, const SaveOptions& options) {
 }  // namespace
 
 int32_t planned_tier(const Doc& doc, int32_t mode, const SaveOptions& options) {
-    if (doc.source().empty() || !doc.qpdf || mode < 0 || mode > 2) return 0;
-    const bool untouched = Doc::at_original_state(doc);
-    if (untouched && (mode != 2 || plain_options(options)) && !doc.redacted) return 1;
-    if (doc.damaged_encryption) return 0;  // refused before writing
-    if (mode == 2 || doc.redacted || doc.repaired() || !incremental_refusal(doc).empty()) return 3;
-    return 2;
+    try {
+        return choose_tier(doc, mode, options).tier;
+    } catch (const std::exception&) {
+        return 0;  // the assembly refuses as well
+    }
 }
 
 SaveResult Doc::assemble_shared(Doc& doc, int32_t mode, const SaveOptions& options) {

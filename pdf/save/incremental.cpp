@@ -209,17 +209,25 @@ long long find_startxref(const std::string& file) {
     return v;
 }
 
-TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report) {
-    TierOutput result;
+AppendPoint append_point(const Doc& doc) {
+    AppendPoint point;
+    auto refuse = [&point](std::string why) {
+        point.refusal = std::move(why);
+        return point;
+    };
+    if (doc.authored_security.present)
+        return refuse("security change: written by the full rebuild (an encryption change has no incremental "
+                      "expression)");
+    if (doc.encrypted_at_open)
+        return refuse("encrypted file: incremental append would need the file's encryption keys (P3 uses the full "
+                      "rebuild instead)");
     const std::string& src = doc.source();
+    const long long prev = find_startxref(src);
+    if (prev < 0) return refuse("no parseable startxref in the file tail");
     // A file repaired for odd values alone keeps a cross-reference table
     // that finds its objects: a revision appended to it is read as written.
-    if (doc.repaired_beyond_values()) {
-        result.error =
-            "the file needed repair to open; an appended revision would build on the damaged "
-            "original";
-        return result;
-    }
+    if (doc.repaired_beyond_values())
+        return refuse("the file needed repair to open; an appended revision would build on the damaged original");
     // An object of the file whose reading runs to its end would read
     // otherwise once a revision follows it: such a file is written whole.
     {
@@ -230,17 +238,10 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
                 static_cast<unsigned long long>(entry.getOffset()) >= src.size())
                 continue;
             const size_t at = static_cast<size_t>(entry.getOffset());
-            if (object_header_at(src, at) && object_open_at_end(text, at, last_endstream)) {
-                result.error = "object " + std::to_string(og.getObj()) +
-                               " runs to the end of the file, where an appended revision would extend it";
-                return result;
-            }
+            if (object_header_at(src, at) && object_open_at_end(text, at, last_endstream))
+                return refuse("object " + std::to_string(og.getObj()) +
+                              " runs to the end of the file, where an appended revision would extend it");
         }
-    }
-    long long prev = find_startxref(src);
-    if (prev < 0) {
-        result.error = "no parseable startxref in the file tail";
-        return result;
     }
     size_t p = static_cast<size_t>(prev);
     while (p < src.size() && is_space(src[p])) ++p;
@@ -249,20 +250,30 @@ TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& repor
         stream_xref = false;
     else if (object_header_at(src, p))
         stream_xref = true;
-    else {
-        result.error = "the cross-reference section named by startxref cannot be found";
+    else
+        return refuse("the cross-reference section named by startxref cannot be found");
+    if (!doc.qpdf->getRoot().isIndirect())
+        return refuse("the file's catalog is written inside its trailer, where an appended revision cannot name it");
+    point.prev = prev;
+    point.stream_xref = stream_xref;
+    return point;
+}
+
+TierOutput write_incremental(const Doc& doc, const Plan& plan, const AppendPoint& point, SaveReport& report) {
+    TierOutput result;
+    const std::string& src = doc.source();
+    if (!point.refusal.empty() || point.prev < 0) {
+        result.error = point.refusal.empty() ? "no place to append a revision was found" : point.refusal;
         return result;
     }
+    const long long prev = point.prev;
+    const bool stream_xref = point.stream_xref;
     if (!plan.catalog_override_error.empty()) {
         result.error = plan.catalog_override_error;
         return result;
     }
     QPDFObjectHandle trailer = doc.qpdf->getTrailer();
     QPDFObjectHandle root = doc.qpdf->getRoot();
-    if (!root.isIndirect()) {
-        result.error = "the file's catalog is written inside its trailer, where an appended revision cannot name it";
-        return result;
-    }
     report.xref_stream = stream_xref;
 
     // The new trailer's /Size is one more than the highest object number

@@ -78,9 +78,14 @@ struct SaveResult {
 // writes, as far as can be told before writing: 1 the file as opened, 2 the
 // file as opened with a revision appended (both keep its bytes where they
 // are, and so its signatures), 3 a rebuilt file; 0 when nothing would be
-// assembled. (A revision that does not read back whole is written by the
-// full rebuild instead, which only the assembly finds.) Never changes the
-// document.
+// assembled. The assembly chooses its tier by the same reading, so every
+// reason for a rebuild that the document's state and the file's bytes show
+// is foreseen here (an object left open at the end of the file among them).
+// Only writing finds the rest: a revision that does not read back whole,
+// or that cannot be written (a catalog replacement that does not parse, an
+// object where a reader would take a long string of it for an object
+// stream), is written by the full rebuild instead, and the report's tier
+// says so. Never changes the document.
 int32_t planned_tier(const Doc& doc, int32_t mode, const SaveOptions& options);
 
 // The one-line report text: "tier=%d ... objects_overridden=%d", optional

@@ -29,12 +29,31 @@ struct TierOutput {
 // line of its tail; -1 when there is none that parses.
 long long find_startxref(const std::string& file);
 
+// Where a revision appended to the file joins it: its last
+// cross-reference section (offset and kind), or why the file cannot take
+// one. Read from the document's state and the file's bytes alone, so the
+// tier a save writes is known before anything is written (planned_tier and
+// the assembly both ask this): a security change or an encrypted file, no
+// startxref or no section where it points, a file repaired beyond odd
+// values, an object whose reading runs to the end of the file (bytes
+// appended would extend it), a catalog written in the trailer.
+struct AppendPoint {
+    // "" when a revision can be appended.
+    std::string refusal;
+    long long prev = -1;
+    bool stream_xref = false;
+};
+AppendPoint append_point(const Doc& doc);
+
 // Tier 2: the source bytes followed by an incremental update holding the
 // planned objects, with a cross-reference section of the same kind as the
-// file's last one. The source bytes are shared, not copied (the output's
-// head is doc.shared_source()). Fills report.objects_appended and
-// report.xref_stream.
-TierOutput write_incremental(const Doc& doc, const Plan& plan, SaveReport& report);
+// file's last one, at `point` (append_point of the document). The source
+// bytes are shared, not copied (the output's head is doc.shared_source()).
+// Fills report.objects_appended and report.xref_stream. What only writing
+// finds (a catalog replacement that does not parse, an object placed where
+// a reader takes one of its long strings for an object stream, no number
+// left for a cross-reference stream) fails here.
+TierOutput write_incremental(const Doc& doc, const Plan& plan, const AppendPoint& point, SaveReport& report);
 
 // Tier 3: the plan installed into a fresh reading of the source and written
 // whole by qpdf with the options (and the authored security state). A plan

@@ -82,7 +82,8 @@ TEST(PdfSignedWarning, ASaveThatRebuildsASignedFileAsksFirst) {
     ASSERT_TRUE(result) << c.name;
     EXPECT_EQ(alerts.titles.size(), c.asks ? 1u : 0u) << c.name;
     if (c.asks && !alerts.titles.empty()) {
-      EXPECT_EQ(alerts.titles[0], "Saving a copy will invalidate this document\u2019s digital signature.");
+      // The Save itself rebuilds the file: not the texts of a copy.
+      EXPECT_EQ(alerts.titles[0], "Saving will invalidate this document\u2019s digital signature.");
     }
     EXPECT_EQ(std::filesystem::exists(file), c.written) << c.name;
     EXPECT_EQ(*result == nullptr, c.written) << c.name << ": " << describe(*result);
@@ -167,6 +168,23 @@ TEST(PdfSignedWarning, TheTextsFollowTheCountTheSignerAndTheOperation) {
   EXPECT_EQ(t.informative, "This PDF carries 3 digital signatures at document level. Exporting a copy writes a "
                            "self-contained file" + rebuilt + wayOut);
   EXPECT_EQ(t.proceed, "Export Anyway");
+
+  // A Save that rebuilds the file: the signatures whose byte range covers
+  // the file are named, and only cancelling keeps them.
+  std::optional<VXMPdfSignatureInfo> covering = vxm_pdf_signature_info(
+      R"({"count":3,"emptyFields":0,"documentLevel":true,"fields":[{"field":"A","signer":"Ada","coveredBytes":900},)"
+      R"({"field":"B"},{"field":"C","coveredBytes":400,"coversWholeFile":false}]})");
+  ASSERT_TRUE(covering);
+  t = vxm_pdf_signature_save_texts(*covering);
+  EXPECT_EQ(t.title, "Saving will invalidate this document\u2019s digital signatures.");
+  EXPECT_EQ(t.informative,
+            "This PDF carries 3 digital signatures at document level. The file states it was signed by \u201c" "Ada\u201d. "
+            "This save cannot append your changes after the signed bytes: it rebuilds the file from scratch and "
+            "renumbers its objects, so the signed bytes are not preserved and the signatures will no longer validate."
+            "\n\nThe signatures it breaks: \u201c" "A\u201d (signed by \u201c" "Ada\u201d) and \u201c" "C\u201d."
+            "\n\nTo keep the signatures, cancel: the file on disk stays as it is and your changes stay unsaved."
+            "\n\nThis app does not validate or re-apply signatures.");
+  EXPECT_EQ(t.proceed, "Save Anyway");
 
   // The answers of the model for the other writes.
   const std::vector<VXMPdfBrokenSignature> broken = vxm_pdf_broken_signatures(

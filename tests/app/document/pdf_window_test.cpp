@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -25,6 +26,7 @@
 #include "document_window_util.h"
 #include "engines/pdf/pdf_engine.h"
 #include "models/pdf/pdf_model.h"
+#include "pdf/signed_file.h"
 #include "platform/core/run_program.h"
 #include "platform/qt/user_defaults.h"
 
@@ -690,6 +692,77 @@ TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
   Document::savePanelRunner() = savedRunner;
 }
 
+// A file signed for real, then a revision of one object. Where that object
+// is a string left open at the end of the file, Ctrl+S cannot append the
+// edit (the appended bytes would extend the string) and rebuilds the file:
+// it asks first, naming the signature, and writes only on Save Anyway, a
+// file qpdf reads cleanly. Where it is closed, Ctrl+S appends without a
+// word and the signature still verifies.
+TEST(PdfWindow, CtrlSThatMustRebuildASignedFileAsksNamingTheSignature) {
+  std::string error;
+  const std::string signedFile = pdftest::really_signed(pdf_window_three_pages(), "Approval", "Ada Lovelace", &error);
+  ASSERT_FALSE(signedFile.empty()) << error;
+  for (const bool openEnd : {true, false}) {
+    SCOPED_TRACE(openEnd ? "a string left open at the end" : "a closed dictionary at the end");
+    const std::string opened = pdftest::with_revision(signedFile, {openEnd ? "<< /Note (x) >>(" : "<< /Note (x) >>"});
+    OpenWindow w("signed.pdf", opened);
+    ASSERT_TRUE(w.doc);
+    w.activate();
+    pdf_window_past_boot();
+    std::shared_ptr<VXMPdfModel> model = pdf_window_model(*w.doc);
+    ASSERT_TRUE(model);
+    ASSERT_GT(model->addNoteAtPageIndex(0, 60, 60, std::string("edit")), 0);
+    pdf_window_settle();
+    if (!openEnd) {
+      PdfWindowAlerts alerts;
+      w.trigger("saveDocument:");
+      QTest::qWaitFor([&] { return !w.doc->windowController()->isWindowModified(); }, 30000);
+      pdf_window_settle();
+      EXPECT_TRUE(alerts.seen.empty()) << alerts.seen[0];
+      const std::string saved = slurp(w.file);
+      EXPECT_EQ(saved.compare(0, opened.size(), opened), 0) << "the signed bytes were rewritten";
+      if (pdftest::have_tool("pdfsig")) {
+        EXPECT_NE(pdftest::pdfsig_of(saved).find("Signature Validation: Signature is Valid."), std::string::npos);
+      }
+      continue;
+    }
+    {
+      // Return answers the default button, Cancel: nothing is written.
+      PdfWindowAlerts alerts;
+      w.trigger("saveDocument:");
+      alerts.waitFor(1);
+      pdf_window_settle();
+      ASSERT_GE(alerts.seen.size(), 1u);
+      EXPECT_EQ(alerts.seen[0].rfind("Saving will invalidate this document\u2019s digital signature. | ", 0), 0u)
+          << alerts.seen[0];
+      EXPECT_NE(alerts.seen[0].find("The signature it breaks: \u201cApproval\u201d (signed by \u201cAda Lovelace\u201d)."),
+                std::string::npos)
+          << alerts.seen[0];
+      // Not the Save As advice: this Save is what rebuilds the file.
+      EXPECT_EQ(alerts.seen[0].find("use Save (Ctrl+S)"), std::string::npos) << alerts.seen[0];
+      EXPECT_TRUE(slurp(w.file) == opened) << "written";
+      EXPECT_TRUE(w.doc->windowController()->isWindowModified());
+    }
+    {
+      PdfWindowAlerts alerts;
+      alerts.answers = {[](QMessageBox& box) {
+        for (QAbstractButton* button : box.buttons())
+          if (button->text() == QStringLiteral("Save Anyway")) button->click();
+      }};
+      w.trigger("saveDocument:");
+      alerts.waitFor(1);
+      pdf_window_settle();
+      // (The file's repair is told of as well.)
+      EXPECT_EQ(std::count_if(alerts.seen.begin(), alerts.seen.end(),
+                              [](const std::string& a) { return a.starts_with("Saving will invalidate"); }),
+                1);
+      EXPECT_FALSE(slurp(w.file) == opened) << "not written";
+      EXPECT_EQ(pdf_window_run({"qpdf", "--check", w.file.string()}), 0);
+      EXPECT_FALSE(w.doc->windowController()->isWindowModified());
+    }
+  }
+}
+
 TEST(PdfWindow, AfterARedactionSaveOfASignedFileWarnsFirst) {
   // The signed claim with page content to redact.
   std::string pdf = pdf_window_signed_claim();
@@ -717,7 +790,7 @@ TEST(PdfWindow, AfterARedactionSaveOfASignedFileWarnsFirst) {
     alerts.waitFor(1);
     pdf_window_settle();
     ASSERT_EQ(alerts.seen.size(), 1u);
-    EXPECT_EQ(alerts.seen[0].rfind("Saving a copy will invalidate this document\u2019s digital signature. | ", 0), 0u)
+    EXPECT_EQ(alerts.seen[0].rfind("Saving will invalidate this document\u2019s digital signature. | ", 0), 0u)
         << alerts.seen[0];
     EXPECT_EQ(slurp(w.file), before);
     EXPECT_TRUE(w.doc->windowController()->isWindowModified());

@@ -149,6 +149,9 @@ TEST(SignatureBadge, PopoverLines) {
   ASSERT_GE(lines.size(), expected.size() + 2);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(expected.size())), expected);
   EXPECT_EQ(lines[expected.size()].rfind("Save (Ctrl+S) keeps this signature", 0), 0u);
+  // Not every Save appends: one that rebuilds the file is told of first.
+  EXPECT_NE(lines[expected.size()].find("A Save that must rebuild the file"), std::string::npos)
+      << lines[expected.size()];
   EXPECT_EQ(lines.back().rfind("Checked on this computer", 0), 0u);
 }
 

@@ -11,6 +11,7 @@
 #include "pdf/report/signatures.h"
 #include "pdf/save/save.h"
 #include "pdf/security/security.h"
+#include "pdf/signed_file.h"
 
 namespace {
 
@@ -132,10 +133,11 @@ TEST(SignaturesReport, FieldsCountedOnce)
 namespace {
 
 // Two signatures over the file as opened, one of them shown by a widget on
-// the page, and an empty signature field.
-std::string broken_signatures_source()
+// the page, and an empty signature field; `last`, when given, is one more
+// object, the file's last.
+std::string broken_signatures_source(const std::string& last = "")
 {
-    return pdftest::raw_pdf({
+    std::vector<std::string> objects{
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 7 0 R 9 0 R] /SigFlags 3 >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
@@ -145,7 +147,10 @@ std::string broken_signatures_source()
         "<< /FT /Sig /T (Review) /V 8 0 R >>",
         "<< /Type /Sig /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 10] /Contents <00> >>",
         "<< /FT /Sig /T (Empty) >>",
-    });
+    };
+    if (!last.empty())
+        objects.push_back(last);
+    return pdftest::raw_pdf(objects);
 }
 
 std::string broken_names(const std::vector<pdfd::SignatureRow>& rows)
@@ -166,6 +171,8 @@ TEST(SignaturesBroken, AWriteBreaksThemWhenItDoesNotKeepTheFileBytes)
         int32_t mode;
         pdfm::SaveOptions options;
         int32_t tier;
+        // The file's last object (see broken_signatures_source).
+        std::string last = "";
     } cases[] = {
         {"untouched save", [](pdfm::Doc&) {}, 0, plain, 1},
         {"untouched copy", [](pdfm::Doc&) {}, 2, plain, 1},
@@ -185,11 +192,18 @@ TEST(SignaturesBroken, AWriteBreaksThemWhenItDoesNotKeepTheFileBytes)
              pdfm::RedactReport r = pdfm::redact_rect(d, 0, {140, 140, 190, 190}, 0, 0, 0);
              ASSERT_TRUE(r.ok) << r.error;
          }, 0, plain, 3},
+        // Bytes appended after a string left open at the end of the file
+        // would become part of it: the save rebuilds the file.
+        {"save of a file whose last string is left open",
+         [](pdfm::Doc& d) { ASSERT_TRUE(pdfm::page_rotate(d, {0}, 90).ok); }, 0, plain, 3, "<< /Note (x) >>("},
+        {"untouched save of that file", [](pdfm::Doc&) {}, 0, plain, 1, "<< /Note (x) >>("},
+        {"save of a file whose last dictionary is closed",
+         [](pdfm::Doc& d) { ASSERT_TRUE(pdfm::page_rotate(d, {0}, 90).ok); }, 0, plain, 2, "<< /Note (x) >>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pdfm::Doc doc;
-        ASSERT_TRUE(pdfm::Doc::open(doc, broken_signatures_source(), "").ok);
+        ASSERT_TRUE(pdfm::Doc::open(doc, broken_signatures_source(c.last), "").ok);
         c.edit(doc);
         EXPECT_EQ(pdfm::planned_tier(doc, c.mode, c.options), c.tier);
         EXPECT_EQ(broken_names(pdfd::signatures_broken_by_save(doc, c.mode, c.options)),
@@ -206,6 +220,62 @@ TEST(SignaturesBroken, AWriteBreaksThemWhenItDoesNotKeepTheFileBytes)
     EXPECT_EQ(pdfd::broken_signatures_json(pdfd::signatures_broken_by_new_file(doc)),
               R"([{"field":"Approval","signer":"Ada","page":1},{"field":"Review"}])");
     EXPECT_EQ(pdfd::broken_signatures_json({}), "[]");
+}
+
+// A file signed for real, then a revision of one object: after an edit, the
+// save breaks the signature exactly when the forecast names it, and a save
+// that appends keeps the signed bytes as its head.
+TEST(SignaturesBroken, TheForecastNamesWhatTheSaveBreaks)
+{
+    std::string error;
+    const std::string signed_file = pdftest::really_signed(
+        pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"}),
+        "Approval", "Ada Lovelace", &error);
+    ASSERT_FALSE(signed_file.empty()) << error;
+    const bool pdfsig = pdftest::have_tool("pdfsig");
+    const bool qpdf = pdftest::have_tool("qpdf");
+    struct Case {
+        const char* what;
+        std::string object, trailer_extra;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a closed dictionary", "<< /Note (x) >>", "", true},
+        // Bytes appended would become part of the string: the file is rebuilt.
+        {"a string left open at the end of the file", "<< /Note (x) >>(", "", false},
+        // An odd value the reader repairs stays where it is under a revision.
+        {"an /ID holding a control byte", "<< /Note (x) >>", "/ID [<0011\x01" "22> <33445566>]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = pdftest::with_revision(signed_file, {c.object}, c.trailer_extra);
+        pdfm::Doc doc;
+        ASSERT_TRUE(pdfm::Doc::open_deferred(doc, file, "").ok);
+        ASSERT_TRUE(pdfm::page_rotate(doc, {0}, 90).ok);
+        EXPECT_EQ(broken_names(pdfd::signatures_broken_by_save(doc, 0, pdfm::SaveOptions())),
+                  c.kept ? "" : "Approval");
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(saved.report.tier, c.kept ? 2 : 3);
+        if (c.kept) {
+            EXPECT_EQ(saved.bytes.compare(0, file.size(), file), 0) << "the appended save rewrote the signed bytes";
+        }
+        if (qpdf) {
+            // qpdf --check: 0 clean, 3 warnings, 2 errors; no worse than the file.
+            auto rank = [](int rc) { return rc == 0 ? 0 : rc == 3 ? 1 : 2; };
+            EXPECT_LE(rank(pdftest::qpdf_check(saved.bytes)), rank(pdftest::qpdf_check(file)));
+            if (pdftest::qpdf_check(file) == 0) {
+                EXPECT_EQ(pdftest::qpdf_check(saved.bytes), 0);
+            }
+        }
+        if (pdfsig) {
+            const std::string valid = "Signature Validation: Signature is Valid.";
+            EXPECT_NE(pdftest::pdfsig_of(file).find(valid), std::string::npos);
+            const std::string report = pdftest::pdfsig_of(saved.bytes);
+            EXPECT_EQ(report.find(valid) != std::string::npos, c.kept) << report;
+        }
+    }
 }
 
 TEST(SignaturesBroken, ARedactionNamesTheWidgetsItTakesAway)

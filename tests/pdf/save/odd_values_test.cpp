@@ -143,10 +143,13 @@ TEST(OddValues, AnEditSavesAppendedAndRebuilt)
             const int before = check ? odd_check_rank(file) : 0;
             for (const int32_t mode : {0, 2}) {
                 SCOPED_TRACE(mode == 0 ? "save" : "full save");
+                const int32_t planned = pdfm::planned_tier(doc, mode, pdfm::SaveOptions());
                 const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, mode);
                 EXPECT_TRUE(saved.ok) << saved.message;
                 if (!saved.ok)
                     continue;
+                // Foreseen before writing, as a signature warning reads it.
+                EXPECT_EQ(planned, saved.report.tier);
                 EXPECT_EQ(saved.report.tier, mode == 0 && c.appended ? 2 : 3)
                     << pdfm::format_save_report(saved.report);
                 pdfm::Doc back;

@@ -137,8 +137,12 @@ TEST(PdfSaveOpenEnd, ToggledCheckboxReadsBackAsShown)
         const std::vector<std::string> shown = open_end_shown(pdfform::read(doc));
         ASSERT_FALSE(shown.empty());
 
+        // The tier is known before writing: a caller warns of a rebuild
+        // (a signed file's signatures break) before it runs.
+        const int32_t planned = pdfm::planned_tier(doc, 0, pdfm::SaveOptions());
         const pdfm::SaveResult saved = pdfm::Doc::assemble_default(doc, 0);
         ASSERT_TRUE(saved.ok) << saved.message;
+        EXPECT_EQ(planned, saved.report.tier);
         // Whatever a reader makes of an open token at the end, bytes
         // written after it may become part of it: such a file is written
         // whole.

@@ -791,7 +791,7 @@ TEST(SaveTier3, ForcedRebuildsCarryTheirNotes) {
         SaveResult r = Doc::assemble_default(*doc, 1);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(r.report.tier, 3);
-        EXPECT_TRUE(starts_with(r.report.notes.at(0), "incremental fell back to full: the file needed repair"));
+        EXPECT_TRUE(starts_with(r.report.notes.at(0), "incremental refused: the file needed repair"));
         EXPECT_EQ(reopen(r.bytes).pages.size(), 2u);
     }
     // A trailer without /Size: the rebuild must still write one.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pdf/pdf_test_tools.h"
+#include "pdf/signed_file.h"
 #include "services/compare/raster.h"
 #include "services/mcp/tool_fixture.h"
 
@@ -179,6 +180,65 @@ TEST_F(SignedDocument, WritesThatBreakTheSignatureNameIt) {
       std::string::npos)
       << redacted;
   EXPECT_TRUE(names(ok("save", {{"path", (dir / "redacted.pdf").string()}}), rebuilt));
+}
+
+// A page signed for real as "Ada Lovelace" into the field "Approval", then a
+// revision of one object: closed; a string left open at the end of the file
+// (a revision appended would extend it, so the save rebuilds the file); or
+// closed, under a trailer whose /ID holds a control byte (an odd value the
+// reader repairs, which a revision leaves where it is).
+class ReallySignedDocument : public mcptest::ToolFixture {
+ protected:
+  std::string fixtureBytes() override {
+    std::string error;
+    signedBytes = pdftest::really_signed(mcptest::pagesPdf(1, "0 0 m 100 100 l S"), "Approval", "Ada Lovelace", &error);
+    EXPECT_FALSE(signedBytes.empty()) << error;
+    return signedBytes;
+  }
+  std::string signedBytes;
+};
+
+TEST_F(ReallySignedDocument, SaveNamesTheSignatureExactlyWhenItBreaksIt) {
+  ASSERT_FALSE(signedBytes.empty());
+  const std::string named =
+      " The save rebuilt the file, so these earlier signatures no longer verify (1): “Approval” (signed by “Ada "
+      "Lovelace”).";
+  const std::string valid = "Signature Validation: Signature is Valid.";
+  struct Case {
+    const char* what;
+    std::string object, trailerExtra;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"closed", "<< /Note (x) >>", "", true},
+      {"a string left open at the end", "<< /Note (x) >>(", "", false},
+      {"an /ID holding a control byte", "<< /Note (x) >>", "/ID [<0011\x01" "22> <33445566>]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = pdftest::with_revision(signedBytes, {c.object}, c.trailerExtra);
+    const std::string file = (dir / "case.pdf").string();
+    write(file, bytes);
+    ok("open_pdf", {{"path", file}});
+    ok("add_note", {{"page", 0}, {"text", "edit"}});
+    // What the save breaks is known before it runs.
+    const std::string planned = server.model()->signaturesBrokenBySaveJSON(1, nullptr);
+    EXPECT_EQ(planned.find("Approval") != std::string::npos, !c.kept) << planned;
+    const std::string out = (dir / "saved.pdf").string();
+    const std::string reply = ok("save", {{"path", out}});
+    const std::string saved = pdftest::read_file(out);
+    EXPECT_EQ(reply, "Saved " + std::to_string(saved.size()) + " byte(s) to " + out + "." + (c.kept ? "" : named));
+    if (c.kept) {
+      EXPECT_EQ(saved.compare(0, bytes.size(), bytes), 0) << "the signed bytes were rewritten";
+    } else if (pdftest::have_tool("qpdf")) {
+      EXPECT_EQ(pdftest::qpdf_check(saved), 0);
+    }
+    if (pdftest::have_tool("pdfsig")) {
+      EXPECT_NE(pdftest::pdfsig_of(bytes).find(valid), std::string::npos);
+      const std::string report = pdftest::pdfsig_of(saved);
+      EXPECT_EQ(report.find(valid) != std::string::npos, c.kept) << report;
+    }
+  }
 }
 
 class ComparePage : public mcptest::ToolFixture {
