@@ -592,8 +592,8 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
         err = bounded ? CloudError::make(ErrorCode::limitExceeded, "the asset " + key + " of " + id.name +
                                                                        " holds more than the " +
                                                                        std::to_string(most) + " bytes it may")
-                      : CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
-                                                                       " holds more bytes than it declares");
+                      : CloudError::make(ErrorCode::assetBytesRefused, "the asset " + key + " of " + id.name +
+                                                                           " holds more bytes than it declares");
         ok = false;
         break;
       }
@@ -609,8 +609,8 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
     }
     ::close(fd);
     if (ok && hash.finishHex() != asset.sha256) {
-      err = CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
-                                                           " does not match its hash");
+      err = CloudError::make(ErrorCode::assetBytesRefused, "the asset " + key + " of " + id.name +
+                                                               " does not match its hash");
       ok = false;
     }
     if (!ok) {
