@@ -216,6 +216,19 @@ CloudError cloudErrorFrom(PGconn* conn, const PGresult* res) {
 
 }  // namespace
 
+namespace {
+
+// No connection slot of the account's (its CONNECTION LIMIT) or of the
+// server's is free: its other sessions hold them.
+CloudError noConnectionSlotError(const std::string& message) {
+  CloudError e = CloudError::make(ErrorCode::serverOutOfResources, message);
+  e.localizedDescription = "The cloud server has no connection free for the account now (its other sessions hold "
+                           "them all); this is tried again.";
+  return e;
+}
+
+}  // namespace
+
 CloudError errorOfServerState(const std::string& code, const std::string& message, bool connectionLost) {
   // A connection that died under the statement is a dropped connection,
   // whatever the server said as it went (a terminated backend says 57P01,
@@ -230,6 +243,9 @@ CloudError errorOfServerState(const std::string& code, const std::string& messag
       {"55P03", ErrorCode::zoneBusy},            {"42501", ErrorCode::permissionFailure},
       {"57P01", ErrorCode::serviceUnavailable},  {"57P02", ErrorCode::serviceUnavailable},
       {"57P03", ErrorCode::serviceUnavailable},
+      // The database dropped under the session (its administrator's work):
+      // nothing of the call was stored, and it is asked again.
+      {"57P04", ErrorCode::serviceUnavailable},
       // The statement time-out, or pg_cancel_backend: the session goes on.
       {"57014", ErrorCode::serverEndedStatement},
       // Sessions the server ends (idle in a transaction, or idle, past their
@@ -247,7 +263,8 @@ CloudError errorOfServerState(const std::string& code, const std::string& messag
   if (code.size() == 5 && code.compare(0, 2, "08") == 0) return CloudError::make(ErrorCode::networkFailure, message);
   // Insufficient resources (a full disk, no memory, no connection slot).
   if (code.size() == 5 && code.compare(0, 2, "53") == 0) {
-    CloudError e = CloudError::make(ErrorCode::serverOutOfResources, message);
+    CloudError e = code == "53300" ? noConnectionSlotError(message)
+                                   : CloudError::make(ErrorCode::serverOutOfResources, message);
     e.retryAfterSeconds = 5.0;
     return e;
   }
@@ -299,7 +316,7 @@ class CloudSession {
     if (has("starting up") || has("shutting down") || has("not yet accepting") || has("recovery mode"))
       return CloudError::make(ErrorCode::serviceUnavailable, message);
     if (has("too many connections") || has("connection slots are reserved")) {
-      CloudError e = CloudError::make(ErrorCode::serverOutOfResources, message);
+      CloudError e = noConnectionSlotError(message);
       e.retryAfterSeconds = 5.0;
       return e;
     }
@@ -592,8 +609,8 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
         err = bounded ? CloudError::make(ErrorCode::limitExceeded, "the asset " + key + " of " + id.name +
                                                                        " holds more than the " +
                                                                        std::to_string(most) + " bytes it may")
-                      : CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
-                                                                       " holds more bytes than it declares");
+                      : CloudError::make(ErrorCode::assetBytesRefused, "the asset " + key + " of " + id.name +
+                                                                           " holds more bytes than it declares");
         ok = false;
         break;
       }
@@ -609,8 +626,8 @@ std::optional<Record> CloudClient::Impl::recordFromRow(const RecordID& id, const
     }
     ::close(fd);
     if (ok && hash.finishHex() != asset.sha256) {
-      err = CloudError::make(ErrorCode::internalError, "the asset " + key + " of " + id.name +
-                                                           " does not match its hash");
+      err = CloudError::make(ErrorCode::assetBytesRefused, "the asset " + key + " of " + id.name +
+                                                               " does not match its hash");
       ok = false;
     }
     if (!ok) {

@@ -57,6 +57,7 @@ const char* describe(ErrorCode code) {
     case ErrorCode::serverEndedStatement:
       return "The cloud server ended the request before it finished (its time-out, or its administrator); it is "
              "tried again.";
+    case ErrorCode::assetBytesRefused: return "The cloud server holds other bytes than the file declares.";
   }
   return "Unknown cloud error.";
 }

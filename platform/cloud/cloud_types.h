@@ -133,6 +133,10 @@ enum class ErrorCode {
   // time-out, or an administrator cancelled it): nothing was stored, and it
   // is asked again.
   serverEndedStatement = 37,
+  // An asset's bytes on the server are not those it declares (more of them,
+  // or another hash): this client's check, which answers the same until the
+  // record is saved again.
+  assetBytesRefused = 38,
 };
 
 // The description of a code, as errors carry it.

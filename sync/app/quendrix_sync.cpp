@@ -133,20 +133,23 @@ void VXMQuendrixSync::setIsReady(bool v) {
 void VXMQuendrixSync::setActivity(const vsync::SyncActivity& a) {
   activity_ = a;
   Q_EMIT activityChanged();
-  // A server that did not answer at the start is asked again every half
-  // minute, so that sync starts once it answers (becoming the active
-  // application asks too).
-  if (a.kind == vsync::SyncActivity::Kind::waitingForAccount &&
-      a.problem == vsync::SyncActivity::Problem::serverUnreachable && sync_ && !startRetryScheduled_) {
+  // A server that did not answer at the start, or refused the account for
+  // now (no connection slot free), is asked again every half minute, so
+  // that sync starts once it answers (becoming the active application asks
+  // too).
+  const auto startWaits = [](const vsync::SyncActivity& x) {
+    return x.kind == vsync::SyncActivity::Kind::waitingForAccount &&
+           (x.problem == vsync::SyncActivity::Problem::serverUnreachable ||
+            x.problem == vsync::SyncActivity::Problem::serverRefused);
+  };
+  if (startWaits(a) && sync_ && !startRetryScheduled_) {
     startRetryScheduled_ = true;
     std::weak_ptr<VXMQuendrixSync*> alive = alive_;
-    platform::MainQueue::shared().post_after(kStartRetrySeconds, [alive](bool) {
+    platform::MainQueue::shared().post_after(kStartRetrySeconds, [alive, startWaits](bool) {
       if (std::shared_ptr<VXMQuendrixSync*> me = alive.lock()) {
         VXMQuendrixSync& self = **me;
         self.startRetryScheduled_ = false;
-        if (self.sync_ && self.activity_.kind == vsync::SyncActivity::Kind::waitingForAccount &&
-            self.activity_.problem == vsync::SyncActivity::Problem::serverUnreachable)
-          self.startSyncTask();
+        if (self.sync_ && startWaits(self.activity_)) self.startSyncTask();
       }
     });
   }
@@ -807,8 +810,10 @@ std::string VXMQuendrixSync::statusText() const {
         case P::serverUnreachable:
           return "The cloud server" + (host.empty() ? std::string() : " (" + host + ")") +
                  " cannot be reached; sync starts when it answers." + waits;
-        case P::connectionLost:
         case P::serverRefused:
+          return "The cloud server takes nothing of " + who + " for now; sync starts when it does. " +
+                 quendrixSyncSentence(activity_.message) + waits;
+        case P::connectionLost:
         case P::none:
           break;
       }

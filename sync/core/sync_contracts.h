@@ -28,7 +28,7 @@ struct SyncActivity {
   Kind kind = Kind::stopped;
   long long count = 0;                        // sending: pending record-zone changes
   std::optional<cloud::Date> lastSyncDate;    // idle; failed: the last sync before the problem
-  std::string message;                        // failed
+  std::string message;                        // failed; waitingForAccount when the server refused
   Problem problem = Problem::none;
 
   static SyncActivity sending(long long n) { return {Kind::sending, n, std::nullopt, {}}; }

@@ -220,6 +220,11 @@ SyncActivity::Problem syncEngineAccountProblem(cloud::AccountStatus status, bool
                                                const std::optional<cloud::CloudError>& why) {
   using P = SyncActivity::Problem;
   if (!hasPassword) return P::noPassword;
+  // A server that answered but takes nothing of the account now (no
+  // connection slot free, no room): it refuses for now, it is not away.
+  if (status == cloud::AccountStatus::couldNotDetermine && why && cloud::isTransient(why->code) &&
+      !syncEngineLostConnection(why->code))
+    return P::serverRefused;
   if (status == cloud::AccountStatus::couldNotDetermine || status == cloud::AccountStatus::temporarilyUnavailable)
     return P::serverUnreachable;
   // The server says the same for a wrong password and for a role it does not
@@ -335,10 +340,12 @@ SyncActivity QuendrixSyncEngine::start() {
   if (status != cloud::AccountStatus::available) {
     stop();
     const auto problem = syncEngineAccountProblem(status, container_->password.has_value(), why);
-    report(SyncActivity::waitingForAccount(problem));
+    SyncActivity waiting = SyncActivity::waitingForAccount(problem);
+    if (problem == SyncActivity::Problem::serverRefused) waiting.message = why->localizedDescription;
+    report(waiting);
     log("no cloud account available (status " + std::to_string(static_cast<int>(status)) + ", " +
         syncEngineProblemName(problem) + ") \u2014 engine off");
-    return SyncActivity::waitingForAccount(problem);
+    return waiting;
   }
   bool running, paused;
   {

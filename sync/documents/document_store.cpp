@@ -304,6 +304,7 @@ void QuendrixDocumentStore::onQueue(const char* what, const std::function<void()
     std::atomic<std::thread::id>& holder;
     ~Release() { holder.store(std::thread::id()); }
   } release{holder_};
+  calls_.fetch_add(1, std::memory_order_relaxed);
   body();
 }
 
@@ -445,6 +446,26 @@ std::vector<QuendrixDocumentStore::DocumentRow> QuendrixDocumentStore::rows(cons
 
 std::vector<QuendrixDocumentStore::DocumentRow> QuendrixDocumentStore::allRows() {
   return readRows(storeSelect() + " ORDER BY name COLLATE NOCASE;", {});
+}
+
+std::vector<QuendrixDocumentStore::PathHolder> QuendrixDocumentStore::pathsInFolder(const std::string& folder) {
+  std::vector<PathHolder> out;
+  onQueue("pathsInFolder(_:)", [&] {
+    // A folder's paths run from "folder/" up to, not including, "folder0"
+    // ('0' follows '/'), compared as bytes; the top holds every path.
+    StoreStatement st(db_, folder.empty()
+                               ? "SELECT docID, relativePath FROM documents WHERE referencedPath IS NULL "
+                                 "ORDER BY bytesState ASC;"
+                               : "SELECT docID, relativePath FROM documents WHERE referencedPath IS NULL AND "
+                                 "relativePath >= ? AND relativePath < ? ORDER BY bytesState ASC;");
+    if (!folder.empty()) st.text(folder + "/").text(folder + "0");
+    while (st.step()) {
+      const std::string path = storeColumnText(st.get(), 1);
+      if (std::filesystem::path(path).parent_path() != std::filesystem::path(folder)) continue;
+      if (auto id = UUID::parse(storeColumnText(st.get(), 0))) out.push_back({path, *id});
+    }
+  });
+  return out;
 }
 
 std::vector<QuendrixDocumentStore::DocumentRow> QuendrixDocumentStore::pendingRows() {

@@ -117,6 +117,14 @@ class QuendrixDocumentStore : public SyncStateStore {
   std::optional<DocumentRow> rowReferencedPath(const std::string& referencedPath);
   std::vector<DocumentRow> rows(const std::string& fingerprint);
   std::vector<DocumentRow> allRows();
+  // The path and document of each row in one folder of the synced folder
+  // ("" the top), rows of files referenced elsewhere left out, in the order
+  // row(relativePath) prefers them: what a numbering of names compares with.
+  struct PathHolder {
+    std::string relativePath;
+    UUID docID;
+  };
+  std::vector<PathHolder> pathsInFolder(const std::string& folder);
   std::vector<DocumentRow> pendingRows();
   std::int64_t enrolledCount();
   void addPending(std::int64_t mask, const UUID& docID);
@@ -126,6 +134,10 @@ class QuendrixDocumentStore : public SyncStateStore {
                        bool contentRecord, const UUID& docID);
   void setChangeTag(const std::optional<std::string>& tag, const UUID& docID);
   std::optional<std::string> systemFields(bool contentRecord, const UUID& docID);
+
+  // How many calls the store has answered since it opened: the measure of
+  // what a piece of work asked of it.
+  std::uint64_t callsAnswered() const { return calls_.load(std::memory_order_relaxed); }
 
   // The serial queue every operation runs on (callers may post their own
   // work there, but must not call the store from it).
@@ -158,6 +170,7 @@ class QuendrixDocumentStore : public SyncStateStore {
   std::atomic<std::thread::id> queueThread_{};
   std::mutex exclusive_;
   std::atomic<std::thread::id> holder_{};
+  std::atomic<std::uint64_t> calls_{0};
 };
 
 }  // namespace vsync

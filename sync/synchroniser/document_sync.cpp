@@ -341,65 +341,91 @@ QuendrixDocumentSync::Path QuendrixDocumentSync::trashLocalFile(const Row& row) 
   return QuendrixFileOps::moveToTrash(file, fallbackTrashDirectory_);
 }
 
+namespace {
+
+bool documentSyncASCII(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+QuendrixDocumentSync::FolderNames QuendrixDocumentSync::folderNames(const std::string& folder) {
+  FolderNames names;
+  names.folder = folder;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(documentsDirectory_ / folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    names.filesByComposed.emplace(QuendrixPathRules::composed(name), name);
+    names.files.insert(std::move(name));
+  }
+  try {
+    for (auto& holder : store_->pathsInFolder(folder)) {
+      const std::string name = Path(holder.relativePath).filename().string();
+      names.rowsByComposed.emplace(QuendrixPathRules::composed(name), std::make_pair(name, holder.docID));
+      names.rowAt.emplace(std::move(holder.relativePath), holder.docID);
+    }
+    names.storeRead = true;
+  } catch (const std::exception&) {
+  }
+  return names;
+}
+
 bool QuendrixDocumentSync::isRelativePathFree(const std::string& path, const UUID& id) {
+  return isRelativePathFree(path, id, folderNames(Path(path).parent_path().string()));
+}
+
+bool QuendrixDocumentSync::isRelativePathFree(const std::string& path, const UUID& id, const FolderNames& names) {
   const Path file = documentsDirectory_ / path;
   if (documentSyncExists(file)) {
     const auto tag = QuendrixDocumentTag::read(file);
     if (!tag || *tag != id) return false;
   }
-  std::optional<Row> row;
-  try {
-    row = store_->row(path);
-  } catch (const std::exception&) {
-    return true;
-  }
-  if (row && row->docID != id) return false;
-  return !nameReadsAsAnother(path, id);
+  // (A store that cannot be read leaves the file to decide.)
+  if (!names.storeRead) return true;
+  if (const auto it = names.rowAt.find(path); it != names.rowAt.end() && it->second != id) return false;
+  return !nameReadsAsAnother(path, id, names);
 }
 
 bool QuendrixDocumentSync::nameReadsAsAnother(const std::string& path, const UUID& id) {
+  return nameReadsAsAnother(path, id, folderNames(Path(path).parent_path().string()));
+}
+
+bool QuendrixDocumentSync::nameReadsAsAnother(const std::string& path, const UUID& id, const FolderNames& names) {
   const Path rel(path);
   const std::string name = rel.filename().string();
   const std::string key = QuendrixPathRules::composed(name);
-  const auto ascii = [](const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  };
-  const bool plain = ascii(name);
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator((documentsDirectory_ / rel).parent_path(), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string other = it->path().filename().string();
+  const bool plain = documentSyncASCII(name);
+  const Path folder = documentsDirectory_ / names.folder;
+  for (auto [it, end] = names.filesByComposed.equal_range(key); it != end; ++it) {
+    const std::string& other = it->second;
     // (Two names of plain ASCII read alike only when they are the same.)
-    if (other == name || (plain && ascii(other)) || QuendrixPathRules::composed(other) != key) continue;
-    const auto tag = QuendrixDocumentTag::read(it->path());
+    if (other == name || (plain && documentSyncASCII(other))) continue;
+    const auto tag = QuendrixDocumentTag::read(folder / other);
     if (!tag || *tag != id) return true;
   }
   if (plain) return false;
   // The documents whose files are not here (only in the cloud yet).
-  try {
-    for (const auto& row : store_->allRows()) {
-      if (row.docID == id || row.referencedPath) continue;
-      const Path p(row.relativePath);
-      if (p.parent_path() != rel.parent_path()) continue;
-      const std::string other = p.filename().string();
-      if (other != name && QuendrixPathRules::composed(other) == key) return true;
-    }
-  } catch (const std::exception&) {
+  for (auto [it, end] = names.rowsByComposed.equal_range(key); it != end; ++it) {
+    const auto& [other, doc] = it->second;
+    if (doc != id && other != name) return true;
   }
   return false;
 }
 
 std::string QuendrixDocumentSync::freeRelativePath(const std::string& path, const UUID& id) {
-  if (isRelativePathFree(path, id)) return path;
   const Path p(path);
+  const std::string parent = p.parent_path().string();
+  // Read once: the names tried differ only by their number.
+  const FolderNames names = folderNames(parent);
+  if (isRelativePathFree(path, id, names)) return path;
   std::string ext = p.filename().extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   const std::string stem = p.filename().stem().string();
-  const std::string parent = p.parent_path().string();
   for (long long n = 2;; ++n) {
     std::string candidate = QuendrixPathRules::numberedName(stem, n, ext);
     if (!parent.empty()) candidate = parent + "/" + candidate;
-    if (isRelativePathFree(candidate, id)) return candidate;
+    if (isRelativePathFree(candidate, id, names)) return candidate;
   }
 }
 

@@ -405,11 +405,28 @@ class QuendrixDocumentSync : public SyncRecordSource,
   Path fileURL(const Row& row) const;
   bool localFileExists(const Row& row);
   Path trashLocalFile(const Row& row);
+  // What one folder holds by name, its files and the store's rows, read
+  // once for every name a numbering tries (a peer may send thousands of
+  // documents of one name into one folder).
+  struct FolderNames {
+    std::string folder;  // relative, "" the top
+    std::set<std::string> files;
+    // Every file's name by its composed form.
+    std::multimap<std::string, std::string> filesByComposed;
+    // The document whose row holds a path, the one row(relativePath) gives.
+    std::map<std::string, UUID> rowAt;
+    // Every row's name and document by the composed form of its name.
+    std::multimap<std::string, std::pair<std::string, UUID>> rowsByComposed;
+    bool storeRead = false;
+  };
+  FolderNames folderNames(const std::string& folder);
   bool isRelativePathFree(const std::string& path, const UUID& id);
+  bool isRelativePathFree(const std::string& path, const UUID& id, const FolderNames& names);
   // Whether another document's file or row in the folder of `path` has a
   // name that reads as its name (the same once composed) but is written
   // otherwise: a name another device sent that way is taken.
   bool nameReadsAsAnother(const std::string& path, const UUID& id);
+  bool nameReadsAsAnother(const std::string& path, const UUID& id, const FolderNames& names);
   std::string freeRelativePath(const std::string& path, const UUID& id);
   void setUploadFraction(std::optional<double> fraction, const UUID& id);
   // Caller holds stateLock.

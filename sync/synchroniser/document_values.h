@@ -136,7 +136,13 @@ class QuendrixDocumentSyncError : public std::exception {
     return {Kind::notARegularFile, {}, std::move(url)};
   }
   static QuendrixDocumentSyncError bytesNotFound(const UUID& id) { return {Kind::bytesNotFound, id, {}}; }
-  static QuendrixDocumentSyncError hashMismatch(const UUID& id) { return {Kind::hashMismatch, id, {}}; }
+  // The bytes are not those their record (or the cloud's own account of
+  // them) declares; why, when said.
+  static QuendrixDocumentSyncError hashMismatch(const UUID& id, const std::string& why = {}) {
+    QuendrixDocumentSyncError e{Kind::hashMismatch, id, {}};
+    if (!why.empty()) e.description_ = why;
+    return e;
+  }
   static QuendrixDocumentSyncError syncUnavailable() { return {Kind::syncUnavailable, {}, {}}; }
   // The received bytes are not of the kind the file's name says (a ".pdf"
   // that does not begin as a PDF): not installed.

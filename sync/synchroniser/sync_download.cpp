@@ -851,9 +851,15 @@ QuendrixDocumentSync::FetchedVersion QuendrixDocumentSync::fetchRemoteVersion(
                                   : who + " not downloaded: " + box->refusal;
       logLine(why);
       error = std::make_exception_ptr(QuendrixDocumentSyncError::sizeRefused(id, why));
+    } else if (box->cloudError && box->cloudError->code == cloud::ErrorCode::assetBytesRefused) {
+      // The client's own checks of the bytes (their hash, their size against
+      // what the asset declares): the version answers the same next time.
+      const std::string who = "\u00AB" + (box->document ? box->document->name : id.uuidString()) + "\u00BB from " +
+                              (box->document ? box->document->deviceName : std::string("another device"));
+      const std::string why = who + ": " + box->cloudError->userInfo;
+      logLine(why);
+      error = std::make_exception_ptr(QuendrixDocumentSyncError::hashMismatch(id, why));
     } else if (box->cloudError) {
-      // The client's own checks of the bytes (their hash, their size) say
-      // what was wrong; the generic text of the code would not.
       cloud::CloudError said = *box->cloudError;
       if (said.code == cloud::ErrorCode::internalError && !said.userInfo.empty())
         said.localizedDescription = said.userInfo;

@@ -231,6 +231,12 @@ TEST(SyncAppStatus, TextsOfTheActivity) {
        "The cloud server refused the password of the cloud account — check it in Settings ▸ General."},
       {A::waitingForAccount(P::noAccount), "The cloud server has no such account."},
       {A::waitingForAccount(P::serverUnreachable), "The cloud server cannot be reached; sync starts when it answers."},
+      {[] {
+         auto a = A::waitingForAccount(P::serverRefused);
+         a.message = "No connection is free";
+         return a;
+       }(),
+       "The cloud server takes nothing of the cloud account for now; sync starts when it does. No connection is free."},
       {A::failed("The connection to the cloud server was lost.", P::connectionLost, when),
        "The connection to the cloud server was lost (last synced " + clock + "); sync goes on when it answers."},
       {A::failed("The connection to the cloud server was lost.", P::connectionLost, std::nullopt),

@@ -248,4 +248,27 @@ TEST(SyncAppStatusOnCluster, AServerThatWasDownAtTheStartIsAskedAgain) {
       << rig.sync().statusText();
 }
 
+// Another client holds every connection the account may have when the
+// application starts: the status says the server takes nothing of the
+// account for now (not that it is away), and the start is asked again.
+TEST(SyncAppStatusOnCluster, AStartWhileTheAccountsConnectionsAreHeldIsAskedAgain) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const std::string role = cluster->freshRole("status_slots");
+  const std::string password = cluster->addAccount(role, 1LL << 30, {"--connections", "2"});
+  ASSERT_FALSE(password.empty());
+  std::vector<std::unique_ptr<test::CloudCluster::Session>> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<test::CloudCluster::Session>(*cluster, role, password));
+    ASSERT_TRUE(held.back()->ok()) << held.back()->error();
+  }
+  syncapp::Rig rig(statusCloud(*cluster, role, password));
+  EXPECT_TRUE(pumpUntil([&] {
+    return rig.sync().statusText().rfind("The cloud server takes nothing of \u00AB" + role + "\u00BB for now", 0) == 0;
+  }, 30)) << rig.sync().statusText();
+  EXPECT_NE(rig.sync().statusText().find("no connection free"), std::string::npos) << rig.sync().statusText();
+  held.clear();
+  EXPECT_TRUE(pumpUntil([&] { return rig.sync().statusText().rfind("Up to date", 0) == 0; }, 60))
+      << rig.sync().statusText();
+}
+
 }  // namespace

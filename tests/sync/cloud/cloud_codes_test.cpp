@@ -50,6 +50,40 @@ TEST(CloudNumbers, ChangeTagsOrderAsTheirPositions) {
   for (const auto& c : cases) EXPECT_EQ(cloud::changeTagPrecedes(c.tag, c.than), c.precedes) << c.tag << " " << c.than;
 }
 
+// The server's conditions by their SQLSTATE: those that pass (the server
+// busy, starting, out of room or of connection slots, its database dropped
+// under the session, a conflict of transactions) are asked again; the rest
+// last.
+TEST(CloudServerStates, EachPassesOrLastsAsItIs) {
+  const struct {
+    const char* state;
+    ErrorCode code;
+    const char* said;  // in the description
+  } cases[] = {
+      {"53300", ErrorCode::serverOutOfResources, "no connection free for the account"},
+      {"53100", ErrorCode::serverOutOfResources, "no room"},
+      {"53200", ErrorCode::serverOutOfResources, "no room"},
+      {"57P03", ErrorCode::serviceUnavailable, ""},
+      {"57P04", ErrorCode::serviceUnavailable, ""},
+      {"40001", ErrorCode::zoneBusy, ""},
+      {"40P01", ErrorCode::zoneBusy, ""},
+      {"57014", ErrorCode::serverEndedStatement, ""},
+      {"08006", ErrorCode::networkFailure, ""},
+      {"42501", ErrorCode::permissionFailure, ""},
+      {"XX000", ErrorCode::internalError, ""},
+      {"", ErrorCode::internalError, ""},
+  };
+  for (const auto& c : cases) {
+    const auto e = cloud::errorOfServerState(c.state, "what the server said");
+    EXPECT_EQ(e.code, c.code) << c.state;
+    EXPECT_NE(e.localizedDescription.find(c.said), std::string::npos) << c.state << ": " << e.localizedDescription;
+    EXPECT_EQ(e.userInfo, "what the server said") << c.state;
+  }
+  for (const char* passing : {"53300", "57P04", "40P01"})
+    EXPECT_TRUE(cloud::isTransient(cloud::errorOfServerState(passing, "").code)) << passing;
+  EXPECT_EQ(cloud::errorOfServerState("XX000", "", true).code, ErrorCode::networkFailure) << "the connection went";
+}
+
 TEST(CloudOnCluster, ValuesPastTheirRangeAreLeftOutWhenRead) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   auto a = cloudtest::account(*cluster, cluster->freshRole("codes_range"));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "sync/documents/file_ops.h"
 #include "tests/sync/synchroniser/sync_test_util.h"
@@ -201,6 +202,44 @@ TEST(SynchroniserReceive, NewDocumentsFindTheirPlace) {
   EXPECT_EQ(c.name, "Report 2");
   EXPECT_EQ(c.cloudPath, "Report.pdf");
   EXPECT_EQ(t.downloadsOf(same), 0);
+}
+
+// A peer sending many documents of one name into one folder: each takes the
+// next free numbered name (a file of the folder without their tag keeps its
+// own, and so does a row only in the cloud whose name reads as it), and
+// numbering one reads the store once, not once per name it tries (which made
+// receiving N of them cost N²/2 reads).
+TEST(SynchroniserReceive, ManyDocumentsOfOneNameAskTheStoreAFewCallsEach) {
+  constexpr int kDocuments = 300;
+  const struct {
+    std::string stem, cloudOnly;
+    bool cloudOnlyTakes;
+  } cases[] = {
+      {"Report", "Plans/report 4.pdf", false},
+      {"Cafe\u0301", "Plans/Caf\u00E9 4.pdf", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stem);
+    DownDevice t;
+    synctest::writeFile(t.d.docs() / "Plans" / (c.stem + " 7.pdf"), synctest::pdfBytes("a file of this computer's"));
+    Row elsewhere;
+    elsewhere.docID = UUID::random();
+    elsewhere.relativePath = c.cloudOnly;
+    elsewhere.name = std::filesystem::path(c.cloudOnly).stem().string();
+    elsewhere.bytesState = BS::cloudOnly;
+    t.d.sync->store().upsert(elsewhere);
+    std::vector<QDDocumentRecord> records;
+    for (int i = 0; i < kDocuments; ++i) records.push_back(downRecord(UUID::random(), "Plans/" + c.stem + ".pdf", "feed"));
+    const auto before = t.d.sync->store().callsAnswered();
+    t.deliver(records);
+    EXPECT_LE(t.d.sync->store().callsAnswered() - before, 8u * kDocuments);
+    std::set<std::string> want, got;
+    want.insert("Plans/" + c.stem + ".pdf");
+    for (int n = 2; static_cast<int>(want.size()) < kDocuments; ++n)
+      if (n != 7 && (n != 4 || !c.cloudOnlyTakes)) want.insert("Plans/" + c.stem + " " + std::to_string(n) + ".pdf");
+    for (const auto& r : records) got.insert(t.row(r.id)->relativePath);
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(SynchroniserReceive, ARemotePathThroughALinkOutsideStaysInTheFolder) {

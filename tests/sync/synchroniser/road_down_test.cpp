@@ -639,19 +639,21 @@ TEST(SynchroniserRoadDown, AVersionRefusedWhileANewerOneWasHeardLeavesTheNewerTo
 }
 
 // A version refused for what it is (its bytes past its declared size, its
-// content missing, its hash unlike its bytes) is not fetched again by the
-// next start, not even to its first chunk; a later honest version of the
+// content missing, its hash unlike its bytes, or its stored bytes unlike what
+// their asset declares: cut, or more than its size) is not fetched again by
+// the next start, not even to its first chunk; a later honest version of the
 // same document comes down all the same.
 TEST(SynchroniserRoadDown, ARefusedVersionIsNotFetchedAgainAtTheNextStart) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   TwoComputers two(*cluster, "down_refused_restart");
   ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
   ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
-  enum class Lie { pastSize, noContent, wrongHash };
+  enum class Lie { pastSize, noContent, wrongHash, chunksCut, assetSizeLies };
   const struct {
     const char* name;
     Lie lie;
-  } cases[] = {{"Past", Lie::pastSize}, {"Missing", Lie::noContent}, {"Hash", Lie::wrongHash}};
+  } cases[] = {{"Past", Lie::pastSize},   {"Missing", Lie::noContent},         {"Hash", Lie::wrongHash},
+               {"Cut", Lie::chunksCut}, {"Undeclared", Lie::assetSizeLies}};
   std::map<std::string, UUID> ids;
   for (const auto& c : cases) ids[c.name] = two.enrolOnA(std::string(c.name) + ".pdf", synctest::pdfBytes(c.name));
   ASSERT_TRUE(two.until([&] {
@@ -675,6 +677,17 @@ TEST(SynchroniserRoadDown, ARefusedVersionIsNotFetchedAgainAtTheNextStart) {
     else content->set("content", cloud::Asset{file, 0, ""});
     content->set("contentHash", hash);
     ASSERT_TRUE(cloudtest::save(*two.account.client, *content).saved);
+    // The stored bytes spoilt by the server's administrator before the
+    // document record tells of them.
+    const std::string record = "'" + QuendrixDocsSchema::bytesRecordName(id) + "'";
+    std::string error;
+    if (lie == Lie::chunksCut)
+      cluster->adminSQL("UPDATE cloud.asset_chunks SET data = substring(data from 1 for 64) WHERE record_name = " +
+                            record, &error);
+    if (lie == Lie::assetSizeLies)
+      cluster->adminSQL("SET session_replication_role = replica; UPDATE cloud.records SET fields = "
+                        "jsonb_set(fields, '{content,size}', '16') WHERE record_name = " + record, &error);
+    ASSERT_EQ(error, "");
     doc->set("contentHash", hash);
     doc->set("byteSize", lie == Lie::pastSize ? std::int64_t{100} : static_cast<std::int64_t>(bytes.size()));
     doc->set("deviceName", std::string("Liar"));
@@ -690,7 +703,7 @@ TEST(SynchroniserRoadDown, ARefusedVersionIsNotFetchedAgainAtTheNextStart) {
     return true;
   };
   ASSERT_TRUE(two.until([&] { return refused(*two.b); })) << stateOf("B", *two.b, ids["Past"]);
-  EXPECT_GE(two.b->sync->versionFetchCount(), 3);
+  EXPECT_GE(two.b->sync->versionFetchCount(), static_cast<int>(std::size(cases)));
 
   // B starts again: it hears the same versions and fetches none of them.
   two.b.reset();
@@ -1758,7 +1771,7 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
          sql(c, "ALTER ROLE " + role + " SET statement_timeout = '60s'");
        }},
       {"not of its kind", true, false, "is not of the kind its name says", {}, {}},
-      {"bytes cut", true, false, "does not match its hash",
+      {"bytes cut", true, true, "does not match its hash",
        [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
          sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT * FROM cloud.asset_chunks WHERE record_name = '" +
                     n + "'; UPDATE cloud.asset_chunks SET data = substring(data from 1 for 64) WHERE record_name = '" +
@@ -1769,7 +1782,7 @@ TEST(SynchroniserFailedDownloads, AnEditHereOutlivesAVersionThatCannotComeDown) 
                     "'; INSERT INTO cloud.asset_chunks SELECT * FROM public.kept_" + role + "; DROP TABLE public.kept_" +
                     role);
        }},
-      {"stored size lies", true, false, "holds more bytes than it declares",
+      {"stored size lies", true, true, "holds more bytes than it declares",
        [&](test::CloudCluster& c, const std::string& n, const std::string& role) {
          sql(c, "CREATE TABLE public.kept_" + role + " AS SELECT fields FROM cloud.records WHERE record_name = '" + n +
                     "'; SET session_replication_role = replica; UPDATE cloud.records SET fields = "

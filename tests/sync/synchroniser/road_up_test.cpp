@@ -270,6 +270,83 @@ TEST(SynchroniserRoadUp, ASaveEndedByTheStatementTimeOutWaitsAndGoesLater) {
   expectOnServer(server, id, bytes);
 }
 
+// Another client of the account holds all of its connections (its
+// CONNECTION LIMIT), when this device starts and later while it runs: a save
+// is no failure of the document, nor a conflict; it waits told why, and goes
+// once a slot is free (the start asked again, as the application does).
+TEST(SynchroniserRoadUp, SavesWhileTheAccountsConnectionsAreHeldWaitAndGo) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  test::TempFolder tmp;
+  RoadServer server;
+  server.account.role = cluster->freshRole("road_slots");
+  // Room for the device's sessions and the test's own reader.
+  constexpr std::size_t kSlots = 6;
+  server.account.password =
+      cluster->addAccount(server.account.role, 1LL << 32, {"--connections", std::to_string(kSlots)});
+  ASSERT_FALSE(server.account.password.empty());
+  std::vector<std::unique_ptr<test::CloudCluster::Session>> held;
+  // Takes every slot of the account, ending this device's sessions until
+  // the other client holds them all.
+  const auto hold = [&] {
+    for (int tries = 0; held.size() < kSlots && tries < 200; ++tries) {
+      cluster->adminSQL("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = '" +
+                        server.account.role + "' AND application_name = 'vxm-sync'");
+      auto session =
+          std::make_unique<test::CloudCluster::Session>(*cluster, server.account.role, server.account.password);
+      if (session->ok()) held.push_back(std::move(session));
+    }
+    return held.size() == kSlots;
+  };
+  const auto noLoss = [](synctest::Device& d, const UUID& id) {
+    EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::uploadFailed), 0);
+    EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::conflictCopyCreated), 0);
+    EXPECT_NE(d.row(id).pendingMask, 0) << "nothing is lost";
+    EXPECT_FALSE(d.loggedStart("save failed"));
+  };
+  const std::string said = "no connection free for the account";
+  ASSERT_TRUE(hold());
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
+  const auto refused = d.sync->start();
+  EXPECT_EQ(refused.kind, vsync::SyncActivity::Kind::waitingForAccount);
+  EXPECT_EQ(refused.problem, vsync::SyncActivity::Problem::serverRefused);
+  EXPECT_NE(refused.message.find(said), std::string::npos) << refused.message;
+  const auto file = d.docs() / "Report.pdf";
+  const std::string first = synctest::pdfBytes("saved while the account's connections are held");
+  synctest::writeFile(file, first);
+  const UUID id = d.sync->enrol(file);
+  synctest::turns(10);
+  noLoss(d, id);
+
+  held.clear();
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }));
+  server.account.client =
+      std::make_unique<cloud::CloudClient>(cluster->settingsFor(server.account.role), server.account.password);
+  expectOnServer(server, id, first);
+  server.account.client.reset();
+
+  // While it runs: its sessions end and another client takes their slots.
+  ASSERT_TRUE(hold());
+  const std::string second = synctest::pdfBytes("saved again while they are held", 300000);
+  synctest::writeFile(file, second);
+  d.sync->noteLocalChange(file);
+  EXPECT_TRUE(synctest::pump([&] {
+    for (const auto& c : d.changes())
+      if (c.kind == vsync::QuendrixDocumentChange::Kind::uploadWaiting && c.docID == id &&
+          c.message.find(said) != std::string::npos)
+        return true;
+    return false;
+  })) << "the wait is told with its reason";
+  noLoss(d, id);
+
+  held.clear();
+  ASSERT_TRUE(synctest::pump([&] { return roadSettled(d, id); }));
+  server.account.client =
+      std::make_unique<cloud::CloudClient>(cluster->settingsFor(server.account.role), server.account.password);
+  expectOnServer(server, id, second);
+  EXPECT_EQ(d.changeCount(vsync::QuendrixDocumentChange::Kind::conflictCopyCreated), 0);
+}
+
 // The program itself, run again as the device whose process dies: it sends
 // the content of the folder's one PDF and, told to, dies by SIGKILL once the
 // content record is saved and before the metadata record goes.
