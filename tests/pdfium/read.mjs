@@ -7,11 +7,16 @@
 // links' destinations resolved) and the page drawn at low resolution with its
 // forms; then the outline's and the named destinations resolved to pages.
 // Prints one JSON line a file:
-//   {"file", "ok", "pages", "signatures", "read": [{"page", "chars", "annots",
-//    "links", "fields"}], "warnings": [...], "error"}
+//   {"file", "ok", "pages", "signatures", "read": [{"page", "width", "height",
+//    "objects", "chars", "unmapped", "annots", "links", "fields"}],
+//    "warnings": [...], "error"}
 // where "pages" is the page count PDFium reads, "read" what it found on each
-// page read (1-based: its characters, its annotations other than links, its
-// links, the widgets it takes for form fields other than signatures), and
+// page read (1-based: its size as shown, in points, the objects of its
+// content, the characters its content shows other than white
+// space, those of them it
+// finds no Unicode value for, its annotations other than links and
+// signature widgets, its links, the widgets it takes for form fields other
+// than signatures), and
 // "warnings" what failed to load or resolve.
 // Usage: node read.mjs [--password=PW] [--pages=SPANS] FILE...
 // SPANS are 1-based page ranges, "1-4,9-9" (default: every page); pages past
@@ -37,6 +42,8 @@ const wasmBinary = fs.readFileSync(wasm);
 const LOAD_ERRORS = ["success", "unknown", "file", "format", "password", "security", "page", "xfa load", "xfa layout"];
 const ANNOT_LINK = 2;
 const FIELD_SIGNATURE = 7;
+// Tab, line feed, form feed, carriage return, space, no-break space.
+const WHITE = new Set([0x09, 0x0a, 0x0c, 0x0d, 0x20, 0xa0]);
 const ACTION_GOTO = 1;
 const RENDER_ANNOTATIONS = 0x01;
 // At most this many pixels a side, whatever the page's size.
@@ -77,17 +84,40 @@ function readPage(doc, form, index, warnings) {
   const at = `page ${index + 1}`;
   const page = pdfium.FPDF_LoadPage(doc, index);
   if (!page) {
-    warnings.push(`${at} not loaded (${LOAD_ERRORS[pdfium.FPDF_GetLastError()] ?? "error"})`);
-    return { page: index + 1, chars: -1, annots: -1, links: -1, fields: -1 };
+    warnings.push(`${at} not loaded`);
+    return { page: index + 1, chars: -1 };
   }
   if (form) pdfium.FORM_OnAfterLoadPage(page, form);
-  const found = { page: index + 1, chars: -1, annots: 0, links: 0, fields: 0 };
+  const w = pdfium.FPDF_GetPageWidthF(page);
+  const h = pdfium.FPDF_GetPageHeightF(page);
+  const found = {
+    page: index + 1,
+    width: Math.round(w * 10) / 10,
+    height: Math.round(h * 10) / 10,
+    objects: pdfium.FPDFPage_CountObjects(page),
+    chars: -1,
+    unmapped: 0,
+    annots: 0,
+    links: 0,
+    fields: 0,
+  };
   const text = pdfium.FPDFText_LoadPage(page);
   if (!text) {
     warnings.push(`${at} text not loaded`);
   } else {
-    found.chars = pdfium.FPDFText_CountChars(text);
-    if (found.chars < 0) warnings.push(`${at} characters not counted`);
+    // The characters the content shows, white space aside: PDFium adds
+    // spaces and line breaks of its own where it takes the layout to need
+    // them, and takes a space of the content for a line break, as a page's
+    // rotation alone changes.
+    const count = pdfium.FPDFText_CountChars(text);
+    if (count < 0) warnings.push(`${at} characters not counted`);
+    found.chars = 0;
+    found.unmapped = 0;
+    for (let c = 0; c < count; ++c) {
+      if (pdfium.FPDFText_IsGenerated(text, c) === 1 || WHITE.has(pdfium.FPDFText_GetUnicode(text, c))) continue;
+      found.chars += 1;
+      if (pdfium.FPDFText_HasUnicodeMapError(text, c) === 1) found.unmapped += 1;
+    }
     pdfium.FPDFText_ClosePage(text);
   }
   const annots = pdfium.FPDFPage_GetAnnotCount(page);
@@ -97,10 +127,13 @@ function readPage(doc, form, index, warnings) {
       warnings.push(`${at} annotation not loaded`);
       continue;
     }
+    // (A signature's widget is the document's signature's: a save that
+    // copies a signed field's page shows it as a stamp, or not at all
+    // without an appearance.)
     const type = form ? pdfium.FPDFAnnot_GetFormFieldType(form, annot) : -1;
     if (type > 0 && type !== FIELD_SIGNATURE) found.fields += 1;
     if (pdfium.FPDFAnnot_GetSubtype(annot) !== ANNOT_LINK) {
-      found.annots += 1;
+      if (type !== FIELD_SIGNATURE) found.annots += 1;
     } else {
       found.links += 1;
       const link = pdfium.FPDFAnnot_GetLink(annot);
@@ -110,8 +143,6 @@ function readPage(doc, form, index, warnings) {
     }
     pdfium.FPDFPage_CloseAnnot(annot);
   }
-  const w = pdfium.FPDF_GetPageWidthF(page);
-  const h = pdfium.FPDF_GetPageHeightF(page);
   // 24 pixels an inch.
   const scale = Math.min(1 / 3, MAX_SIDE / Math.max(w, h, 1));
   const bw = Math.max(1, Math.round(w * scale));

@@ -120,9 +120,21 @@ class Reader(unittest.TestCase):
         self.assertTrue(answer["ok"], answer)
         self.assertEqual(answer["warnings"], [])
         self.assertEqual((answer["pages"], answer["signatures"]), (2, 1))
-        # (The signature's widget is an annotation, not counted as a field.)
+        # (Neither the space nor the signature's widget counts.)
         counts = [(p["page"], p["chars"], p["annots"], p["links"], p["fields"]) for p in answer["read"]]
-        self.assertEqual(counts, [(1, 5, 3, 1, 1), (2, 11, 0, 0, 0)])
+        self.assertEqual(counts, [(1, 5, 2, 1, 1), (2, 10, 0, 0, 0)])
+
+    def test_a_page_s_rotation_leaves_its_character_count(self):
+        # (Turned, PDFium takes the space of the first line for a line
+        # break of its own.)
+        lines = stream(b"BT 1 0 0 1 100 600 Tm /F1 48 Tf (Hello World!) Tj ET"
+                       b" BT 1 0 0 1 100 500 Tm /F1 48 Tf (Hello World!) Tj ET"
+                       b" BT 1 0 0 1 100 400 Tm /F1 48 Tf (Hello ) Tj (World!) Tj ET")
+        counts = []
+        for rotate in (b"", b" /Rotate 90"):
+            page = base_objects()[4].replace(b"/MediaBox", rotate + b" /MediaBox")
+            counts.append(read(with_changes(o4=page, o6=lines), "--pages=2")["read"][0]["chars"])
+        self.assertEqual(counts, [33, 33])
 
     def test_only_the_pages_asked_for_are_read(self):
         for spans, pages in (("1-1", [1]), ("2-9", [2]), ("1-4,2-2", [1, 2]), ("5-6", [])):
@@ -171,7 +183,7 @@ class Losses(unittest.TestCase):
         save = read(moved)
         self.assertEqual(pdf_save_roads.pdfium_losses(self.source, save, [2], "delete-first"), set())
         self.assertEqual(pdf_save_roads.pdfium_losses(self.source, save, [1], "delete-first"),
-                         {"page 1 (the source's page 1): its annotations drop from 3 to 0",
+                         {"page 1 (the source's page 1): its annotations drop from 2 to 0",
                           "page 1 (the source's page 1): its links drop from 1 to 0",
                           "page 1 (the source's page 1): its form fields drop from 1 to 0"})
 
@@ -182,13 +194,13 @@ class Losses(unittest.TestCase):
             ("a link lost", with_changes(o3=base_objects()[3].replace(b"5 0 R ", b"")),
              {page1 + "its links drop from 1 to 0"}),
             ("a note lost", with_changes(o3=base_objects()[3].replace(b"13 0 R ", b"")),
-             {page1 + "its annotations drop from 3 to 2"}),
+             {page1 + "its annotations drop from 2 to 1"}),
             ("a field no longer a field",
              with_changes(o11=b"<< /Type /Annot /Subtype /Widget /Rect [100 100 200 120] /P 3 0 R >>"),
              {page1 + "its form fields drop from 1 to 0"}),
             ("a signature field lost",
              with_changes(o1=base_objects()[1].replace(b" 14 0 R", b""), o3=base_objects()[3].replace(b" 14 0 R", b"")),
-             {page1 + "its annotations drop from 3 to 2", "its signatures drop from 1 to 0"}),
+             {"its signatures drop from 1 to 0"}),
         ]
         for what, objects, said in cases:
             with self.subTest(what):
@@ -204,7 +216,7 @@ class Losses(unittest.TestCase):
     def test_a_redacting_road_may_take_the_first_page_s_text_and_marks(self):
         cut = read(with_changes(o8=text(b"He"), o6=text(b"Second")))
         lost = pdf_save_roads.pdfium_losses(self.source, cut, [1, 2], "redact")
-        self.assertEqual(lost, {"page 2 (the source's page 2): its text drops from 11 to 6 characters"})
+        self.assertEqual(lost, {"page 2 (the source's page 2): its text drops from 10 to 6 characters"})
 
     def test_added_pages_and_more_text_are_no_loss(self):
         more = read(with_changes(o8=text(b"Hello there")))

@@ -102,6 +102,8 @@ ALLOWED_INCREMENTAL = {
 PDFBOX_LACKS = ["jbig2-imageio is not installed"]
 # The roads that take text and annotations off the first page on purpose.
 PDFIUM_REDACTING = {"redact"}
+# The roads that turn or crop the first page.
+PDFIUM_RESHAPING = {"rotate-crop"}
 # The roads that write chosen pages as a new file.
 PDFIUM_EXTRACTING = {"extract"}
 TIMEOUT = 300
@@ -343,10 +345,12 @@ def pdfium_pages_differ(answer, qpdf_pages):
 def pdfium_losses(source, save, origins, road):
     """What PDFium finds on a save's pages and signatures that it found more
     of on the source's pages they show (origins: the source's page, 1-based,
-    of each page of the save, 0 for none): characters of text, annotations,
-    links, form fields other than signatures, and the document's signatures.
-    The redacting road takes text, annotations and links off its first page
-    on purpose; an extraction takes off the links to pages it leaves out and
+    of each page of the save, 0 for none): the objects of its content,
+    characters of text (and of those the characters it finds a Unicode value
+    for), annotations, links, form fields other than signatures, and the
+    document's signatures; and a page shown at another size. The redacting
+    road takes content, text, annotations and links off its first page on
+    purpose, the turning road turns and crops it; an extraction takes off the links to pages it leaves out and
     writes no signature (a signed field's widget becomes a stamp)."""
     lost = set()
     by_page = {p["page"]: p for p in source.get("read", [])}
@@ -356,8 +360,17 @@ def pdfium_losses(source, save, origins, road):
             continue
         at = f"page {i + 1} (the source's page {src['page']})"
         redacted = road in PDFIUM_REDACTING and i == 0
+        if (page["width"], page["height"]) != (src["width"], src["height"]) and not (
+                road in PDFIUM_RESHAPING and i == 0):
+            lost.add(f"{at}: it shows {page['width']} x {page['height']} pt where the source's page shows "
+                     f"{src['width']} x {src['height']}")
+        if page["objects"] < src["objects"] and not redacted:
+            lost.add(f"{at}: its content's objects drop from {src['objects']} to {page['objects']}")
         if page["chars"] < src["chars"] and not redacted:
             lost.add(f"{at}: its text drops from {src['chars']} to {page['chars']} characters")
+        if page["unmapped"] > src["unmapped"] and not redacted:
+            lost.add(f"{at}: its characters without a Unicode value grow from {src['unmapped']} to "
+                     f"{page['unmapped']}")
         if page["annots"] < src["annots"] and not redacted:
             lost.add(f"{at}: its annotations drop from {src['annots']} to {page['annots']}")
         if page["links"] < src["links"] and not redacted and road not in PDFIUM_EXTRACTING:
