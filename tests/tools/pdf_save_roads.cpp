@@ -5,7 +5,10 @@
 //   pdf_save_roads [--password P] [--roads a,b,...] FILE OUTDIR
 //
 // Writes OUTDIR/<road>.pdf for each road that saved, and one line per road
-// on standard output: "<road>\tsaved\t<tier>\t<report>", "<road>\trefused\t
+// on standard output: "<road>\tsaved\t<tier>\t<from>\t<report>", where <from>
+// names, for each page of the save in order, the page of the source it
+// shows (1-based, comma-separated; 0 for a page that is not one of the
+// source's: a blank or an imported page), "<road>\trefused\t
 // <reason>" (the road's edit or its save refused, which is no fault: a page
 // that cannot be redacted, a form without fields) or "<road>\tfailed\t
 // <reason>" (a save that answered ok with no bytes). `--roads` names the
@@ -42,6 +45,9 @@ struct RoadOutcome {
     std::string bytes;
     int32_t tier = 0;
     std::string report;
+    // The source's page (1-based, 0 for none) each page of the save shows;
+    // empty: the document's page order after the road tells.
+    std::vector<int32_t> from;
 };
 
 // An edit's refusal, carried out of the road.
@@ -81,6 +87,32 @@ pdfm::AnnotRect page_box(const pdfm::Doc& doc) {
 }
 
 int32_t first_row(const pdfm::Doc& doc) { return doc.page_order.front(); }
+
+// The page of the source (1-based) a row shows, 0 for none: a duplicate
+// shows what its original does, a blank or imported page none. Rows past
+// those made at open are added ones.
+int32_t source_page(const pdfm::Doc& doc, int32_t row) {
+    for (int hops = 0; row >= 0 && row < static_cast<int32_t>(doc.rows.size()) && hops < 64; ++hops) {
+        const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
+        if (!r.added_in_session) return row + 1;
+        row = r.source_row;
+    }
+    return 0;
+}
+
+std::string page_map(const pdfm::Doc& doc, const std::vector<int32_t>& from) {
+    std::vector<int32_t> pages = from;
+    if (pages.empty()) {
+        for (const int32_t row : doc.page_order) {
+            if (row < 0 || row >= static_cast<int32_t>(doc.rows.size()) || doc.rows[static_cast<size_t>(row)].deleted)
+                continue;
+            pages.push_back(source_page(doc, row));
+        }
+    }
+    std::string out;
+    for (const int32_t p : pages) out += (out.empty() ? "" : ",") + std::to_string(p);
+    return out;
+}
 
 using Road = std::function<RoadOutcome(pdfm::Doc& doc, const std::string& bytes, const std::string& password)>;
 
@@ -244,6 +276,7 @@ const std::vector<std::pair<std::string, Road>>& roads() {
              out.saved = true;
              out.bytes = std::move(r.bytes);
              out.report = "extracted";
+             for (const int32_t i : pages) out.from.push_back(source_page(d, d.page_order[static_cast<size_t>(i)]));
              return out;
          }},
     };
@@ -287,8 +320,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, road] : roads()) {
         if (!chosen.empty() && !chosen.count(name)) continue;
         RoadOutcome out;
+        pdfm::Doc doc;
         try {
-            pdfm::Doc doc;
             if (!pdfm::Doc::open(doc, bytes, password).ok || doc.page_order.empty()) {
                 out.reason = "the file does not open";
             } else {
@@ -308,7 +341,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::ofstream(positional[1] + "/" + name + ".pdf", std::ios::binary) << out.bytes;
-        std::printf("%s\tsaved\t%d\t%s\n", name.c_str(), out.tier, out.report.c_str());
+        std::printf("%s\tsaved\t%d\t%s\t%s\n", name.c_str(), out.tier, page_map(doc, out.from).c_str(),
+                    out.report.c_str());
     }
     return 0;
 }

@@ -14,7 +14,14 @@ destination, each signature's ByteRange; what PDFBox logs as warnings) and
 pypdf (tests/pypdf/read_pdf.py: strictly and then leniently, the page tree
 against its /Count, each page's contents, resources and text, annotations,
 form fields, outline, named destinations, signatures' ByteRange; what pypdf
-logs and warns). A save fails a reader when the reader fails on it
+logs and warns) and PDFium (tests/pdfium/read.mjs under node: the document
+loaded, its page count against qpdf's, the form fill environment
+initialised, each page read loaded, drawn at low resolution, its
+characters, annotations and form fields counted, links', outline items' and
+named destinations' pages resolved; a save's pages are compared with the
+source's pages they show, as pdf_save_roads names them, and a save with
+fewer characters, annotations, form fields or signatures than its source
+fails). A save fails a reader when the reader fails on it
 where it read the source, or says anything the source did not make it say
 (messages compared with their numbers, positions and wording of the same
 damage masked; for a reader that fails on the source, against what it says
@@ -29,7 +36,7 @@ skips (77). --table prints the roads x readers table.
 
 Usage: pdf_save_roads.py --program P [--shared DIR] [--fixtures DIR]
        [--pdfjs read.mjs] [--pdfbox-source ReadPdf.java] [--pdfbox-jars DIR]
-       [--pypdf read_pdf.py]
+       [--pypdf read_pdf.py] [--pdfium read.mjs]
        [--readers a,b] [--jobs N] [--all] [--table] [--keep DIR]"""
 import argparse
 import ast
@@ -59,7 +66,7 @@ SAMPLE = [
 # Roads the sample takes on shared files (the fixtures take every road).
 SAMPLE_ROADS = ["export", "export-optimised", "note", "delete-first", "duplicate-first", "add-blank-page", "redact",
                 "bates", "form-fill", "encrypt", "extract"]
-READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js", "pdfbox", "pypdf"]
+READERS = ["qpdf", "mutool", "poppler", "gs", "pdf.js", "pdfbox", "pypdf", "pdfium"]
 # PDFBox's jars as Debian installs them (libpdfbox2-java).
 PDFBOX_JARS = ["pdfbox2.jar", "fontbox2.jar", "commons-logging.jar"]
 # What a reader says of a save that is no fault of the file: mutool lists a
@@ -93,6 +100,12 @@ ALLOWED_INCREMENTAL = {
 # Debian's PDFBox comes without the optional JBIG2 decoder: no fault of the
 # file, and a road shows such a page where the source's pages read did not.
 PDFBOX_LACKS = ["jbig2-imageio is not installed"]
+# The roads that take text and annotations off the first page on purpose.
+PDFIUM_REDACTING = {"redact"}
+# The roads that turn or crop the first page.
+PDFIUM_RESHAPING = {"rotate-crop"}
+# The roads that write chosen pages as a new file.
+PDFIUM_EXTRACTING = {"extract"}
 TIMEOUT = 300
 
 
@@ -297,6 +310,78 @@ def read_pypdf(python, script, paths, password, first_pages):
     return answers
 
 
+def page_origins(text):
+    """The source's page (1-based, 0 for none) each page of a save shows, as
+    pdf_save_roads names them."""
+    try:
+        return [int(x) for x in text.split(",") if x.strip()]
+    except ValueError:
+        return []
+
+
+def read_pdfium(node, script, paths, password, spans):
+    """{path: (ok, messages, answer)} for the files, read in one node
+    process, the pages of spans ([(first, last)], 1-based) each; the answer
+    is the reader's, with what it found on each page it read."""
+    pages = ",".join(f"{a}-{b}" for a, b in spans)
+    args = [node, script, f"--pages={pages}"] + ([f"--password={password}"] if password else []) + paths
+    answers = {}
+    for p, r in json_answers(args, paths, "node"):
+        msgs = {masked(w, p) for w in r.get("warnings", [])}
+        if not r.get("ok"):
+            msgs.add("error: " + masked(r.get("error", ""), p))
+        answers[p] = (bool(r.get("ok")), msgs, r)
+    return answers
+
+
+def pdfium_pages_differ(answer, qpdf_pages):
+    """What PDFium's page count of a file says against qpdf's."""
+    pages = answer.get("pages")
+    if pages is None or qpdf_pages is None or pages == qpdf_pages:
+        return set()
+    return {f"PDFium reads {pages} page(s) where qpdf reads {qpdf_pages}"}
+
+
+def pdfium_losses(source, save, origins, road):
+    """What PDFium finds on a save's pages and signatures that it found more
+    of on the source's pages they show (origins: the source's page, 1-based,
+    of each page of the save, 0 for none): the objects of its content,
+    characters of text (and of those the characters it finds a Unicode value
+    for), annotations, links, form fields other than signatures, and the
+    document's signatures; and a page shown at another size. The redacting
+    road takes content, text, annotations and links off its first page on
+    purpose, the turning road turns and crops it; an extraction takes off the links to pages it leaves out and
+    writes no signature (a signed field's widget becomes a stamp)."""
+    lost = set()
+    by_page = {p["page"]: p for p in source.get("read", [])}
+    for i, page in enumerate(save.get("read", [])):
+        src = by_page.get(origins[i] if i < len(origins) else 0)
+        if src is None or page.get("chars", -1) < 0:
+            continue
+        at = f"page {i + 1} (the source's page {src['page']})"
+        redacted = road in PDFIUM_REDACTING and i == 0
+        if (page["width"], page["height"]) != (src["width"], src["height"]) and not (
+                road in PDFIUM_RESHAPING and i == 0):
+            lost.add(f"{at}: it shows {page['width']} x {page['height']} pt where the source's page shows "
+                     f"{src['width']} x {src['height']}")
+        if page["objects"] < src["objects"] and not redacted:
+            lost.add(f"{at}: its content's objects drop from {src['objects']} to {page['objects']}")
+        if page["chars"] < src["chars"] and not redacted:
+            lost.add(f"{at}: its text drops from {src['chars']} to {page['chars']} characters")
+        if page["unmapped"] > src["unmapped"] and not redacted:
+            lost.add(f"{at}: its characters without a Unicode value grow from {src['unmapped']} to "
+                     f"{page['unmapped']}")
+        if page["annots"] < src["annots"] and not redacted:
+            lost.add(f"{at}: its annotations drop from {src['annots']} to {page['annots']}")
+        if page["links"] < src["links"] and not redacted and road not in PDFIUM_EXTRACTING:
+            lost.add(f"{at}: its links drop from {src['links']} to {page['links']}")
+        if page["fields"] < src["fields"] and not redacted:
+            lost.add(f"{at}: its form fields drop from {src['fields']} to {page['fields']}")
+    if save.get("signatures", 0) < source.get("signatures", 0) and road not in PDFIUM_EXTRACTING:
+        lost.add(f"its signatures drop from {source['signatures']} to {save.get('signatures', 0)}")
+    return lost
+
+
 def prepare_pypdf():
     """A Python that imports pypdf (this one, or the system's, where Debian
     installs python3-pypdf), or the reason there is none."""
@@ -350,6 +435,13 @@ def readers_available(args):
         missing["pdf.js"] = "pdf.js is not installed in tests/pdfjs (./dev setup installs it)"
     else:
         avail["pdf.js"] = node
+    wasm = os.path.join(os.path.dirname(args.pdfium), "node_modules", "@embedpdf", "pdfium", "dist", "pdfium.wasm")
+    if not node:
+        missing["pdfium"] = "node is not installed"
+    elif not os.path.isfile(wasm):
+        missing["pdfium"] = "PDFium is not installed in tests/pdfium (./dev setup installs it)"
+    else:
+        avail["pdfium"] = node
     java, why = prepare_pdfbox(args, args.work)
     if java:
         avail["pdfbox"] = java
@@ -382,6 +474,7 @@ def take_file(task, args, avail):
             return [(name, "(open)", "refused: " + out.strip()[:200], {})]
         saves = []
         tiers = {}
+        origins = {}
         for line in out.splitlines():
             parts = line.split("\t")
             if len(parts) < 3:
@@ -390,6 +483,7 @@ def take_file(task, args, avail):
             if status == "saved":
                 saves.append(road)
                 tiers[road] = parts[2]
+                origins[road] = page_origins(parts[3] if len(parts) > 3 else "")
             else:
                 rows.append((name, road, status + ": " + parts[2][:200], {}))
         files = [path] + [os.path.join(out_dir, r + ".pdf") for r in saves]
@@ -441,6 +535,22 @@ def take_file(task, args, avail):
                 if group:
                     for f, answer in read_pypdf(avail["pypdf"], script, group, pw, 3).items():
                         reading[f]["pypdf"] = answer
+        pdfium = {}
+        if "pdfium" in avail:
+            script = os.path.abspath(args.pdfium)
+            node = avail["pdfium"]
+            groups = [([path], password, source_pages),
+                      ([f for f in files[1:] if not f.endswith("/encrypt.pdf")], password, [(1, 3)]),
+                      ([f for f in files[1:] if f.endswith("/encrypt.pdf")], "", [(1, 3)])]
+            for group, pw, spans in groups:
+                if not group:
+                    continue
+                for f, (ok, msgs, answer) in read_pdfium(node, script, group, pw, spans).items():
+                    if have("qpdf") and ok:
+                        msgs |= pdfium_pages_differ(answer, page_count(f, "" if f.endswith("/encrypt.pdf")
+                                                                       else password))
+                    reading[f]["pdfium"] = (ok, msgs)
+                    pdfium[f] = answer
         source = dict(reading[path])
         # A reader that fails on the source never reaches what its pages
         # hold, so what it says of a save that it can read is measured
@@ -453,12 +563,22 @@ def take_file(task, args, avail):
             pw = [f"--password={password}"] if password else []
             rc, _ = run(["qpdf", "--empty", "--decrypt", "--pages", path] + pw + ["1-z", "--", whole])
             if rc in (0, 3) and os.path.isfile(whole):
+                def whole_pdfium(whole):
+                    # (The whole file's pages are the source's, in order:
+                    # what PDFium finds on them stands for the source's.)
+                    ok, msgs, answer = read_pdfium(avail["pdfium"], os.path.abspath(args.pdfium), [whole], "",
+                                                   source_pages)[whole]
+                    if ok:
+                        pdfium[path] = answer
+                    return ok, msgs
+
                 readers = {"qpdf": lambda: read_qpdf(whole, ""), "mutool": lambda: read_mutool(whole, "", [(1, 3)]),
                            "poppler": lambda: read_poppler(whole, "", scratch, [(1, 3)]),
                            "gs": lambda: read_gs(whole, "", [(1, 3)]),
                            "pdfbox": lambda: read_pdfbox(avail.get("pdfbox"), [whole], "", 3)[whole],
                            "pypdf": lambda: read_pypdf(avail.get("pypdf"), os.path.abspath(args.pypdf), [whole], "",
-                                                       3)[whole]}
+                                                       3)[whole],
+                           "pdfium": lambda: whole_pdfium(whole)}
                 for r in failed_on_source:
                     ok, msgs = source[r]
                     source[r] = (ok, msgs | readers[r]()[1])
@@ -470,6 +590,8 @@ def take_file(task, args, avail):
                 allowed = (ALLOWED.get((reader, road), [])
                            + (ALLOWED_REWRITTEN.get(reader, []) if tiers.get(road) == "3" else [])
                            + (ALLOWED_INCREMENTAL.get(reader, []) if tiers.get(road) == "2" else []))
+                if reader == "pdfium" and ok and pdfium.get(path, {}).get("ok"):
+                    msgs = msgs | pdfium_losses(pdfium[path], pdfium[f], origins.get(road, []), road)
                 failed = save_faults(ok, msgs, src_ok, src_msgs, lambda m: not any(a in m for a in allowed))
                 verdicts[reader] = (not failed, failed)
             rows.append((name, road, "saved", verdicts))
@@ -514,6 +636,8 @@ def main():
     ap.add_argument("--pdfbox-jars", default="/usr/share/java")
     ap.add_argument("--pypdf", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pypdf",
                                                     "read_pdf.py"))
+    ap.add_argument("--pdfium", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pdfium",
+                                                     "read.mjs"))
     ap.add_argument("--readers", help="the readers to run, by name, comma-separated (all when absent)")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--all", action="store_true")
