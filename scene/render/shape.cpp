@@ -948,6 +948,7 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
   inh.max_load_factor(1.0f);
   std::vector<std::pair<double, uint32_t>> stops;
   const Node* cur = &first;
+  bool looped = false;
   // Attributes come only from gradients along the href chain, and the
   // geometry of one kind of gradient (x1, cx, ...) only from that kind.
   auto geometryOfOtherKind = [&](std::string_view ln) {
@@ -982,10 +983,16 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
       }
     }
     const Node* next = href_target(ctx, *cur);
-    if (!next || !is_gradient(next) || visited >= 16) break;
+    if (!next || !is_gradient(next) || visited >= 16) {
+      looped = next && is_gradient(next);
+      break;
+    }
     cur = next;
   }
-  if (stops.empty()) return nullptr;
+  // A gradient without stops paints as "none" would: nothing, and not the
+  // fallback colour, which stands for a reference that names no server (nor
+  // one of a chain that loops).
+  if (stops.empty()) return looped ? nullptr : gfx::Shader::MakeColor(color4f_of(0u));
   double m = std::max(multiplier, 0.0);
   std::vector<gfx::Color4f> colors;
   std::vector<float> pos;
@@ -1070,10 +1077,11 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
     double fx = cx, fy = cy;
     if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = coord(it->second, LengthAxis::X, cx);
     if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = coord(it->second, LengthAxis::Y, cy);
-    // The focal circle's radius; a negative one is none.
-    // (a focal circle as large as the circle leaves an edge between the
-    // first and the last stop).
-    double fr = std::clamp(num("fr", "0%"), 0.0, r * 0.999);
+    // The focal circle's radius; a negative one is none. One as large as the
+    // circle leaves an edge between the first and the last stop; a larger one
+    // runs the stops inwards, from the focal circle to the circle.
+    double fr = std::max(num("fr", "0%"), 0.0);
+    if (fr <= r) fr = std::min(fr, r * 0.999);
     if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9 && fr == 0)
       sh = gfx::Shader::MakeRadialGradient({cx, cy}, r, colors, pos, tile, &lm);
     else

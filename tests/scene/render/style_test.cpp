@@ -372,6 +372,15 @@ TEST(StyleResolution, EscapedPropertyNames) {
   EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\6cll:green"/>)").fillColor, 0xFF0000FFu);  // "flll"
 }
 
+// So is a value: escapes outside quoted strings spell its characters.
+TEST(StyleResolution, EscapesInValues) {
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="fill:gr\65 en"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="fill:\67reen; stroke:url(#\61) red"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect style="stroke:url(#\61) red"/>)").strokeRef, "a");
+  // A string keeps its escapes for its own reader: the quote stays in it.
+  EXPECT_EQ(style_of(R"(<text style="font-family:'a\'b', \53 ans"/>)").fontFamily, R"('a\'b', Sans)");
+}
+
 TEST(StyleResolution, InheritTakesTheParentsValue) {
   Style parent;
   parent.fillNone = true;
@@ -791,6 +800,29 @@ TEST(StyleResolution, StrokeLengthsWithUnits) {
     EXPECT_NEAR(st.strokeWidth, c.width, 1e-9) << c.attrs;
     EXPECT_NEAR(st.dashOffset, c.offset, 1e-9) << c.attrs;
   }
+}
+
+// A percentage is of the viewport of the element that draws with it: one
+// inherited into a nested viewport is read again there, while em stays of
+// the font size where it was declared.
+TEST(StyleResolution, InheritedStrokePercentagesAreOfEachViewport) {
+  Document d = parse_svg(R"(<g stroke-width="10%" stroke-dashoffset="-5%" stroke-dasharray="10% 2 1em" font-size="10"/>)");
+  const Style outer = resolve_style(Style{}, first_element(d), LengthBasis{200, 200, 12});
+  EXPECT_NEAR(outer.strokeWidth, 20, 1e-9);
+  EXPECT_NEAR(outer.dashOffset, -10, 1e-9);
+  EXPECT_EQ(outer.dashArray, (std::vector<float>{20, 2, 10, 20, 2, 10}));
+  Document child = parse_svg(R"(<path font-size="30"/>)");
+  const Style inner = resolve_style(outer, first_element(child), LengthBasis{40, 40, 12});
+  EXPECT_NEAR(inner.strokeWidth, 4, 1e-6);
+  EXPECT_NEAR(inner.dashOffset, -2, 1e-6);
+  EXPECT_EQ(inner.dashArray, (std::vector<float>{4, 2, 10, 4, 2, 10}));
+  // A length declared below takes the percentage's place.
+  Document fixed = parse_svg(R"(<path stroke-width="3" stroke-dasharray="none"/>)");
+  const Style own = resolve_style(outer, first_element(fixed), LengthBasis{40, 40, 12});
+  EXPECT_EQ(own.strokeWidth, 3);
+  EXPECT_TRUE(own.dashArray.empty());
+  EXPECT_NEAR(resolve_style(own, first_element(child), LengthBasis{80, 80, 12}).strokeWidth, 3, 1e-9);
+  EXPECT_NEAR(resolve_style(own, first_element(child), LengthBasis{80, 80, 12}).dashOffset, -4, 1e-6);
 }
 
 TEST(StyleParsers, LengthsListsAndDeclarations) {
