@@ -948,7 +948,6 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
   inh.max_load_factor(1.0f);
   std::vector<std::pair<double, uint32_t>> stops;
   const Node* cur = &first;
-  bool looped = false;
   // Attributes come only from gradients along the href chain, and the
   // geometry of one kind of gradient (x1, cx, ...) only from that kind.
   auto geometryOfOtherKind = [&](std::string_view ln) {
@@ -983,16 +982,10 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
       }
     }
     const Node* next = href_target(ctx, *cur);
-    if (!next || !is_gradient(next) || visited >= 16) {
-      looped = next && is_gradient(next);
-      break;
-    }
+    if (!next || !is_gradient(next) || visited >= 16) break;
     cur = next;
   }
-  // A gradient without stops paints as "none" would: nothing, and not the
-  // fallback colour, which stands for a reference that names no server (nor
-  // one of a chain that loops).
-  if (stops.empty()) return looped ? nullptr : gfx::Shader::MakeColor(color4f_of(0u));
+  if (stops.empty()) return nullptr;
   double m = std::max(multiplier, 0.0);
   std::vector<gfx::Color4f> colors;
   std::vector<float> pos;

@@ -276,14 +276,6 @@ TEST(Gradients, FocalRadiusChainsAndStops) {
   EXPECT_EQ(pixel(inwards, 65, 50), 0xFFFFFFFFu);
   EXPECT_NEAR(int(pixel(inwards, 80, 50) & 0xFF), 128, 8);  // halfway between the circles
   EXPECT_EQ(pixel(inwards, 95, 50), 0xFF000000u);
-  // A gradient without stops paints nothing, the fallback colour neither;
-  // an href chain that loops is no server, and the fallback paints.
-  std::string stopless = R"svg(<linearGradient id="z"/><linearGradient id="a" href="#b"/><linearGradient id="b" href="#a"/>
-      <rect width="50" height="100" fill="url(#z) red" stroke="url(#z) red"/>
-      <rect x="100" width="50" height="100" fill="url(#a) lime"/>)svg";
-  EXPECT_EQ(pixel(stopless, 25, 50), 0u);
-  EXPECT_EQ(pixel(stopless, 50, 50), 0u);
-  EXPECT_EQ(pixel(stopless, 125, 50), 0xFF00FF00u);
   // Attributes come from gradients of the chain only, and a radial
   // gradient's geometry never reaches a linear one.
   std::string chain = R"svg(<radialGradient id="r" y2="1" spreadMethod="reflect"/>

@@ -159,18 +159,17 @@ TEST(ShapeDrawing, PaintFallbacksAndTally) {
 }
 
 TEST(ShapeDrawing, PaintServersThatCannotPaint) {
-  // A reference that does not resolve or names no paint server paints its
-  // fallback colour when one is written (currentColor included) and nothing
-  // otherwise; the fallback is not inherited apart from the reference. A
-  // gradient without stops is a server that paints as "none": nothing, its
-  // fallback neither.
+  // A reference that does not resolve, names no paint server or names a
+  // gradient without stops paints its fallback colour when one is written
+  // (currentColor included) and nothing otherwise; the fallback is not
+  // inherited apart from the reference.
   struct Case {
     const char* paint;
     uint32_t expected;
   };
   const Case cases[] = {
       {"url(#nope)", kShapeClear},          {"url(#nope) blue", kShapeBlue},        {"url(#empty)", kShapeClear},
-      {"url(#empty) red", kShapeClear},     {"url(#empty) currentColor", kShapeClear}, {"url(#g)", kShapeClear},
+      {"url(#empty) red", kShapeRed},       {"url(#empty) currentColor", kShapeBlue}, {"url(#g)", kShapeClear},
       {"url(#g) currentcolor", kShapeBlue}, {"url(#one)", kShapeRed},
   };
   for (const Case& c : cases) {
@@ -186,7 +185,7 @@ TEST(ShapeDrawing, PaintServersThatCannotPaint) {
     <rect x="10" y="2" width="4" height="4" fill="none" stroke="url(#empty) blue" stroke-width="2"/></svg>)svg",
                            16, 8);
   EXPECT_EQ(stroke.at(2, 2), kShapeClear);
-  EXPECT_EQ(stroke.at(10, 2), kShapeClear);
+  EXPECT_EQ(stroke.at(10, 2), kShapeBlue);
 }
 
 TEST(ShapeDrawing, OpacityFoldsIntoGradientsOfOnePaint) {
@@ -720,11 +719,7 @@ TEST(Gradients, StopsPositionsAndChains) {
     <linearGradient id="loop1" href="#loop2"/><linearGradient id="loop2" href="#loop1"/>
     </svg>)svg");
   Rect box{0, 0, 10, 10};
-  // No stops: a paint of nothing (no fallback), a plain colour with no alpha.
-  auto none = make_gradient_shader(f.ctx, f.el("none"), box, 1);
-  ASSERT_TRUE(none);
-  EXPECT_EQ(none->kind(), gfx::Shader::Kind::Color);
-  EXPECT_EQ(none->colors()[0].toColor() >> 24, 0u);
+  EXPECT_EQ(make_gradient_shader(f.ctx, f.el("none"), box, 1), nullptr);
   auto one = make_gradient_shader(f.ctx, f.el("one"), box, 1);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->positions().back(), 1.f);
