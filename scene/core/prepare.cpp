@@ -2089,6 +2089,26 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
     if (word == "important") v = std::string(trim_xml_space(std::string_view(v).substr(0, bang)));
   }
   if (v.empty()) return true;
+  // A closing brace, bracket or parenthesis that nothing before it opened
+  // ("red}" in a style attribute) is no part of any value.
+  {
+    std::string open;
+    for (size_t i = 0; i < v.size(); ++i) {
+      const char c = v[i];
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"' || c == '\'') {
+        const size_t e = css_string_end(v, i);
+        if (e == std::string_view::npos) break;
+        i = e;
+      } else if (c == '(' || c == '[' || c == '{') {
+        open.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (open.empty() || open.back() != c) return true;
+        open.pop_back();
+      }
+    }
+  }
   if (v == "inherit" || v == "initial" || v == "unset" || v == "revert" || v == "revert-layer") return false;
   // Only what is plainly no value of the property is judged: a hash that is
   // no colour, or a single word that is no keyword of it. Functions, lists

@@ -518,8 +518,9 @@ PaintSpec parse_paint(std::string_view value) {
   p.ref = ref;
   if (close != std::string::npos) {
     std::string rest = trim(std::string_view(t).substr(close + 1));
+    // A fallback of none paints nothing where the reference cannot paint,
+    // as no fallback does; a reference that can paint still paints.
     if (lower_ascii(rest) == "none") {
-      p.none = true;
     } else if (lower_ascii(rest) == "currentcolor") {
       p.currentColor = true;
     } else if (!rest.empty()) {

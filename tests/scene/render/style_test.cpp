@@ -45,6 +45,10 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
       {R"(<rect fill="#0000ff" style="fill:bogus"/>)", 0xFF0000FFu},
       {R"(<rect style="fill:bogus;fill:#ff0000"/>)", 0xFFFF0000u},
       {R"(<rect style="fill:#00ff00;fill:Red !important"/>)", 0xFFFF0000u},
+      // A closer that nothing opened is no part of a value.
+      {R"(<rect fill="#0000ff" style="fill:red}"/>)", 0xFF0000FFu},
+      {R"x(<rect fill="#0000ff" style="fill:rgb(255,0,0))"/>)x", 0xFF0000FFu},
+      {R"(<rect fill="#0000ff" style="fill:red]; stroke:red"/>)", 0xFF0000FFu},
   };
   for (const Case& c : cases) EXPECT_EQ(style_of(c.rect).fillColor, c.fill) << c.rect;
   // Keyword properties judge their words; values that are no single word
@@ -65,7 +69,8 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
            {"stroke-linecap", "round square", true}, {"display", "block flow", false},
            // A declaration that lost its ";" runs into the next one.
            {"fill", "green stroke:red", true}, {"color", "red blue", true}, {"fill", "rgb(0, 128, 0)", false},
-           {"fill", "url(#a) none", false}})
+           {"fill", "url(#a) none", false}, {"fill", "red}", true}, {"font-family", "'a}' , b", false},
+           {"stroke-width", "calc((1px + 2px))", false}, {"stroke-width", "calc(1px))", true}})
     EXPECT_EQ(css_declaration_invalid(prop, value), invalid) << prop << ": " << value;
   // So the attribute under such a declaration holds, in a style attribute as
   // from a sheet.
@@ -334,9 +339,11 @@ TEST(StyleResolution, PaintReferences) {
   EXPECT_EQ(p.ref, "g");
   EXPECT_TRUE(p.hasColor);
   EXPECT_EQ(p.color, 0xFFFF0000u);
+  // A fallback of none is no fallback: the reference paints where it can.
   Style s = style_of(R"(<rect fill="url(#g) none"/>)");
-  EXPECT_TRUE(s.fillNone);
-  EXPECT_TRUE(s.fillRef.empty());
+  EXPECT_FALSE(s.fillNone);
+  EXPECT_EQ(s.fillRef, "g");
+  EXPECT_FALSE(s.fillFallback);
   // A fallback is recorded only where one is written; currentColor is one.
   Style cc = style_of(R"x(<rect color="lime" stroke="url(#g) currentColor" fill="url(#g)"/>)x");
   EXPECT_EQ(cc.strokeRef, "g");
