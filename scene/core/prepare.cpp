@@ -1443,11 +1443,19 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
       continue;
     }
     atHead = false;
-    // The "{" that opens the rule's block, not one quoted in its selector.
+    // The "{" that opens the rule's block, not one quoted in its selector
+    // nor one inside a bracket or a parenthesis the selector opened: such a
+    // group runs to its own closing character, and one that never closes
+    // takes the rest of the sheet with it.
     size_t brace = p;
-    while (brace < sheet.size() && sheet[brace] != '{') {
-      if (sheet[brace] == '"' || sheet[brace] == '\'') brace = css_string_end(sheet, brace);
+    std::string closers;
+    while (brace < sheet.size() && (sheet[brace] != '{' || !closers.empty())) {
+      const char ch = sheet[brace];
+      if (ch == '"' || ch == '\'') brace = css_string_end(sheet, brace);
       if (brace == std::string_view::npos) break;
+      if (ch == '\\') ++brace;
+      else if (ch == '[' || ch == '(' || ch == '{') closers.push_back(ch == '[' ? ']' : ch == '(' ? ')' : '}');
+      else if (!closers.empty() && ch == closers.back()) closers.pop_back();
       ++brace;
     }
     if (brace >= sheet.size()) break;
@@ -1471,7 +1479,11 @@ void read_sheet(std::string_view text, std::vector<Rule>& rules, int& order, Pre
         parens += prelude[c] == '(' ? 1 : prelude[c] == ')' && parens > 0 ? -1 : 0;
       std::string_view part = prelude.substr(s, c - s);
       s = c + 1;
-      if (trim_xml_space(part).empty()) continue;
+      // A list with an empty member ("a,,b", "a,") is no selector list.
+      if (trim_xml_space(part).empty()) {
+        malformed = true;
+        continue;
+      }
       Selector sel;
       malformed = malformed || selector_is_malformed(part);
       if (read_selector(part, sel, ns)) {
@@ -2077,6 +2089,26 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
     if (word == "important") v = std::string(trim_xml_space(std::string_view(v).substr(0, bang)));
   }
   if (v.empty()) return true;
+  // A closing brace, bracket or parenthesis that nothing before it opened
+  // ("red}" in a style attribute) is no part of any value.
+  {
+    std::string open;
+    for (size_t i = 0; i < v.size(); ++i) {
+      const char c = v[i];
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"' || c == '\'') {
+        const size_t e = css_string_end(v, i);
+        if (e == std::string_view::npos) break;
+        i = e;
+      } else if (c == '(' || c == '[' || c == '{') {
+        open.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
+      } else if (c == ')' || c == ']' || c == '}') {
+        if (open.empty() || open.back() != c) return true;
+        open.pop_back();
+      }
+    }
+  }
   if (v == "inherit" || v == "initial" || v == "unset" || v == "revert" || v == "revert-layer") return false;
   // Only what is plainly no value of the property is judged: a hash that is
   // no colour, or a single word that is no keyword of it. Functions, lists
@@ -2219,6 +2251,26 @@ bool css_declaration_invalid(std::string_view property, std::string_view value) 
   return false;
 }
 
+std::string css_value_unescaped(std::string_view value) {
+  if (value.find('\\') == std::string_view::npos) return std::string(value);
+  std::string out;
+  for (size_t k = 0; k < value.size();) {
+    if (value[k] == '"' || value[k] == '\'') {
+      const size_t e = css_string_end(value, k);
+      const size_t n = e == std::string_view::npos ? value.size() - k : e + 1 - k;
+      out.append(value.substr(k, n));
+      k += n;
+      continue;
+    }
+    size_t e = k;
+    while (e < value.size() && value[e] != '"' && value[e] != '\'') e += value[e] == '\\' ? 2 : 1;
+    e = std::min(e, value.size());
+    out += css_unescaped(value.substr(k, e - k));
+    k = e;
+  }
+  return out;
+}
+
 size_t css_declaration_end(std::string_view text, size_t from, int* open_parentheses, bool* open_quote) {
   int depth = 0;
   char quote = 0;
@@ -2262,6 +2314,12 @@ std::vector<std::pair<std::string, std::string>> parse_declaration_block(std::st
       prop = std::move(spelled);
     }
     std::string_view value = trim_xml_space(piece.substr(colon + 1));
+    // Escapes outside quoted strings stand for what they spell.
+    std::string unescaped;
+    if (value.find('\\') != std::string_view::npos) {
+      unescaped = css_value_unescaped(value);
+      value = trim_xml_space(unescaped);
+    }
     for (char& c : prop)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     if (prop.empty() || value.empty() || !props.count(prop)) continue;

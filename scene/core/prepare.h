@@ -101,6 +101,10 @@ bool css_declaration_invalid(std::string_view property, std::string_view value);
 // "none" empty. Nothing for a value of any other form.
 std::optional<std::string> css_transform_as_attribute(std::string_view value);
 
+// A declared value with the escapes outside its quoted strings read ("gr\65 en"
+// is "green"); a string keeps its own, which its reader takes.
+std::string css_value_unescaped(std::string_view value);
+
 // Where the declaration that starts at `from` ends: the first semicolon not
 // escaped, quoted or inside a function's parentheses, or text.size(); at
 // the text's end, how many parentheses are open and whether a quote is.

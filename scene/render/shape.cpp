@@ -363,6 +363,26 @@ void draw_shape(Ctx& ctx, const Node& el, const Style& style, const Mat3& world)
           if (eff->filterPath(path, &dashed, &rec)) strokePath = &dashed;
         }
       }
+      // Dashes with miter joins are painted as the union of their pieces: a
+      // dash that turns a corner within half the width of it covers its two
+      // segments and the join's wedge outside, never the inside of the corner
+      // that Cairo's stroke of the dash's path fills in.
+      // (Dashes that each run along one segment have no join to draw.)
+      auto turnsACorner = [](const gfx::Path& d) {
+        int segments = 0;
+        for (gfx::Verb verb : d.verbs()) {
+          if (verb == gfx::Verb::Move) segments = 0;
+          else if (verb == gfx::Verb::Close || ++segments > 1) return true;
+        }
+        return false;
+      };
+      gfx::Path dashOutline;
+      if (strokePath == &dashed && !ctx.pdfOutput && p.strokeStyle().join == gfx::StrokeJoin::Miter &&
+          !is_mesh_ref(ctx, style.strokeRef) && turnsACorner(dashed) &&
+          gfx::strokeToPath(dashed, p.strokeStyle(), &dashOutline, std::max(1.0, cv.getTotalMatrix().maxScale()))) {
+        p.setStroke(false);
+        strokePath = &dashOutline;
+      }
       if (nonScaling) ++ctx.result->nonScalingStrokes;
       gfx::Path strokeArea;
       if (is_mesh_ref(ctx, style.strokeRef)) gfx::strokeToPath(*strokePath, p.strokeStyle(), &strokeArea);
@@ -1070,10 +1090,11 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
     double fx = cx, fy = cy;
     if (auto it = inh.find("fx"); it != inh.end() && !it->second.empty()) fx = coord(it->second, LengthAxis::X, cx);
     if (auto it = inh.find("fy"); it != inh.end() && !it->second.empty()) fy = coord(it->second, LengthAxis::Y, cy);
-    // The focal circle's radius; a negative one is none.
-    // (a focal circle as large as the circle leaves an edge between the
-    // first and the last stop).
-    double fr = std::clamp(num("fr", "0%"), 0.0, r * 0.999);
+    // The focal circle's radius; a negative one is none. One as large as the
+    // circle leaves an edge between the first and the last stop; a larger one
+    // runs the stops inwards, from the focal circle to the circle.
+    double fr = std::max(num("fr", "0%"), 0.0);
+    if (fr <= r) fr = std::min(fr, r * 0.999);
     if (std::fabs(fx - cx) < 1e-9 && std::fabs(fy - cy) < 1e-9 && fr == 0)
       sh = gfx::Shader::MakeRadialGradient({cx, cy}, r, colors, pos, tile, &lm);
     else

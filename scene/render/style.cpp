@@ -260,6 +260,7 @@ StyleDecls parse_style_declarations(std::string_view input) {
       std::string name = lower_ascii(trim(piece.substr(0, colon)));
       if (name.find('\\') != std::string::npos) name = lower_ascii(unescape_css_name(name));
       std::string value = trim(piece.substr(colon + 1));
+      if (value.find('\\') != std::string::npos) value = trim(css_value_unescaped(value));
       if (semi == std::string_view::npos && !quote) value.append(size_t(depth), ')');
       bool isImportant = false;
       if (const size_t bang = value.rfind('!');
@@ -517,8 +518,9 @@ PaintSpec parse_paint(std::string_view value) {
   p.ref = ref;
   if (close != std::string::npos) {
     std::string rest = trim(std::string_view(t).substr(close + 1));
+    // A fallback of none paints nothing where the reference cannot paint,
+    // as no fallback does; a reference that can paint still paints.
     if (lower_ascii(rest) == "none") {
-      p.none = true;
     } else if (lower_ascii(rest) == "currentcolor") {
       p.currentColor = true;
     } else if (!rest.empty()) {
@@ -800,9 +802,6 @@ std::optional<std::string> initial_value_of(std::string_view name) {
 
 }  // namespace
 
-namespace {
-
-// Whether each comma of a list stands between two of its items.
 bool commas_separate(std::string_view list) {
   bool item = false;  // an item since the last comma
   for (char c : list) {
@@ -815,8 +814,6 @@ bool commas_separate(std::string_view list) {
   }
   return item || list.find(',') == std::string_view::npos;
 }
-
-}  // namespace
 
 Style resolve_style(const Style& parent, const Node& el, const LengthBasis& viewport) {
   Style s = parent;
@@ -922,12 +919,34 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   // its leading number.
   LengthBasis basis = viewport;
   basis.fontSize = s.fontSize;
-  auto strokeLength = [&](const std::string& v, double current) {
+  // Percentages inherited stay percentages: of this element's viewport.
+  double diagonal = 0;
+  if (s.strokeWidthPercent || s.dashOffsetPercent || !s.dashPercents.empty())
+    read_length("100%", LengthAxis::Diagonal, basis, diagonal);
+  if (s.strokeWidthPercent) s.strokeWidth = *s.strokeWidthPercent / 100 * diagonal;
+  if (s.dashOffsetPercent) s.dashOffset = *s.dashOffsetPercent / 100 * diagonal;
+  if (s.dashPercents.size() == s.dashArray.size())
+    for (size_t i = 0; i < s.dashArray.size(); ++i)
+      if (s.dashPercents[i] >= 0) s.dashArray[i] = static_cast<float>(s.dashPercents[i] / 100 * diagonal);
+  // The percentage a length is written as, if it is one.
+  auto percentOf = [](std::string_view v) -> std::optional<double> {
+    v = trim_xml_space(v);
+    if (v.empty() || v.back() != '%') return std::nullopt;
     double n;
-    if (read_length(v, LengthAxis::Diagonal, basis, n)) return n;
-    return parse_number_or(v, current);
+    if (!read_double(v.substr(0, v.size() - 1), n)) return std::nullopt;
+    return n;
   };
-  if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth);
+  auto strokeLength = [&](const std::string& v, double current, std::optional<double>& percent) {
+    double n;
+    if (read_length(v, LengthAxis::Diagonal, basis, n)) {
+      percent = percentOf(v);
+      return n;
+    }
+    const double out = parse_number_or(v, current);
+    if (out != current) percent.reset();
+    return out;
+  };
+  if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth, s.strokeWidthPercent);
   // A word that is no cap or join leaves the inherited one.
   if (auto v = prop("stroke-linecap")) {
     std::string k = kw(*v);
@@ -948,7 +967,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     double n;
     if (read_whole_number(*v, n) && n >= 0) s.miterLimit = std::max(n, 1.0);
   }
-  if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset);
+  if (auto v = prop("stroke-dashoffset")) s.dashOffset = strokeLength(*v, s.dashOffset, s.dashOffsetPercent);
   if (auto v = prop("stroke-dasharray")) {
     // "none", or lengths with their units (em of the element's font,
     // percentages of the viewport's normalised diagonal), none negative, their
@@ -959,14 +978,30 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     std::vector<double> lengths;
     if (k == "none") {
       s.dashArray.clear();
+      s.dashPercents.clear();
     } else if (!k.empty() && read_length_list(*v, LengthAxis::Diagonal, basis, lengths) && commas_separate(*v) &&
                std::none_of(lengths.begin(), lengths.end(), [](double d) { return d < 0; })) {
       s.dashArray.clear();
-      if (std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; }))
+      s.dashPercents.clear();
+      if (std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; })) {
         for (double d : lengths) s.dashArray.push_back(static_cast<float>(d));
+        // Which of them are percentages (the list's items as written).
+        bool anyPercent = false;
+        for (size_t i = 0; i < v->size();) {
+          while (i < v->size() && (is_space6((*v)[i]) || (*v)[i] == ',')) ++i;
+          const size_t b = i;
+          while (i < v->size() && !is_space6((*v)[i]) && (*v)[i] != ',') ++i;
+          if (i == b) break;
+          const std::optional<double> pc = percentOf(std::string_view(*v).substr(b, i - b));
+          s.dashPercents.push_back(pc ? static_cast<float>(*pc) : -1.f);
+          anyPercent = anyPercent || pc.has_value();
+        }
+        if (!anyPercent || s.dashPercents.size() != s.dashArray.size()) s.dashPercents.clear();
+      }
       if (s.dashArray.size() % 2 == 1) {
         size_t n = s.dashArray.size();
         for (size_t i = 0; i < n; ++i) s.dashArray.push_back(s.dashArray[i]);
+        for (size_t i = 0; i < n && !s.dashPercents.empty(); ++i) s.dashPercents.push_back(s.dashPercents[i]);
       }
     }
   }
@@ -1195,6 +1230,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
       int b = text_baseline_named(k);
       if (b >= 0) s.dominantBaseline = b;
     }
+  }
+  // The two baseline properties are not inherited, so "inherit" on them
+  // takes the parent's value explicitly (a shift then adds to the parent's).
+  auto inherits = [&](std::string_view name) {
+    if (decls.empty() && (names & local_name_bit(name)) == 0) return false;
+    auto v = style_property(decls, el, name);
+    return v && kw(*v) == "inherit";
+  };
+  if (inherits("alignment-baseline")) s.alignmentBaseline = parent.alignmentBaseline;
+  if (inherits("baseline-shift")) {
+    s.baselineShiftKind = parent.baselineShiftKind;
+    s.baselineShift = parent.baselineShift;
   }
   if (auto v = prop("alignment-baseline")) s.alignmentBaseline = std::max(0, text_baseline_named(kw(*v), true));
   if (auto v = prop("baseline-shift")) {

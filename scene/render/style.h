@@ -52,6 +52,12 @@ struct Style {
   double miterLimit = 4;
   std::vector<float> dashArray;
   double dashOffset = 0;
+  // Stroke lengths written as percentages, kept so that each element reads
+  // them of its own viewport (inside a nested svg, of that one): the
+  // percentage of the width and of the offset, and one of each dash (-1
+  // for a dash of a fixed length; empty when none is a percentage).
+  std::optional<double> strokeWidthPercent, dashOffsetPercent;
+  std::vector<float> dashPercents;
   std::string markerStart, markerMid, markerEnd;
   // "paint-order": what is painted first, second and third (0 fill, 1
   // stroke, 2 markers).
@@ -172,6 +178,9 @@ bool read_number_list(std::string_view s, std::vector<double>& out);
 // Lengths separated by blanks and commas (read_length each); false when one
 // of them is not a length.
 bool read_length_list(std::string_view s, LengthAxis axis, const LengthBasis& basis, std::vector<double>& out);
+// Whether each comma of a list stands between two of its items ("1,,2",
+// "1," and ",1" hold one that does not).
+bool commas_separate(std::string_view list);
 bool ends_with(std::string_view s, std::string_view suffix);
 int hex_digit_value(char c);
 

@@ -241,13 +241,15 @@ bool push_position_lists(TextPositions& tp, const Node& el, const LengthBasis& b
   auto lengths = [&](std::string_view name, LengthAxis axis, std::vector<double>& out) {
     const Attr* a = el.find_attr(name);
     if (!a || !a->hasValue) return;
-    if (!read_length_list(a->value, axis, basis, out)) out.clear();
+    if (!read_length_list(a->value, axis, basis, out) || !commas_separate(a->value)) out.clear();
   };
   lengths("x", LengthAxis::X, pl.x);
   lengths("y", LengthAxis::Y, pl.y);
   lengths("dx", LengthAxis::X, pl.dx);
   lengths("dy", LengthAxis::Y, pl.dy);
-  if (const Attr* a = el.find_attr("rotate"); a && a->hasValue && !read_number_list(a->value, pl.rotate))
+  // A list in error (a stray comma among them) is none.
+  if (const Attr* a = el.find_attr("rotate");
+      a && a->hasValue && (!read_number_list(a->value, pl.rotate) || !commas_separate(a->value)))
     pl.rotate.clear();
   // The first x and y opened the element's chunk.
   if (!pl.x.empty()) pl.x[0] = std::nan("");

@@ -571,6 +571,17 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        " circle[data-a='it\\'s']{fill:green}</style><rect data-a='x\"]{'/><g/><path/><circle data-a=\"it's\"/></svg>",
        "<svg><rect data-a='x\"]{' fill=\"green\"/><g stroke=\"&quot;a\\&quot;}&quot;\" fill=\"green\"/>"
        "<path fill=\"green\"/><circle data-a=\"it's\" fill=\"green\"/></svg>"},
+      {"escapes in values spell their characters; quoted strings keep theirs",
+       "<svg><style>rect{fill:gr\\65 en; stroke:url(#\\61)} text{font-family:'a\\'b'}</style><rect/><text/></svg>",
+       "<svg><rect fill=\"green\" stroke=\"url(#a)\"/><text font-family=\"&apos;a\\&apos;b&apos;\"/></svg>"},
+      {"a selector list with an empty member is void",
+       "<svg><style>circle,,rect{fill:red} rect,{stroke:red} ,path{fill:red} rect{opacity:.5}</style>"
+       "<rect/><circle/><path/></svg>",
+       "<svg><rect opacity=\".5\"/><circle/><path/></svg>"},
+      {"a bracket or parenthesis a selector opens holds braces until it closes, or the rest of the sheet",
+       "<svg><style>rect:not(.a{fill:red}){fill:red} circle{fill:green} [x{fill:red} path{fill:green}</style>"
+       "<rect/><circle/><path/></svg>",
+       "<svg><rect/><circle fill=\"green\"/><path/></svg>"},
       {"what follows a style element is its sibling",
        "<svg><style>rect:first-child{fill:red} svg > rect{stroke:blue} style + rect{fill:green}</style>"
        "<rect/></svg>",

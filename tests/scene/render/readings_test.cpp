@@ -268,6 +268,14 @@ TEST(Gradients, FocalRadiusChainsAndStops) {
   EXPECT_EQ(pixel(fr, 50, 50), 0xFF000000u);
   EXPECT_EQ(pixel(fr, 70, 50), 0xFF000000u);
   EXPECT_EQ(pixel(fr, 2, 2), 0xFFFFFFFFu);
+  // fr larger than r runs the stops inwards: the first at the focal circle
+  // (0.4 of the box), the last at the circle (0.2) and padded inside it.
+  std::string inwards = R"svg(<radialGradient id="g" fr="0.4" r="0.2"><stop offset="0" stop-color="black"/>
+      <stop offset="1" stop-color="white"/></radialGradient><rect width="100" height="100" fill="url(#g)"/>)svg";
+  EXPECT_EQ(pixel(inwards, 50, 50), 0xFFFFFFFFu);
+  EXPECT_EQ(pixel(inwards, 65, 50), 0xFFFFFFFFu);
+  EXPECT_NEAR(int(pixel(inwards, 80, 50) & 0xFF), 128, 8);  // halfway between the circles
+  EXPECT_EQ(pixel(inwards, 95, 50), 0xFF000000u);
   // Attributes come from gradients of the chain only, and a radial
   // gradient's geometry never reaches a linear one.
   std::string chain = R"svg(<radialGradient id="r" y2="1" spreadMethod="reflect"/>

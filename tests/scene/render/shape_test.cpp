@@ -234,6 +234,22 @@ TEST(ShapeDrawing, DashesAndCaps) {
   EXPECT_EQ(res.at(7, 2), kShapeBlue);
 }
 
+// A dash that starts or ends within half the width of a corner covers its
+// two pieces and the miter outside the corner, and leaves the inside of the
+// corner beyond its short piece clear, as the other joins do.
+TEST(ShapeDrawing, ADashTurningACornerLeavesTheCornersInsideClear) {
+  for (const char* join : {"miter", "round", "bevel"}) {
+    SCOPED_TRACE(join);
+    auto res = render_svg(std::string(R"svg(<svg><path d="M0 20 H20 V0" fill="none" stroke="blue" stroke-width="16"
+      stroke-dasharray="0 17 100" stroke-linejoin=")svg") + join + R"svg("/></svg>)svg",
+                          32, 32);
+    EXPECT_EQ(res.at(14, 25), kShapeClear);  // left of the short piece, below the long one
+    EXPECT_EQ(res.at(18, 25), kShapeBlue);   // the short piece
+    EXPECT_EQ(res.at(14, 10), kShapeBlue);   // the long piece
+    EXPECT_EQ(res.at(22, 22), kShapeBlue);   // the join, outside the corner
+  }
+}
+
 // A shape's pathLength stands for its drawn length in its dash lengths and
 // offset: a 20-unit line said to be 10 long dashes by twice the lengths it
 // names. An authored length that is none (not positive, not a number) leaves

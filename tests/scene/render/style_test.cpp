@@ -45,6 +45,10 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
       {R"(<rect fill="#0000ff" style="fill:bogus"/>)", 0xFF0000FFu},
       {R"(<rect style="fill:bogus;fill:#ff0000"/>)", 0xFFFF0000u},
       {R"(<rect style="fill:#00ff00;fill:Red !important"/>)", 0xFFFF0000u},
+      // A closer that nothing opened is no part of a value.
+      {R"(<rect fill="#0000ff" style="fill:red}"/>)", 0xFF0000FFu},
+      {R"x(<rect fill="#0000ff" style="fill:rgb(255,0,0))"/>)x", 0xFF0000FFu},
+      {R"(<rect fill="#0000ff" style="fill:red]; stroke:red"/>)", 0xFF0000FFu},
   };
   for (const Case& c : cases) EXPECT_EQ(style_of(c.rect).fillColor, c.fill) << c.rect;
   // Keyword properties judge their words; values that are no single word
@@ -65,7 +69,8 @@ TEST(StyleResolution, AnInvalidLaterDeclarationLeavesTheEarlierOne) {
            {"stroke-linecap", "round square", true}, {"display", "block flow", false},
            // A declaration that lost its ";" runs into the next one.
            {"fill", "green stroke:red", true}, {"color", "red blue", true}, {"fill", "rgb(0, 128, 0)", false},
-           {"fill", "url(#a) none", false}})
+           {"fill", "url(#a) none", false}, {"fill", "red}", true}, {"font-family", "'a}' , b", false},
+           {"stroke-width", "calc((1px + 2px))", false}, {"stroke-width", "calc(1px))", true}})
     EXPECT_EQ(css_declaration_invalid(prop, value), invalid) << prop << ": " << value;
   // So the attribute under such a declaration holds, in a style attribute as
   // from a sheet.
@@ -334,9 +339,11 @@ TEST(StyleResolution, PaintReferences) {
   EXPECT_EQ(p.ref, "g");
   EXPECT_TRUE(p.hasColor);
   EXPECT_EQ(p.color, 0xFFFF0000u);
+  // A fallback of none is no fallback: the reference paints where it can.
   Style s = style_of(R"(<rect fill="url(#g) none"/>)");
-  EXPECT_TRUE(s.fillNone);
-  EXPECT_TRUE(s.fillRef.empty());
+  EXPECT_FALSE(s.fillNone);
+  EXPECT_EQ(s.fillRef, "g");
+  EXPECT_FALSE(s.fillFallback);
   // A fallback is recorded only where one is written; currentColor is one.
   Style cc = style_of(R"x(<rect color="lime" stroke="url(#g) currentColor" fill="url(#g)"/>)x");
   EXPECT_EQ(cc.strokeRef, "g");
@@ -370,6 +377,15 @@ TEST(StyleResolution, EscapedPropertyNames) {
   EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\69 ll:green; s\troke:red"/>)").strokeColor, 0xFFFF0000u);
   EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\69 ll:green"/>)").fillColor, 0xFF008000u);
   EXPECT_EQ(style_of(R"(<rect fill="blue" style="f\6cll:green"/>)").fillColor, 0xFF0000FFu);  // "flll"
+}
+
+// So is a value: escapes outside quoted strings spell its characters.
+TEST(StyleResolution, EscapesInValues) {
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="fill:gr\65 en"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect fill="blue" style="fill:\67reen; stroke:url(#\61) red"/>)").fillColor, 0xFF008000u);
+  EXPECT_EQ(style_of(R"(<rect style="stroke:url(#\61) red"/>)").strokeRef, "a");
+  // A string keeps its escapes for its own reader: the quote stays in it.
+  EXPECT_EQ(style_of(R"(<text style="font-family:'a\'b', \53 ans"/>)").fontFamily, R"('a\'b', Sans)");
 }
 
 TEST(StyleResolution, InheritTakesTheParentsValue) {
@@ -791,6 +807,29 @@ TEST(StyleResolution, StrokeLengthsWithUnits) {
     EXPECT_NEAR(st.strokeWidth, c.width, 1e-9) << c.attrs;
     EXPECT_NEAR(st.dashOffset, c.offset, 1e-9) << c.attrs;
   }
+}
+
+// A percentage is of the viewport of the element that draws with it: one
+// inherited into a nested viewport is read again there, while em stays of
+// the font size where it was declared.
+TEST(StyleResolution, InheritedStrokePercentagesAreOfEachViewport) {
+  Document d = parse_svg(R"(<g stroke-width="10%" stroke-dashoffset="-5%" stroke-dasharray="10% 2 1em" font-size="10"/>)");
+  const Style outer = resolve_style(Style{}, first_element(d), LengthBasis{200, 200, 12});
+  EXPECT_NEAR(outer.strokeWidth, 20, 1e-9);
+  EXPECT_NEAR(outer.dashOffset, -10, 1e-9);
+  EXPECT_EQ(outer.dashArray, (std::vector<float>{20, 2, 10, 20, 2, 10}));
+  Document child = parse_svg(R"(<path font-size="30"/>)");
+  const Style inner = resolve_style(outer, first_element(child), LengthBasis{40, 40, 12});
+  EXPECT_NEAR(inner.strokeWidth, 4, 1e-6);
+  EXPECT_NEAR(inner.dashOffset, -2, 1e-6);
+  EXPECT_EQ(inner.dashArray, (std::vector<float>{4, 2, 10, 4, 2, 10}));
+  // A length declared below takes the percentage's place.
+  Document fixed = parse_svg(R"(<path stroke-width="3" stroke-dasharray="none"/>)");
+  const Style own = resolve_style(outer, first_element(fixed), LengthBasis{40, 40, 12});
+  EXPECT_EQ(own.strokeWidth, 3);
+  EXPECT_TRUE(own.dashArray.empty());
+  EXPECT_NEAR(resolve_style(own, first_element(child), LengthBasis{80, 80, 12}).strokeWidth, 3, 1e-9);
+  EXPECT_NEAR(resolve_style(own, first_element(child), LengthBasis{80, 80, 12}).dashOffset, -4, 1e-6);
 }
 
 TEST(StyleParsers, LengthsListsAndDeclarations) {

@@ -198,6 +198,10 @@ TEST(TextCollection, PositionListsPlaceCharacters) {
       {"rotate repeats its last value", R"(<text id="t" rotate="5 9">ABC<tspan rotate="1">D</tspan>E</text>)",
        "0:A@0,0,5|BC@0,0,9|D@0,0,1|E@0,0,9|"},
       {"an invalid rotate is ignored", R"(<text id="t" rotate="5mm">AB</text>)", "0:AB@0,0,0|"},
+      // A stray comma puts a list in error, and a list in error is none.
+      {"lists with a stray comma are ignored",
+       R"(<text id="t" x="0" rotate="5,,9">AB<tspan dx="3,,4" dy=",2">CD</tspan><tspan rotate="7,">E</tspan></text>)",
+       "0:AB@0,0,0|CD@0,0,0|E@0,0,0|"},
       // A combining mark uses up the position after its base; a character
       // above U+FFFF is one character, taking one position.
       {"a combining mark and a character above U+FFFF",
@@ -281,13 +285,17 @@ TEST(TextCollection, DecorationsKeepTheirDeclaringElementsPaints) {
 }
 
 // A span's baseline shift is taken from its parent's shifted baseline.
+// A span's shift adds to its parent's; the property is not inherited, so a
+// span inside sits on its parent's shifted baseline unless it says
+// "inherit", which takes the parent's shift once more.
 TEST(TextCollection, BaselineShiftsAddUpDownTheSpans) {
   Collected got = collect(R"svg(<svg><text id="t">a<tspan baseline-shift="10">b<tspan baseline-shift="-4">c)svg"
-                          R"svg(<tspan>d</tspan></tspan>e</tspan>f</text></svg>)svg");
+                          R"svg(<tspan>d</tspan></tspan>e<tspan baseline-shift="inherit">g</tspan>)svg"
+                          R"svg(<tspan style="baseline-shift:inherit">h</tspan></tspan>f</text></svg>)svg");
   ASSERT_EQ(got.chunks.size(), 1u);
   const std::vector<TextRun>& runs = got.chunks[0].runs;
-  ASSERT_EQ(runs.size(), 6u);
-  const double want[] = {0, 10, 6, 6, 10, 0};
+  ASSERT_EQ(runs.size(), 8u);
+  const double want[] = {0, 10, 6, 6, 10, 20, 20, 0};
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(runs[i].text);
     EXPECT_EQ(runs[i].baselineShiftKind, want[i] == 0 ? 0 : 3);
