@@ -18,7 +18,9 @@
 # turned fields, list boxes scrolled by /TI); damaged tables (subsection
 # counts that lie, free entries for objects in use, generations that differ,
 # cross-reference streams with /W [1 2 0] or /Index past /Size, a /XRefStm
-# pointing wrong, a stale first-page table of a linearised file).
+# pointing wrong, a stale first-page table of a linearised file); then fields
+# whose parents hold their entries, Type 3 codes outside the width range and
+# glyphs in appearances, function-based and radial patterns under forms.
 import os, struct, subprocess, zlib
 from pdfgen import *
 D = start(sys.argv)
@@ -111,6 +113,24 @@ try:
         type0("r12-cff-cid-fds%d" % k, base.build(cid=True, fds=k))
     # several font dictionaries, each its own matrix
     type0("r12-cff-cid-fds2-matrix", base.build(cid=True, fds=2, fd_extra={1207: [0.0012, 0, 0, 0.0012, 0, 0]}))
+    # each font dictionary its own local subroutines: subroutine 0 a box under
+    # the first, a triangle under the second; glyphs of both halves call it
+    n = len(base.charstrings)
+    BOXS = t2(100, 100, op(21), 0, 400, op(5), 400, 0, op(5), 0, -400, op(5), op(11))
+    TRIS = t2(100, 100, op(21), 400, 0, op(5), -200, 400, op(5), op(11))
+    for nm, subs, pad in (("fd-subrs", [[BOXS], [TRIS]], 0), ("fd-subrs-bias1131", [[op(11)] * 1240 + [BOXS], [TRIS] + [op(11)] * 1300], 0),
+                          ("fd-subrs-first-none", [[], [TRIS]], 0)):
+        c = CFF(cffp)
+        cs = list(c.charstrings)
+        lo, hi = 5, n - 5
+        def call(k, count):
+            bias = 107 if count < 1240 else 1131 if count < 33900 else 32768
+            return t2(0, k - bias, op(10), op(14))
+        cs[lo] = call(len(subs[0]) - 1 if subs[0] else 0, len(subs[0]))
+        cs[hi] = call(0, len(subs[1]))
+        c.charstrings = cs
+        c.subrs = []
+        type0("r12-cff-cid-" + nm, c.build(cid=True, fds=2, fd_subrs=subs), text="%04x%04x%04x%04x" % (lo, hi, lo, hi))
     otf = open(NIMBUS, 'rb').read()
     type0("r12-cff-otto-type0-opentype", otf, sub="/Subtype /OpenType")
     type0("r12-cff-otto-type0-nosub", otf, sub="")
@@ -429,3 +449,67 @@ def linearised(name, stale):
 linearised("r12-xr-linearised-plain", None)
 linearised("r12-xr-linearised-updated", "update")
 linearised("r12-xr-linearised-updated-startxref-first", "startxref-first")
+
+# ---------------------------------------------------------------- more sides
+# fields whose entries their parents (and grandparents) hold; the widget
+# holds only its place and colours
+def kids(name, widget, chain, need=True, acro=""):
+    # the widget 5, the form 6, the chain of parents from 7 on (nearest first)
+    objs = page("0.9 0.9 0.9 rg 0 0 200 200 re f", "<< >>")
+    objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
+    top = 7 + len(chain) - 1
+    objs += ["<< /Type /Annot /Subtype /Widget /Rect [40 80 160 120] /P 3 0 R /Parent 7 0 R %s >>" % widget,
+             "<< /Fields [%d 0 R] %s %s %s >>" % (top, DR, "/NeedAppearances true" if need else "", acro)]
+    for i, c in enumerate(chain):
+        kid = 5 if i == 0 else 7 + i - 1
+        par = "/Parent %d 0 R" % (7 + i + 1) if i + 1 < len(chain) else ""
+        objs.append("<< /Kids [%d 0 R] %s %s >>" % (kid, par, c))
+    objs[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>"
+    save(name, build(objs)[0])
+MKB = "/MK << /BC [0 0 1] /BG [1 1 0.8] >>"
+kids("r12-wk-tx-parent", MKB, ["/FT /Tx /T (a) /V (Parent value) /DA (/Helv 12 Tf 1 0 0 rg)"])
+kids("r12-wk-tx-parent-q2", MKB, ["/FT /Tx /T (a) /V (Right) /Q 2 /DA (/Helv 12 Tf 0 g)"])
+kids("r12-wk-tx-widget-q-parent-q", MKB + " /Q 0", ["/FT /Tx /T (a) /V (Widget Q) /Q 2 /DA (/Helv 12 Tf 0 g)"])
+kids("r12-wk-tx-parent-comb", MKB, ["/FT /Tx /T (a) /V (ABC) /Ff 16777216 /MaxLen 6 /DA (/Helv 12 Tf 0 g)"])
+kids("r12-wk-tx-grandparent-ft", MKB, ["/T (b) /V (Two up)", "/FT /Tx /T (a) /DA (/Helv 12 Tf 0 0 1 rg)"])
+kids("r12-wk-tx-grandparent-v", MKB, ["/T (b) /DA (/Helv 10 Tf 1 0 0 rg)", "/FT /Tx /T (a) /V (Top value) /DA (/Helv 16 Tf 0 g)"])
+kids("r12-wk-tx-form-da", MKB, ["/FT /Tx /T (a) /V (Form DA)"], acro="/DA (/Helv 14 Tf 0 0.5 0 rg)")
+kids("r12-wk-tx-form-q", MKB, ["/FT /Tx /T (a) /V (Form Q) /DA (/Helv 12 Tf 0 g)"], acro="/Q 1")
+kids("r12-wk-tx-parent-multiline", MKB, ["/FT /Tx /T (a) /Ff 4096 /V (one two three four five six seven) /DA (/Helv 10 Tf 0 g)"])
+kids("r12-wk-tx-widget-da-over-parent", MKB + " /DA (/Helv 9 Tf 0 0 1 rg)", ["/FT /Tx /T (a) /V (Widget DA) /DA (/Helv 16 Tf 1 0 0 rg)"])
+kids("r12-wk-combo-parent", MKB, ["/FT /Ch /Ff 131072 /T (a) /Opt [(One) (Two)] /V (Two) /DA (/Helv 12 Tf 0 g)"])
+kids("r12-wk-list-parent", MKB, ["/FT /Ch /T (a) /Opt [(One) (Two) (Three)] /V (Two) /DA (/Helv 10 Tf 0 g)"])
+kids("r12-wk-list-grandparent-opt", MKB, ["/T (b)", "/FT /Ch /T (a) /Opt [(One) (Two) (Three)] /V (Three) /DA (/Helv 10 Tf 0 g)"])
+kids("r12-wk-cb-parent-v", MKB + " /AS /Yes", ["/FT /Btn /T (a) /V /Yes /DA (/ZaDb 0 Tf 0 g)"])
+kids("r12-wk-cb-parent-v-no-as", MKB, ["/FT /Btn /T (a) /V /Yes /DA (/ZaDb 0 Tf 0 g)"])
+kids("r12-wk-radio-parent", MKB + " /AS /Off", ["/FT /Btn /Ff 49152 /T (a) /V /B /DA (/ZaDb 0 Tf 0 g)"])
+kids("r12-wk-push-parent", "/MK << /CA (Go) /BG [0.8 0.8 1] /BC [0 0 1] >>", ["/FT /Btn /Ff 65536 /T (a) /DA (/Helv 12 Tf 0 g)"])
+for nm, e in (("tx", "/FT /Tx /T (a) /V (Parent value) /DA (/Helv 12 Tf 1 0 0 rg)"), ("combo", "/FT /Ch /Ff 131072 /T (a) /Opt [(One) (Two)] /V (Two) /DA (/Helv 12 Tf 0 g)")):
+    kids("r12-wk-%s-parent-noneed" % nm, MKB, [e], need=False)
+    kids("r12-wk-%s-parent-noneed-ap" % nm, MKB + " /AP << /N 8 0 R >>", [e], need=False)
+# Type 3 codes outside /FirstChar ... /LastChar, and glyphs in appearances
+t3("r12-t3-code-below-first", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 30 Tf 10 80 Td (ABAB) Tj ET", widths="[100]", first=66, last=66)
+t3("r12-t3-code-above-last", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 30 Tf 10 80 Td (ABAB) Tj ET", widths="[100]", first=65, last=65)
+t3("r12-t3-missing-width-desc", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 30 Tf 10 80 Td (ABAB) Tj ET", widths="[100]", first=65, last=65,
+   fres="/FontDescriptor << /Type /FontDescriptor /FontName /T3 /Flags 4 /MissingWidth 200 >>")
+t3("r12-t3-unbalanced-q", [("a", "100 0 d0 q 0 0 1 rg 10 10 80 80 re f"), ("b", TRI0)], "1 0 0 rg " + BT + " 0 0 m 200 200 l S")
+t3("r12-t3-extra-Q", [("a", "100 0 d0 Q Q 0 0 1 rg 10 10 80 80 re f"), ("b", TRI0)], "q 0.5 0 0 0.5 0 0 cm 1 0 0 rg " + BT + " 10 10 50 50 re f Q")
+t3("r12-t3-rise-tc", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T 30 Tf 10 Ts 5 Tc 10 60 Td (ABAB) Tj ET")
+t3("r12-t3-negative-size", [("a", SQ), ("b", TRI0)], "1 0 0 rg BT /T -30 Tf 150 80 Td (ABAB) Tj ET")
+objs = page("", "<< >>")
+objs[2] = objs[2].replace("/Contents 4 0 R", "/Contents 4 0 R /Annots [5 0 R]")
+objs += ["<< /Type /Annot /Subtype /FreeText /Rect [20 60 180 140] /AP << /N 6 0 R >> /DA (0 g) >>",
+         stream("/Type /XObject /Subtype /Form /BBox [0 0 160 80] /Resources << /Font << /T 7 0 R >> >>", "0 0 1 rg BT /T 40 Tf 5 20 Td (ABAB) Tj ET"),
+         "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /a 8 0 R /b 9 0 R >> /Encoding << /Type /Encoding /Differences [65 /a /b] >> /FirstChar 65 /LastChar 66 /Widths [100 100] >>",
+         stream("", SQ), stream("", TRI0)]
+save("r12-t3-in-annotation", build(objs)[0])
+# function-based and radial shadings as patterns, under a form's /Matrix
+F1S = "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [160 0 0 160 20 20] /Function << /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 11 >> >>"
+FN4 = stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ 0.5 exch }")
+for nm, pm, fm in (("plain", "", ""), ("pattern-matrix", "/Matrix [0.5 0 0 0.5 40 40]", ""), ("form-matrix", "", "/Matrix [0.7 0 0 0.7 30 30]"),
+                   ("both", "/Matrix [1 0 0.3 1 0 0]", "/Matrix [0 0.8 -0.8 0 180 20]")):
+    form = stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] %s /Resources << /Pattern << /Pa 6 0 R >> >>" % fm, "/Pattern cs /Pa scn 10 10 180 180 re f")
+    P("r12-sp-fn-shading-%s" % nm, "/X Do", "<< /XObject << /X 5 0 R >> >>",
+      [form, "<< /PatternType 2 /Shading 7 0 R %s >>" % pm, "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [160 0 0 160 20 20] /Function 8 0 R >>", FN4])
+    P("r12-sp-radial-%s" % nm, "/X Do", "<< /XObject << /X 5 0 R >> >>",
+      [form, "<< /PatternType 2 /Shading 7 0 R %s >>" % pm, "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [80 80 10 110 110 80] /Function %s /Extend [true true] >>" % f_rg])
