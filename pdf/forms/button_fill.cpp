@@ -30,7 +30,13 @@ std::string generate_appearances(pdfm::Doc& doc, std::vector<pdfm::Change>& chan
                                  QPDFObjectHandle& carried)
 {
     const bool radio = field.kind == FieldKind::radio;
-    const pdfi::detail::ToggleStyle style = pdfi::detail::widget_toggle_style(stored, field.da);
+    // As the renderer draws the box before the fill: a widget whose /N is one
+    // stream in the white box and grey border of that appearance, one without
+    // an appearance in the colours its /MK names only.
+    QPDFObjectHandle stored_ap = stored.isDictionary() ? stored.getKey("/AP") : QPDFObjectHandle::newNull();
+    const bool single_stream = stored_ap.isDictionary() && stored_ap.getKey("/N").isStream();
+    const pdfi::detail::ToggleStyle style = single_stream ? pdfi::detail::widget_toggle_style(stored, field.da)
+                                                          : pdfi::detail::widget_named_style(stored, field.da);
     const std::string off_content = pdfi::detail::toggle_content(radio, false, style, w, h);
     const std::string on_content = pdfi::detail::toggle_content(radio, true, style, w, h);
     const std::string head = "<< /Type /XObject /Subtype /Form /FormType 1 /BBox [ 0 0 " + format_number(w) + " " +

@@ -2,7 +2,8 @@
 // choosing or clearing one button of a radio group. Every widget gets its
 // appearance state (/AS); the value goes on the widget that is the field
 // itself, else on the field dictionary; a widget without an ON appearance
-// but with a usable rectangle gets a pair of drawn appearances (off and on).
+// but with a usable rectangle gets a pair of drawn appearances (off and on,
+// in the colours the renderer drew the box in before: see generate_appearances).
 // Form reset sets buttons back through `add_button_state`.
 #pragma once
 

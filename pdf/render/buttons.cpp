@@ -86,6 +86,16 @@ std::string da_colour_operator(const std::string& da, bool stroke)
 
 ToggleStyle widget_toggle_style(QPDFObjectHandle widget, const std::string& da)
 {
+    ToggleStyle s = widget_named_style(widget, da);
+    if (s.background.empty())
+        s.background = "1 g";
+    if (s.border.empty())
+        s.border = "0.35 0.38 0.44 RG";
+    return s;
+}
+
+ToggleStyle widget_named_style(QPDFObjectHandle widget, const std::string& da)
+{
     ToggleStyle s;
     try {
         QPDFObjectHandle mk = widget.isDictionary() ? widget.getKey("/MK") : QPDFObjectHandle::newNull();
@@ -99,10 +109,6 @@ ToggleStyle widget_toggle_style(QPDFObjectHandle widget, const std::string& da)
             s.border_width = w;
     } catch (const std::exception&) {
     }
-    if (s.background.empty())
-        s.background = "1 g";
-    if (s.border.empty())
-        s.border = "0.35 0.38 0.44 RG";
     s.mark_fill = da_colour_operator(da, false);
     s.mark_stroke = da_colour_operator(da, true);
     return s;
@@ -136,14 +142,19 @@ std::string toggle_content(bool radio, bool mark, const ToggleStyle& style, doub
     if (radio) {
         const double r = std::max((m - bw) * 0.5, 0.5);
         const double cx = w * 0.5, cy = h * 0.5;
-        out += style.background + "\n" + circle_path(cx, cy, r) + "f\n";
-        out += fmt(bw) + " w " + style.border + "\n" + circle_path(cx, cy, r) + "S\n";
+        if (!style.background.empty())
+            out += style.background + "\n" + circle_path(cx, cy, r) + "f\n";
+        if (!style.border.empty())
+            out += fmt(bw) + " w " + style.border + "\n" + circle_path(cx, cy, r) + "S\n";
         if (mark)
             out += style.mark_fill + "\n" + circle_path(cx, cy, r * 0.45) + "f\n";
     } else {
-        out += style.background + "\n0 0 " + fmt(w) + " " + fmt(h) + " re f\n";
-        out += fmt(bw) + " w " + style.border + "\n";
-        out += fmt(bw * 0.5) + " " + fmt(bw * 0.5) + " " + fmt(w - bw) + " " + fmt(h - bw) + " re S\n";
+        if (!style.background.empty())
+            out += style.background + "\n0 0 " + fmt(w) + " " + fmt(h) + " re f\n";
+        if (!style.border.empty()) {
+            out += fmt(bw) + " w " + style.border + "\n";
+            out += fmt(bw * 0.5) + " " + fmt(bw * 0.5) + " " + fmt(w - bw) + " " + fmt(h - bw) + " re S\n";
+        }
         if (mark) {
             out += fmt(std::max(m * 0.125, 1.0)) + " w " + style.mark_stroke + " 1 J 1 j\n";
             out += fmt(0.15 * w) + " " + fmt(0.45 * h) + " m " + fmt(0.35 * w) + " " + fmt(0.25 * h) + " l " +

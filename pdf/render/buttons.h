@@ -15,7 +15,7 @@ namespace pdfi::detail {
 
 // The colours and border of a button, as content-stream operator texts.
 struct ToggleStyle {
-    std::string background;  // fill operator: /MK /BG, else "1 g"
+    std::string background;  // fill operator: /MK /BG, else "1 g" ("" from widget_named_style)
     std::string border;      // stroke operator: /MK /BC, else /C, else "0.35 0.38 0.44 RG"
     double border_width = 1; // /BS /W when a number 0..20, else 1
     std::string mark_fill;   // the /DA colour as a fill operator ("0 g" without one)
@@ -29,8 +29,12 @@ std::string colour_array_operator(QPDFObjectHandle array, bool stroke);
 // or stroke; "0 g" / "0 G" when there is none.
 std::string da_colour_operator(const std::string& da, bool stroke);
 ToggleStyle widget_toggle_style(QPDFObjectHandle widget, const std::string& da);
+// The same with only the colours the widget names: background and border are
+// "" where /MK (or /C for the border) names none, and are then not painted.
+ToggleStyle widget_named_style(QPDFObjectHandle widget, const std::string& da);
 // The content of a w x h box: a checkbox (with its check mark when `mark`) or
-// a radio circle (with its dot). Begins "q\n", ends "Q\n".
+// a radio circle (with its dot); an empty background or border is not
+// painted. Begins "q\n", ends "Q\n".
 std::string toggle_content(bool radio, bool mark, const ToggleStyle& style, double w, double h);
 // A circle as four Bezier quarters from its rightmost point, closed.
 std::string circle_path(double x, double y, double r);

@@ -106,7 +106,9 @@ bool button_appearance(pdfm::Doc& doc, QPDFObjectHandle widget, QPDFObjectHandle
                        QPDFObjectHandle value, FieldValueAppearance& out)
 {
     std::string da_text = f.da;
-    const ToggleStyle style = widget_toggle_style(widget, da_text);
+    // Only the colours the widget names are painted (no /BG: the page shows
+    // through; no /BC or /C: no border), as for push buttons below.
+    const ToggleStyle style = widget_named_style(widget, da_text);
     if (f.kind == pdfform::FieldKind::checkbox || f.kind == pdfform::FieldKind::radio) {
         QPDFObjectHandle as = widget.getKey("/AS");
         std::string state = as.isName() ? as.getName() : value.isName() ? value.getName() : std::string();

@@ -1,6 +1,7 @@
 # A CFF program read into its parts and written again, plain or CID-keyed
-# (FDArray of `fds` font dictionaries sharing the private dictionary,
-# FDSelect in ranges); for the probes of gen_cff.py.
+# (FDArray of `fds` font dictionaries sharing the private dictionary, or each
+# with local subroutines of its own; FDSelect in ranges); for the probes of
+# gen_cff.py and gen_r12.py.
 import struct
 def read_index(b, p):
     count = struct.unpack('>H', b[p:p+2])[0]
@@ -98,7 +99,8 @@ class CFF:
     def gid_of(self, name):
         for g in range(len(self.sids)):
             if self.name_of(g) == name: return g
-    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False, encoding=None, cids=None, ranges=False):
+    def build(self, cid=False, fds=1, fd_extra=None, iso_charset=False, encoding=None, cids=None, ranges=False, fd_subrs=None):
+        # fd_subrs: for CID-keyed programs, each font dictionary's own local subroutines (a list a dictionary)
         # encoding: the bytes of a built-in encoding written after the charset
         # fd_extra: entries added to each FDArray font dictionary; iso_charset:
         # the predefined ISOAdobe charset (glyph i has SID i) in place of one written out
@@ -129,6 +131,8 @@ class CFF:
             fdselect = b'\x03' + struct.pack('>H', fds) + b''.join(struct.pack('>HB', (n * k) // fds, k) for k in range(fds)) + struct.pack('>H', n)
         priv = dict(self.private); priv.pop(19, None)
         subrs = write_index(self.subrs) if self.subrs else b''
+        fd_subr_bytes = [write_index(x) for x in fd_subrs] if fd_subrs else None
+        if fd_subr_bytes: subrs = fd_subr_bytes[0]
         def priv_bytes(off_subrs):
             p = dict(priv)
             if subrs: p[19] = [off_subrs]
@@ -154,7 +158,7 @@ class CFF:
                 off += len(fdarr)
                 privs = []
                 for k in range(fds):
-                    privs.append(off); off += len(pb) + len(subrs)
+                    privs.append(off); off += len(pb) + len(fd_subr_bytes[k] if fd_subr_bytes else subrs)
                 fdarr = write_index([fd_dict(k, privs[k]) for k in range(fds)])
                 top[1236] = [o_fdarray]; top[1237] = [o_fdselect]
             else:
@@ -165,7 +169,7 @@ class CFF:
         out = head + tops_bytes(top) + write_index(strings) + write_index(self.gsubrs) + charset + (encoding or b'') + fdselect + cs
         if cid:
             out += fdarr
-            for k in range(fds): out += pb + subrs
+            for k in range(fds): out += pb + (fd_subr_bytes[k] if fd_subr_bytes else subrs)
         else:
             out += pb + subrs
         return out

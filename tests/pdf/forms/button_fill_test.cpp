@@ -127,6 +127,37 @@ std::string radio_group(const std::string& ff, const std::string& value)
          "<< /Rect [40 0 50 10]" + w + " >>", kState});
 }
 
+// The states drawn for a box without appearances paint what the renderer
+// drew before the fill: only the background and border its /MK names (a box
+// whose /N was one stream keeps that appearance's white box and grey border).
+TEST(Buttons, DrawnStatesPaintTheColoursTheBoxWasDrawnIn)
+{
+    const struct Case {
+        const char* name;
+        const char* entries;
+        bool background;
+        bool border;
+    } cases[] = {
+        {"no appearance, no colours", "", false, false},
+        {"no appearance, border named", "/MK << /BC [1 0 0] >>", false, true},
+        {"no appearance, both named", "/MK << /BC [1 0 0] /BG [0 1 0] >>", true, true},
+        {"one stream", "/AP << /N 6 0 R >>", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open_doc(formtest::form_file(
+            "<< /Fields [5 0 R] >>",
+            {"<< /FT /Btn /T (b) /Rect [100 700 112 712] /P 3 0 R /Subtype /Widget " + std::string(c.entries) + " >>",
+             kState}));
+        const size_t minted_before = doc->minted.size();
+        ASSERT_TRUE(pdfform::set_checkbox(*doc, "b", true).ok);
+        ASSERT_EQ(doc->minted.size(), minted_before + 2);
+        const std::string& off = doc->minted[minted_before].bytes;
+        EXPECT_EQ(contains(off, "0 0 12 12 re f\n"), c.background) << off;
+        EXPECT_EQ(contains(off, " re S\n"), c.border) << off;
+    }
+}
+
 TEST(Buttons, RadioSelectClearAndNoToggleToOff)
 {
     {

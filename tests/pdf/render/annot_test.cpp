@@ -706,8 +706,12 @@ TEST(RenderFields, ButtonsAreDrawnFromTheirColoursAndState)
         {"push button without colours or caption", "<< /Subtype /Widget /FT /Btn /Ff 65536 /Rect [10 40 90 60] >>",
          false, false, false},
         {"checkbox on", "<< /Subtype /Widget /FT /Btn /AS /Yes /Rect [10 40 30 60] >>", false, true, true},
-        {"checkbox off: the box alone", "<< /Subtype /Widget /FT /Btn /AS /Off /Rect [10 40 30 60] >>", false, true,
-         false},
+        {"checkbox off: the box alone",
+         "<< /Subtype /Widget /FT /Btn /AS /Off /Rect [10 40 30 60] /MK << /BC [0 0 1] >> >>", false, true, false},
+        {"checkbox off naming no colours: nothing", "<< /Subtype /Widget /FT /Btn /AS /Off /Rect [10 40 30 60] >>",
+         false, false, false},
+        {"radio off naming no colours: nothing",
+         "<< /Subtype /Widget /FT /Btn /Ff 32768 /AS /Off /Rect [10 40 30 60] >>", false, false, false},
         {"radio on, its states no streams, asked for",
          "<< /Subtype /Widget /FT /Btn /Ff 32768 /AS /A /Rect [10 40 30 60] /AP << /N << /A << >> >> >> >>", true,
          true, true},
@@ -734,6 +738,44 @@ TEST(RenderFields, ButtonsAreDrawnFromTheirColoursAndState)
             EXPECT_EQ(dark, 0);
         EXPECT_EQ(render_fields_ink(*s, 0, 0, 100, 38) + render_fields_ink(*s, 0, 62, 100, 100), 0)
             << "nothing outside the widget";
+    }
+}
+
+// A checkbox or radio button drawn from its state paints the background and
+// border its /MK names and no others: without /BG the page shows through the
+// box, without /BC (or /C) no border is drawn.
+TEST(RenderFields, TogglesPaintOnlyTheColoursTheyName)
+{
+    const struct Case {
+        const char* name;
+        const char* entries;
+        gfx::Color inside;  // the middle of the box, away from the mark
+        gfx::Color edge;    // on its left edge
+    } cases[] = {
+        {"checkbox, border only", "/MK << /BC [0 0 1] >>", 0xFF808080, 0xFF0000FF},
+        {"checkbox, background only", "/MK << /BG [1 1 0] >>", 0xFFFFFF00, 0xFFFFFF00},
+        {"checkbox, /C for the border", "/C [1 0 0]", 0xFF808080, 0xFFFF0000},
+        {"checkbox, no colours", "", 0xFF808080, 0xFF808080},
+        {"checkbox, empty arrays", "/MK << /BG [] /BC [] >>", 0xFF808080, 0xFF808080},
+        {"radio, border only", "/Ff 32768 /MK << /BC [0 0 1] >>", 0xFF808080, 0xFF0000FF},
+        {"radio, grey background", "/Ff 32768 /MK << /BG [0.2] >>", 0xFF333333, 0xFF333333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The page under the widget is mid grey.
+        const std::string pdf = pdftest::raw_pdf({
+            "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Annots [5 0 R] >>",
+            pdftest::stream_obj("", "0.5019608 g 0 0 100 100 re f"),
+            "<< /Type /Annot /Subtype /Widget /FT /Btn /AS /Off /Rect [20 20 80 80] " + std::string(c.entries) + " >>",
+            "<< /Fields [5 0 R] >>",
+        });
+        auto doc = rtest::open(pdf);
+        auto s = rtest::draw(*doc, 2, with_annots());
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(rtest::near(rtest::at(*s, 100, 100), c.inside, 3)) << rtest::hex_color(rtest::at(*s, 100, 100));
+        EXPECT_TRUE(rtest::near(rtest::at(*s, 41, 100), c.edge, 3)) << rtest::hex_color(rtest::at(*s, 41, 100));
     }
 }
 
