@@ -1848,7 +1848,9 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
     }
     // A page's title at the head of a later column, its top above all the
     // columns before it and its text over twice the size of theirs (a side
-    // column beside the article under the title), reads before them.
+    // column beside the article under the title), reads before them; so do
+    // the headings set just under it, across its span, larger than the
+    // page's text (a subtitle begun beside the side column's top).
     if (by_columns && groups.size() >= 2) {
         size_t title_group = 0, title_at = 0;
         double top = -INFINITY;
@@ -1864,8 +1866,24 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
                     before_top = std::max(before_top, blocks[i].top), before_size = std::max(before_size, blocks[i].size);
             if (title.lines.size() <= 2 && title.inner.empty() && title.size > 2 * before_size &&
                 title.size > 2.5 * size && title.top > before_top) {
+                double above_bottom = title.bottom, above_size = title.size;
+                const double title_left = title.left, title_right = title.right;
                 out.push_back(std::move(blocks[groups[title_group][title_at]]));
                 groups[title_group].erase(groups[title_group].begin() + long(title_at));
+                for (std::vector<size_t>& g = groups[title_group]; !g.empty();) {
+                    size_t next = 0;
+                    for (size_t k = 1; k < g.size(); ++k)
+                        if (blocks[g[k]].top > blocks[g[next]].top)
+                            next = k;
+                    const Block& sub = blocks[g[next]];
+                    if (sub.lines.size() > 2 || !sub.inner.empty() || sub.size < 1.25 * size ||
+                        sub.size >= above_size || sub.top < above_bottom - sub.size || sub.left >= title_right ||
+                        sub.right <= title_left)
+                        break;
+                    above_bottom = sub.bottom, above_size = sub.size;
+                    out.push_back(std::move(blocks[g[next]]));
+                    g.erase(g.begin() + long(next));
+                }
             }
         }
     }
@@ -2438,6 +2456,22 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
                 const Extent& e = extents[at];
                 if (std::isfinite(e.top) && (level(w, e) ? w.left < e.left
                                                           : e.top < w.top && (e.right > w.left || e.top < w.bottom)))
+                    break;
+                // Just left of the paragraph's first line, its top within
+                // that line's height (a word turned beside a form's title).
+                if (!std::isfinite(e.top) || page[at].lines.empty())
+                    continue;
+                double first_bottom = INFINITY, first_top = -INFINITY, first_size = 0;
+                for (uint64_t g : page[at].lines.front().glyphs) {
+                    const vt::Glyph& glyph = table.glyphs[g];
+                    if (reading_blank(glyph))
+                        continue;
+                    first_size = std::max(first_size, reading_size(glyph));
+                    first_bottom = std::min(first_bottom, glyph.y - 0.25 * reading_size(glyph));
+                    first_top = std::max(first_top, glyph.y + reading_size(glyph));
+                }
+                if (e.left >= w.right && e.left - w.right <= 2 * first_size && w.top <= first_top &&
+                    w.top >= first_bottom)
                     break;
             }
         }

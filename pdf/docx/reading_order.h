@@ -48,7 +48,8 @@
 // heights of their own read a list after the other, an item under one list
 // only going on with it; a figure's labels, short lines alone, read top to
 // bottom; a page's title at the head of a later column, above the columns
-// before it and over twice the size of their text, reads before them; a table whose cells run over lines reads row by row, each
+// before it and over twice the size of their text, reads before them, and
+// so do the larger headings set just under it (its subtitle); a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
 // at a horizontal gap (header, body, footer, top to bottom; a large
 // heading at the foot of a column just over the next band, nothing under
@@ -64,8 +65,9 @@
 // most of the page (a few degrees askew reads with it) is read the same
 // way in its own direction; text turned far from the page's (a quarter, a
 // half) inside a paragraph's span (a figure's axis label) reads where it
-// stands among the page's paragraphs; beside all the page's text (a
-// margin) it reads before or after it all, by where it begins; boxes that
+// stands among the page's paragraphs (just left of a paragraph's first
+// line, beside its text: before that paragraph); beside all the page's
+// text (a margin) it reads before or after it all, by where it begins; boxes that
 // begin at one height left to right. A label set beside a lone large glyph
 // (a brace closing a line), off the baseline of the text before that glyph,
 // reads as a word apart from it. A column of a form's line numbers, each

@@ -505,6 +505,15 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
                               {240, 614, "title of the page."}}),
          {"The Science", "Legal but", "Addiction can occur with many drugs, and not just the street",
           "The body of the article runs on down the page beside the side column and under the title of the page."}},
+        {"a page's title and the subtitle under it, the subtitle begun below the top of a side column",
+         reading_order_apart({{240, 720, "The Science", 0, 40}, {72, 700, "Legal but", 0, 14},
+                              {240, 690, "What Research Tells", 0, 20}, {72, 680, "Addiction can occur"},
+                              {72, 668, "with many drugs, and"}, {72, 656, "not just the street"},
+                              {240, 665, "The body of the article runs"}, {240, 653, "on down the page beside the"},
+                              {240, 641, "side column and under the"}, {240, 629, "title of the page."}}),
+         {"The Science", "What Research Tells", "Legal but",
+          "Addiction can occur with many drugs, and not just the street",
+          "The body of the article runs on down the page beside the side column and under the title of the page."}},
         {"numbered items whose numbers two narrow spaces set apart, the second running on under its text",
          {{72, 700, "[(1.) ( ) 400 ( ) 400 (Chromatogram of a set blank)]", 0},
           {72, 688, "[(2.) ( ) 400 ( ) 400 (Chromatogram of a standard at)]", 1},
@@ -709,6 +718,15 @@ TEST(DocxReadingOrder, TextInOtherDirections)
     EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(figure)),
               (std::vector<std::string>{"The text above the plot in its column", "axis label turned",
                                         "the label under the plot", "Figure 2: the caption below the plot"}));
+    // A word turned a quarter just left of a title's line, beside its text,
+    // reads before the title, as it stands.
+    const std::vector<ReadingOrderText> form = reading_order_apart({
+        {50, 738, "Form", 0, 7, 0, 90}, {60, 740, "1040 Tax Return", 0, 24},
+        {36, 700, "Name, address and the first line of the form"}, {36, 688, "Second line of the form"},
+    });
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(form)),
+              (std::vector<std::string>{"Form", "1040 Tax Return",
+                                        "Name, address and the first line of the form Second line of the form"}));
     const std::vector<ReadingOrderText> map = reading_order_apart({
         {72, 740, "North Quarter"}, {300, 600, "Lake Breton", 0, 10, 0, 2}, {72, 500, "Old Mill", 0, 10, 0, -1.5},
         {200, 400, "Town Hall"}, {300, 300, "South Bridge", 0, 10, 0, 1}, {72, 100, "Map 25 of the flood zones"},
