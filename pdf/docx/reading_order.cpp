@@ -147,6 +147,14 @@ bool reading_in_leader(const vt::GlyphTable& table, const std::vector<uint64_t>&
     return dots == 2;
 }
 
+// A glyph that draws one list marker or check mark.
+bool reading_marker_glyph(const vt::Glyph& g)
+{
+    const uint32_t c = reading_code_point(g.text, false);
+    return c < 0x80 ? g.text.size() == 1 && reading_marker_code(c)
+                    : reading_marker_code(c) && reading_code_point(g.text, true) == c;
+}
+
 // A piece that is one marker glyph alone (with white around it).
 bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
 {
@@ -159,11 +167,7 @@ bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
             return false;
         only = &g;
     }
-    if (!only)
-        return false;
-    const uint32_t c = reading_code_point(only->text, false);
-    return c < 0x80 ? only->text.size() == 1 && reading_marker_code(c)
-                    : reading_marker_code(c) && reading_code_point(only->text, true) == c;
+    return only && reading_marker_glyph(*only);
 }
 
 // The glyph of `line` that is a drop cap: the first with ink, over kResized
@@ -240,6 +244,21 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
     line.right = std::isfinite(right) ? right : line.left;
     line.size = size > 0 ? size : 1;
     line.baseline = n > 0 ? sum / n : 0;
+    // A bullet hanging left of its item's text, white between them.
+    const vt::Glyph* first = nullptr;
+    for (uint64_t i : line.glyphs)
+        if (!reading_blank(table.glyphs[i]) &&
+            (!first || f.along(table.glyphs[i].x, table.glyphs[i].y) < f.along(first->x, first->y)))
+            first = &table.glyphs[i];
+    line.text_left = line.left;
+    if (first && reading_marker_glyph(*first)) {
+        double text = INFINITY;
+        for (uint64_t i : line.glyphs)
+            if (&table.glyphs[i] != first && !reading_blank(table.glyphs[i]))
+                text = std::min(text, f.along(table.glyphs[i].x, table.glyphs[i].y));
+        if (std::isfinite(text) && text > f.along(first->x, first->y) + std::max(first->width, 0.0) + 0.25 * line.size)
+            line.text_left = text;
+    }
 }
 
 struct Block {
@@ -412,6 +431,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         std::vector<size_t> narrow;  // where gaps of kNarrowGutter to kGutter sizes open
     };
     std::vector<Run> runs;
+    // The glyphs of list markers standing alone between two gaps of a line.
+    std::vector<uint64_t> lone_markers;
     struct Gutter {
         double from, to, baseline, size;
     };
@@ -468,16 +489,34 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 n += !reading_blank(table.glyphs[run.glyphs[k]]);
             return n;
         };
+        // Whether the glyphs between the cuts `c` and `c + 1` are a list
+        // marker alone (a bullet hanging left of its item's text).
+        auto marker_alone = [&](size_t c) {
+            const size_t from = run.cuts[c].at, to = c + 1 < run.cuts.size() ? run.cuts[c + 1].at : run.glyphs.size();
+            if (inked(from, to) != 1)
+                return false;
+            for (size_t k = from; k < to; ++k)
+                if (!reading_blank(table.glyphs[run.glyphs[k]]))
+                    return reading_marker_glyph(table.glyphs[run.glyphs[k]]);
+            return false;
+        };
         for (size_t c = 0; c < run.cuts.size(); ++c) {
             Cut& cut = run.cuts[c];
             if (cut.forced)
                 continue;
             const size_t before = c == 0 ? 0 : run.cuts[c - 1].at;
-            const size_t after = c + 1 < run.cuts.size() ? run.cuts[c + 1].at : run.glyphs.size();
-            cut.gutter = inked(before, cut.at) >= 4 && inked(cut.at, after) >= 4;
+            // A marker after the gap counts with its item's text after it.
+            const size_t next = marker_alone(c) && c + 1 < run.cuts.size() && !run.cuts[c + 1].forced ? c + 1 : c;
+            const size_t after = next + 1 < run.cuts.size() ? run.cuts[next + 1].at : run.glyphs.size();
+            cut.gutter = inked(before, cut.at) >= 4 && inked(cut.at, after) >= 4 + int(next - c);
         }
+        for (size_t k = 0; k + 1 < run.cuts.size(); ++k)
+            if (!run.cuts[k].forced && marker_alone(k))
+                for (size_t g = run.cuts[k].at; g < run.cuts[k + 1].at; ++g)
+                    lone_markers.push_back(run.glyphs[g]);
         runs.push_back(std::move(run));
     }
+    std::sort(lone_markers.begin(), lone_markers.end());
     // A gutter is white on the lines above and below it too: a run-in heading
     // followed by a wide space is not one (the next line's words cross it).
     // A gap many sizes wide with nothing above or below the text on one side
@@ -513,7 +552,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     continue;
                 for (uint64_t i : runs[o].glyphs) {
                     const vt::Glyph& h = table.glyphs[i];
-                    if (reading_blank(h))
+                    // (A list's marker hanging in the white beside its item
+                    // runs across no gap: its item begins after it.)
+                    if (reading_blank(h) || std::binary_search(lone_markers.begin(), lone_markers.end(), i))
                         continue;
                     const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
                     if (a < hi && b > lo)
@@ -870,8 +911,11 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
             // neither where it begins nor centred under it, is a cell of
             // one column under a line across them all (a table's header,
             // whose last heading a cell of the last column begins under).
+            // (A list's item begins where its text does, after its marker.)
             const double wider = std::max(l.right - l.left, p.right - p.left);
-            if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
+            const double apart = std::min({std::fabs(l.left - p.left), std::fabs(l.text_left - p.left),
+                                           std::fabs(l.left - p.text_left)});
+            if (2.5 * narrower < wider && apart > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
                 continue;
             if (step < best_step && !reading_ruled_apart(rules, l, p) && !wraps(b, p))

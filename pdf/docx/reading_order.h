@@ -14,7 +14,9 @@
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does, the lines between them leaving it white too: two
 // columns set close together, but not after a
-// list's term of a few letters hanging beside its item), pieces on one
+// list's term of a few letters hanging beside its item; a list's bullet
+// hanging in such a gap, alone, runs across none of it and counts with its
+// item's text after it), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
 // than four letters of it set lower are a line of their own), and so are
@@ -24,7 +26,8 @@
 // moved by the small glyphs raised or lowered in it; lines under each
 // other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
-// narrow line under a much wider one, beginning elsewhere and not centred,
+// narrow line under a much wider one, beginning elsewhere (than its text
+// after a list's bullet set apart) and not centred,
 // is a cell under a table's header and starts a block of its own; a rule
 // the page paints between two lines parts them; so does another block's
 // text set beside the upper lines, in the white a lower line reaching
@@ -91,6 +94,7 @@ struct ReadingLine {
     std::vector<uint64_t> glyphs;
     double left = 0;   // along the line's direction
     double right = 0;
+    double text_left = 0;  // where its text begins after a list marker set apart at its start; else left
     double baseline = 0;  // across; larger is higher on the page
     double size = 0;      // the largest glyph size
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
