@@ -864,6 +864,23 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
     });
     std::vector<Block> blocks;
+    // The pieces' extents by baseline, for finding the ones beside a piece.
+    std::vector<std::pair<double, std::pair<double, double>>> beside;
+    for (const ReadingLine& p : pieces)
+        beside.push_back({p.baseline, {p.left, p.right}});
+    std::sort(beside.begin(), beside.end());
+    // Whether another piece stands on `p`'s baseline beside it, between
+    // `from` and `to`: another cell of its row.
+    auto cell_beside = [&](const ReadingLine& p, double from, double to) {
+        const double reach = 0.3 * p.size;
+        auto o = std::lower_bound(beside.begin(), beside.end(), p.baseline - reach,
+                                  [](const auto& e, double b) { return e.first < b; });
+        for (; o != beside.end() && o->first <= p.baseline + reach; ++o)
+            if ((o->second.first >= p.right && o->second.first < to) ||
+                (o->second.second <= p.left && o->second.second > from))
+                return true;
+        return false;
+    };
     // Whether `p`, joining `b`, would wrap another block's text: p reaches
     // several sizes past an end of b's lines, and text of another block
     // stands in that white beside them, above p (a footer across the page
@@ -917,6 +934,13 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
                                            std::fabs(l.left - p.text_left)});
             if (2.5 * narrower < wider && apart > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
+                continue;
+            // So is one, wherever it begins, beside which another cell of
+            // its row stands under (over) the wider line: a table's row
+            // under (over) a paragraph's text.
+            const ReadingLine& narrow = l.right - l.left < p.right - p.left ? l : p;
+            const ReadingLine& wide = &narrow == &l ? p : l;
+            if (narrower < 0.75 * wider && cell_beside(narrow, wide.left, wide.right))
                 continue;
             if (step < best_step && !reading_ruled_apart(rules, l, p) && !wraps(b, p))
                 best = &b, best_step = step;

@@ -28,7 +28,9 @@
 // overlapping across; a drop cap gives its line no height of its own; a
 // narrow line under a much wider one, beginning elsewhere (than its text
 // after a list's bullet set apart) and not centred,
-// is a cell under a table's header and starts a block of its own; a rule
+// is a cell under a table's header and starts a block of its own, as is a
+// narrower line wherever it begins with another cell of its row beside it
+// under (over) the wider one (a table between a column's paragraphs); a rule
 // the page paints between two lines parts them; so does another block's
 // text set beside the upper lines, in the white a lower line reaching
 // several sizes past their end would take in: a footer across the page
