@@ -770,6 +770,50 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         }
         return above && below;
     };
+    // Whether the white from `before` to `next` on their baseline, no wider
+    // than a justified line's word space, is as wide as the white between
+    // two words of either piece, and a line just above or below runs across
+    // it: the word spaces of a justified line are alike (a line of a few
+    // words in a narrow column, a paragraph's short last line above it).
+    auto justified = [&](const ReadingLine& before, const ReadingLine& next) {
+        const double size = std::max(before.size, next.size), from = before.right, to = next.left;
+        if (to - from > kRiverWidth * size || size > kResized * std::min(before.size, next.size))
+            return false;
+        bool alike = false;
+        std::vector<std::pair<double, double>> ink;
+        for (const ReadingLine* piece : {&before, &next}) {
+            ink.clear();
+            for (uint64_t i : piece->glyphs) {
+                const vt::Glyph& g = table.glyphs[i];
+                if (reading_blank(g))
+                    continue;
+                const double a = f.along(g.x, g.y);
+                ink.emplace_back(a, a + std::max(g.width, 0.0));
+            }
+            std::sort(ink.begin(), ink.end());
+            for (size_t k = 1; k < ink.size() && !alike; ++k)
+                alike = std::fabs(ink[k].first - ink[k - 1].second - (to - from)) <= 0.1 * size;
+        }
+        if (!alike)
+            return false;
+        // (A line's pieces parted at narrow gaps run across together.)
+        const auto [lo, hi] = near(next.baseline, 2 * size);
+        for (auto o = lo; o != hi; ++o) {
+            if (std::fabs(o->baseline - next.baseline) < 0.5 * size || o->left >= from || o->right <= from)
+                continue;
+            double reach = o->right;
+            for (bool grew = true; grew && reach <= to;) {
+                grew = false;
+                for (auto r = lo; r != hi; ++r)
+                    if (std::fabs(r->baseline - o->baseline) < 0.3 * size && r->left > reach - 0.1 * size &&
+                        r->left <= reach + kGutter * size && r->right > reach)
+                        reach = r->right, grew = true;
+            }
+            if (reach > to)
+                return true;
+        }
+        return false;
+    };
     std::vector<bool> used(pieces.size(), false);
     // A bullet or a check box set apart from its item's text reads with it:
     // it joins the nearest piece to its right on its baseline.
@@ -837,8 +881,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
                 if (gap < -0.3 * size ||
-                    (gap > kGutter * size &&
-                     !(q.left > line.right ? spanned(line, q) : spanned(q, line))))
+                    (gap > kGutter * size && !(q.left > line.right ? spanned(line, q) : spanned(q, line)) &&
+                     !(q.left > line.right ? justified(line, q) : justified(q, line))))
                     continue;
                 if (gap > kNarrowGutter * size &&
                     (q.left > line.right ? opens_column(line, q) : opens_column(q, line)))

@@ -21,7 +21,10 @@
 // text raised or lowered joins as a superscript or a subscript, but more
 // than four letters of it set lower are a line of their own), and so are
 // pieces two sizes apart at most whose white the lines just above and
-// below run across (an operator drawn apart in running text); the
+// below run across (an operator drawn apart in running text), and so are
+// pieces a justified word space apart, as wide as the white between two
+// words of one of them, whose white a line just above or below runs
+// across (a line of a few words in a narrow column); the
 // pieces are grouped into blocks (a line's baseline that of its text, not
 // moved by the small glyphs raised or lowered in it; lines under each
 // other, of one size and
