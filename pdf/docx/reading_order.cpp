@@ -147,6 +147,14 @@ bool reading_in_leader(const vt::GlyphTable& table, const std::vector<uint64_t>&
     return dots == 2;
 }
 
+// A glyph that draws one list marker or check mark.
+bool reading_marker_glyph(const vt::Glyph& g)
+{
+    const uint32_t c = reading_code_point(g.text, false);
+    return c < 0x80 ? g.text.size() == 1 && reading_marker_code(c)
+                    : reading_marker_code(c) && reading_code_point(g.text, true) == c;
+}
+
 // A piece that is one marker glyph alone (with white around it).
 bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
 {
@@ -159,11 +167,7 @@ bool reading_marker(const vt::GlyphTable& table, const ReadingLine& line)
             return false;
         only = &g;
     }
-    if (!only)
-        return false;
-    const uint32_t c = reading_code_point(only->text, false);
-    return c < 0x80 ? only->text.size() == 1 && reading_marker_code(c)
-                    : reading_marker_code(c) && reading_code_point(only->text, true) == c;
+    return only && reading_marker_glyph(*only);
 }
 
 // The glyph of `line` that is a drop cap: the first with ink, over kResized
@@ -240,6 +244,21 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
     line.right = std::isfinite(right) ? right : line.left;
     line.size = size > 0 ? size : 1;
     line.baseline = n > 0 ? sum / n : 0;
+    // A bullet hanging left of its item's text, white between them.
+    const vt::Glyph* first = nullptr;
+    for (uint64_t i : line.glyphs)
+        if (!reading_blank(table.glyphs[i]) &&
+            (!first || f.along(table.glyphs[i].x, table.glyphs[i].y) < f.along(first->x, first->y)))
+            first = &table.glyphs[i];
+    line.text_left = line.left;
+    if (first && reading_marker_glyph(*first)) {
+        double text = INFINITY;
+        for (uint64_t i : line.glyphs)
+            if (&table.glyphs[i] != first && !reading_blank(table.glyphs[i]))
+                text = std::min(text, f.along(table.glyphs[i].x, table.glyphs[i].y));
+        if (std::isfinite(text) && text > f.along(first->x, first->y) + std::max(first->width, 0.0) + 0.25 * line.size)
+            line.text_left = text;
+    }
 }
 
 struct Block {
@@ -412,6 +431,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         std::vector<size_t> narrow;  // where gaps of kNarrowGutter to kGutter sizes open
     };
     std::vector<Run> runs;
+    // The glyphs of list markers standing alone between two gaps of a line.
+    std::vector<uint64_t> lone_markers;
     struct Gutter {
         double from, to, baseline, size;
     };
@@ -468,16 +489,34 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 n += !reading_blank(table.glyphs[run.glyphs[k]]);
             return n;
         };
+        // Whether the glyphs between the cuts `c` and `c + 1` are a list
+        // marker alone (a bullet hanging left of its item's text).
+        auto marker_alone = [&](size_t c) {
+            const size_t from = run.cuts[c].at, to = c + 1 < run.cuts.size() ? run.cuts[c + 1].at : run.glyphs.size();
+            if (inked(from, to) != 1)
+                return false;
+            for (size_t k = from; k < to; ++k)
+                if (!reading_blank(table.glyphs[run.glyphs[k]]))
+                    return reading_marker_glyph(table.glyphs[run.glyphs[k]]);
+            return false;
+        };
         for (size_t c = 0; c < run.cuts.size(); ++c) {
             Cut& cut = run.cuts[c];
             if (cut.forced)
                 continue;
             const size_t before = c == 0 ? 0 : run.cuts[c - 1].at;
-            const size_t after = c + 1 < run.cuts.size() ? run.cuts[c + 1].at : run.glyphs.size();
-            cut.gutter = inked(before, cut.at) >= 4 && inked(cut.at, after) >= 4;
+            // A marker after the gap counts with its item's text after it.
+            const size_t next = marker_alone(c) && c + 1 < run.cuts.size() && !run.cuts[c + 1].forced ? c + 1 : c;
+            const size_t after = next + 1 < run.cuts.size() ? run.cuts[next + 1].at : run.glyphs.size();
+            cut.gutter = inked(before, cut.at) >= 4 && inked(cut.at, after) >= 4 + int(next - c);
         }
+        for (size_t k = 0; k + 1 < run.cuts.size(); ++k)
+            if (!run.cuts[k].forced && marker_alone(k))
+                for (size_t g = run.cuts[k].at; g < run.cuts[k + 1].at; ++g)
+                    lone_markers.push_back(run.glyphs[g]);
         runs.push_back(std::move(run));
     }
+    std::sort(lone_markers.begin(), lone_markers.end());
     // A gutter is white on the lines above and below it too: a run-in heading
     // followed by a wide space is not one (the next line's words cross it).
     // A gap many sizes wide with nothing above or below the text on one side
@@ -513,7 +552,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     continue;
                 for (uint64_t i : runs[o].glyphs) {
                     const vt::Glyph& h = table.glyphs[i];
-                    if (reading_blank(h))
+                    // (A list's marker hanging in the white beside its item
+                    // runs across no gap: its item begins after it.)
+                    if (reading_blank(h) || std::binary_search(lone_markers.begin(), lone_markers.end(), i))
                         continue;
                     const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
                     if (a < hi && b > lo)
@@ -729,6 +770,50 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         }
         return above && below;
     };
+    // Whether the white from `before` to `next` on their baseline, no wider
+    // than a justified line's word space, is as wide as the white between
+    // two words of either piece, and a line just above or below runs across
+    // it: the word spaces of a justified line are alike (a line of a few
+    // words in a narrow column, a paragraph's short last line above it).
+    auto justified = [&](const ReadingLine& before, const ReadingLine& next) {
+        const double size = std::max(before.size, next.size), from = before.right, to = next.left;
+        if (to - from > kRiverWidth * size || size > kResized * std::min(before.size, next.size))
+            return false;
+        bool alike = false;
+        std::vector<std::pair<double, double>> ink;
+        for (const ReadingLine* piece : {&before, &next}) {
+            ink.clear();
+            for (uint64_t i : piece->glyphs) {
+                const vt::Glyph& g = table.glyphs[i];
+                if (reading_blank(g))
+                    continue;
+                const double a = f.along(g.x, g.y);
+                ink.emplace_back(a, a + std::max(g.width, 0.0));
+            }
+            std::sort(ink.begin(), ink.end());
+            for (size_t k = 1; k < ink.size() && !alike; ++k)
+                alike = std::fabs(ink[k].first - ink[k - 1].second - (to - from)) <= 0.1 * size;
+        }
+        if (!alike)
+            return false;
+        // (A line's pieces parted at narrow gaps run across together.)
+        const auto [lo, hi] = near(next.baseline, 2 * size);
+        for (auto o = lo; o != hi; ++o) {
+            if (std::fabs(o->baseline - next.baseline) < 0.5 * size || o->left >= from || o->right <= from)
+                continue;
+            double reach = o->right;
+            for (bool grew = true; grew && reach <= to;) {
+                grew = false;
+                for (auto r = lo; r != hi; ++r)
+                    if (std::fabs(r->baseline - o->baseline) < 0.3 * size && r->left > reach - 0.1 * size &&
+                        r->left <= reach + kGutter * size && r->right > reach)
+                        reach = r->right, grew = true;
+            }
+            if (reach > to)
+                return true;
+        }
+        return false;
+    };
     std::vector<bool> used(pieces.size(), false);
     // A bullet or a check box set apart from its item's text reads with it:
     // it joins the nearest piece to its right on its baseline.
@@ -796,8 +881,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 // Touching, not overlapping: text drawn over other text stays apart.
                 const double gap = std::max(q.left - line.right, line.left - q.right);
                 if (gap < -0.3 * size ||
-                    (gap > kGutter * size &&
-                     !(q.left > line.right ? spanned(line, q) : spanned(q, line))))
+                    (gap > kGutter * size && !(q.left > line.right ? spanned(line, q) : spanned(q, line)) &&
+                     !(q.left > line.right ? justified(line, q) : justified(q, line))))
                     continue;
                 if (gap > kNarrowGutter * size &&
                     (q.left > line.right ? opens_column(line, q) : opens_column(q, line)))
@@ -823,6 +908,23 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
         return a.baseline != b.baseline ? a.baseline > b.baseline : a.left < b.left;
     });
     std::vector<Block> blocks;
+    // The pieces' extents by baseline, for finding the ones beside a piece.
+    std::vector<std::pair<double, std::pair<double, double>>> beside;
+    for (const ReadingLine& p : pieces)
+        beside.push_back({p.baseline, {p.left, p.right}});
+    std::sort(beside.begin(), beside.end());
+    // Whether another piece stands on `p`'s baseline beside it, between
+    // `from` and `to`: another cell of its row.
+    auto cell_beside = [&](const ReadingLine& p, double from, double to) {
+        const double reach = 0.3 * p.size;
+        auto o = std::lower_bound(beside.begin(), beside.end(), p.baseline - reach,
+                                  [](const auto& e, double b) { return e.first < b; });
+        for (; o != beside.end() && o->first <= p.baseline + reach; ++o)
+            if ((o->second.first >= p.right && o->second.first < to) ||
+                (o->second.second <= p.left && o->second.second > from))
+                return true;
+        return false;
+    };
     // Whether `p`, joining `b`, would wrap another block's text: p reaches
     // several sizes past an end of b's lines, and text of another block
     // stands in that white beside them, above p (a footer across the page
@@ -870,9 +972,19 @@ std::vector<Block> reading_blocks(std::vector<ReadingLine> pieces, const std::ve
             // neither where it begins nor centred under it, is a cell of
             // one column under a line across them all (a table's header,
             // whose last heading a cell of the last column begins under).
+            // (A list's item begins where its text does, after its marker.)
             const double wider = std::max(l.right - l.left, p.right - p.left);
-            if (2.5 * narrower < wider && std::fabs(l.left - p.left) > 1.5 * size &&
+            const double apart = std::min({std::fabs(l.left - p.left), std::fabs(l.text_left - p.left),
+                                           std::fabs(l.left - p.text_left)});
+            if (2.5 * narrower < wider && apart > 1.5 * size &&
                 std::fabs((l.left + l.right) - (p.left + p.right)) > 3 * size)
+                continue;
+            // So is one, wherever it begins, beside which another cell of
+            // its row stands under (over) the wider line: a table's row
+            // under (over) a paragraph's text.
+            const ReadingLine& narrow = l.right - l.left < p.right - p.left ? l : p;
+            const ReadingLine& wide = &narrow == &l ? p : l;
+            if (narrower < 0.75 * wider && cell_beside(narrow, wide.left, wide.right))
                 continue;
             if (step < best_step && !reading_ruled_apart(rules, l, p) && !wraps(b, p))
                 best = &b, best_step = step;
@@ -1848,7 +1960,9 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
     }
     // A page's title at the head of a later column, its top above all the
     // columns before it and its text over twice the size of theirs (a side
-    // column beside the article under the title), reads before them.
+    // column beside the article under the title), reads before them; so do
+    // the headings set just under it, across its span, larger than the
+    // page's text (a subtitle begun beside the side column's top).
     if (by_columns && groups.size() >= 2) {
         size_t title_group = 0, title_at = 0;
         double top = -INFINITY;
@@ -1864,8 +1978,24 @@ void reading_cut(std::vector<Block>& blocks, std::vector<Block>& out, const std:
                     before_top = std::max(before_top, blocks[i].top), before_size = std::max(before_size, blocks[i].size);
             if (title.lines.size() <= 2 && title.inner.empty() && title.size > 2 * before_size &&
                 title.size > 2.5 * size && title.top > before_top) {
+                double above_bottom = title.bottom, above_size = title.size;
+                const double title_left = title.left, title_right = title.right;
                 out.push_back(std::move(blocks[groups[title_group][title_at]]));
                 groups[title_group].erase(groups[title_group].begin() + long(title_at));
+                for (std::vector<size_t>& g = groups[title_group]; !g.empty();) {
+                    size_t next = 0;
+                    for (size_t k = 1; k < g.size(); ++k)
+                        if (blocks[g[k]].top > blocks[g[next]].top)
+                            next = k;
+                    const Block& sub = blocks[g[next]];
+                    if (sub.lines.size() > 2 || !sub.inner.empty() || sub.size < 1.25 * size ||
+                        sub.size >= above_size || sub.top < above_bottom - sub.size || sub.left >= title_right ||
+                        sub.right <= title_left)
+                        break;
+                    above_bottom = sub.bottom, above_size = sub.size;
+                    out.push_back(std::move(blocks[g[next]]));
+                    g.erase(g.begin() + long(next));
+                }
             }
         }
     }
@@ -2438,6 +2568,22 @@ std::vector<ReadingParagraph> reading_paragraphs(const vt::GlyphTable& table, co
                 const Extent& e = extents[at];
                 if (std::isfinite(e.top) && (level(w, e) ? w.left < e.left
                                                           : e.top < w.top && (e.right > w.left || e.top < w.bottom)))
+                    break;
+                // Just left of the paragraph's first line, its top within
+                // that line's height (a word turned beside a form's title).
+                if (!std::isfinite(e.top) || page[at].lines.empty())
+                    continue;
+                double first_bottom = INFINITY, first_top = -INFINITY, first_size = 0;
+                for (uint64_t g : page[at].lines.front().glyphs) {
+                    const vt::Glyph& glyph = table.glyphs[g];
+                    if (reading_blank(glyph))
+                        continue;
+                    first_size = std::max(first_size, reading_size(glyph));
+                    first_bottom = std::min(first_bottom, glyph.y - 0.25 * reading_size(glyph));
+                    first_top = std::max(first_top, glyph.y + reading_size(glyph));
+                }
+                if (e.left >= w.right && e.left - w.right <= 2 * first_size && w.top <= first_top &&
+                    w.top >= first_bottom)
                     break;
             }
         }

@@ -14,18 +14,26 @@
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does, the lines between them leaving it white too: two
 // columns set close together, but not after a
-// list's term of a few letters hanging beside its item), pieces on one
+// list's term of a few letters hanging beside its item; a list's bullet
+// hanging in such a gap, alone, runs across none of it and counts with its
+// item's text after it), pieces on one
 // baseline that touch are joined unless that white parts them (smaller
 // text raised or lowered joins as a superscript or a subscript, but more
 // than four letters of it set lower are a line of their own), and so are
 // pieces two sizes apart at most whose white the lines just above and
-// below run across (an operator drawn apart in running text); the
+// below run across (an operator drawn apart in running text), and so are
+// pieces a justified word space apart, as wide as the white between two
+// words of one of them, whose white a line just above or below runs
+// across (a line of a few words in a narrow column); the
 // pieces are grouped into blocks (a line's baseline that of its text, not
 // moved by the small glyphs raised or lowered in it; lines under each
 // other, of one size and
 // overlapping across; a drop cap gives its line no height of its own; a
-// narrow line under a much wider one, beginning elsewhere and not centred,
-// is a cell under a table's header and starts a block of its own; a rule
+// narrow line under a much wider one, beginning elsewhere (than its text
+// after a list's bullet set apart) and not centred,
+// is a cell under a table's header and starts a block of its own, as is a
+// narrower line wherever it begins with another cell of its row beside it
+// under (over) the wider one (a table between a column's paragraphs); a rule
 // the page paints between two lines parts them; so does another block's
 // text set beside the upper lines, in the white a lower line reaching
 // several sizes past their end would take in: a footer across the page
@@ -48,7 +56,8 @@
 // heights of their own read a list after the other, an item under one list
 // only going on with it; a figure's labels, short lines alone, read top to
 // bottom; a page's title at the head of a later column, above the columns
-// before it and over twice the size of their text, reads before them; a table whose cells run over lines reads row by row, each
+// before it and over twice the size of their text, reads before them, and
+// so do the larger headings set just under it (its subtitle); a table whose cells run over lines reads row by row, each
 // cell's lines together, where white above the cells parts its rows), else
 // at a horizontal gap (header, body, footer, top to bottom; a large
 // heading at the foot of a column just over the next band, nothing under
@@ -64,8 +73,9 @@
 // most of the page (a few degrees askew reads with it) is read the same
 // way in its own direction; text turned far from the page's (a quarter, a
 // half) inside a paragraph's span (a figure's axis label) reads where it
-// stands among the page's paragraphs; beside all the page's text (a
-// margin) it reads before or after it all, by where it begins; boxes that
+// stands among the page's paragraphs (just left of a paragraph's first
+// line, beside its text: before that paragraph); beside all the page's
+// text (a margin) it reads before or after it all, by where it begins; boxes that
 // begin at one height left to right. A label set beside a lone large glyph
 // (a brace closing a line), off the baseline of the text before that glyph,
 // reads as a word apart from it. A column of a form's line numbers, each
@@ -89,6 +99,7 @@ struct ReadingLine {
     std::vector<uint64_t> glyphs;
     double left = 0;   // along the line's direction
     double right = 0;
+    double text_left = 0;  // where its text begins after a list marker set apart at its start; else left
     double baseline = 0;  // across; larger is higher on the page
     double size = 0;      // the largest glyph size
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
