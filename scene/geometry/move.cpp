@@ -1332,7 +1332,7 @@ void retransform_paint_servers(const Node& root, Transaction& tx, const std::vec
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     if (std::vector<const Node*> chain; origins && node_chain(root, s.nid, chain))
-      if (const std::optional<Point> o = transform_origin_point(chain)) {
+      if (const std::optional<Point> o = transform_origin_point(chain, &root)) {
         Mat3 t_inverse;
         if (!s.transform.invert(t_inverse)) continue;
         moved = Mat3::translate(-o->x, -o->y) * *moved * t_inverse * Mat3::translate(o->x, o->y) * s.transform;
