@@ -28,6 +28,7 @@
 #include "app/shell/standins.h"
 #include "app/shell/url_utility.h"
 #include "app/toolbox/tools_palette.h"
+#include "canvas/core/text_boxes.h"
 #include "engines/core/reporting.h"
 #include "platform/core/main_queue.h"
 #include "platform/qt/user_defaults.h"
@@ -116,9 +117,11 @@ void VXMAppDelegate::awakeFromNib() {
 void VXMAppDelegate::finishLaunching() {
   switch (values_.mode) {
     case VXMLaunchMode::stdio:
+      runStep(VXMLaunchStep::installCanvasTextEngine);
       runStep(VXMLaunchStep::runStdio);
       return;
     case VXMLaunchMode::http:
+      runStep(VXMLaunchStep::installCanvasTextEngine);
       runStep(VXMLaunchStep::setAccessoryPolicy);
       runStep(VXMLaunchStep::startHTTPListener);
       return;
@@ -269,7 +272,9 @@ void VXMAppDelegate::runStep(VXMLaunchStep step) {
       ALog.generic_log("paragraph engine: HarfBuzz and ICU through the scene's text engine", tlog_level::base);
       break;
     case VXMLaunchStep::installCanvasTextEngine:
-      ALog.generic_log("canvas text engine: waits for canvas text editing", tlog_level::debug);
+      // Texts' boxes for transform-box, arrange and the transform commands,
+      // as the renderer lays the text out (headless edits read them too).
+      vxm_install_text_measurer();
       break;
     case VXMLaunchStep::reportPreviousLaunchCrash:
       reportPreviousLaunchCrash(std::nullopt, crash_hooks());

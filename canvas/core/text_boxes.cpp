@@ -217,6 +217,28 @@ bool vxm_text_local_box(const Node& root, const Node& text, svgscene::TextEngine
   return true;
 }
 
+bool vxm_text_object_box(const Node& root, const Node& text, Rect& out) {
+  svgscene::TextEngine* engine = svgscene::shared_usable_text_engine();
+  if (text.tag != svgscene::kTagText || !engine) return false;
+  Rect box;
+  if (vxm_first_text_path(text)) {
+    if (!vxm_text_path_local_box(root, text, *engine, &box)) return false;
+  } else {
+    std::vector<svgscene::TextLine> lines;
+    if (!text_boxes_lines(root, text, *engine, lines)) return false;
+    for (const svgscene::TextLine& l : lines) {
+      if (!l.inked) continue;
+      box.add_point(l.left, l.y + l.top);
+      box.add_point(l.left + l.width, l.y + l.bottom);
+    }
+    if (box.empty()) return false;
+  }
+  out = box;
+  return true;
+}
+
+void vxm_install_text_measurer() { svgscene::set_text_bbox_hook(&vxm_text_object_box); }
+
 bool vxm_text_world_box(const Node& root, const Node& text, svgscene::TextEngine* engine, Rect* box) {
   Rect local;
   if (!vxm_text_local_box(root, text, engine, &local)) return false;

@@ -24,6 +24,16 @@ bool vxm_text_path_local_box(const svgscene::Node& root, const svgscene::Node& t
 // space high when it shows no character). False without a usable engine.
 bool vxm_text_local_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
                         svgscene::Rect* box);
+// The box the scene's geometry takes for a text (its object bounding box,
+// before its own transform), from the shared text engine: the glyph cells
+// laid along its paths, else the union of its laid-out lines, an area
+// text's too (its frame is no glyph). False when it shows no character or
+// no engine is usable. Has the form of svgscene::TextBBoxHook.
+bool vxm_text_object_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::Rect& out);
+// Makes vxm_text_object_box the process's text measurer
+// (svgscene::set_text_bbox_hook): transform-box, arrange, the transform
+// commands and the geometry fields then read the boxes the renderer lays out.
+void vxm_install_text_measurer();
 // The local box's corners mapped by the element's world matrix.
 bool vxm_text_world_box(const svgscene::Node& root, const svgscene::Node& text, svgscene::TextEngine* engine,
                         svgscene::Rect* box);

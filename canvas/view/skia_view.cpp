@@ -58,19 +58,6 @@ bool gpuMeshSetting() {
 }
 
 
-// Text boxes are measured by the text engine; until it answers here the hook
-// says false for every element, and callers fall back to their geometry.
-bool vxm_text_bounds_measure(const svgscene::Node& /*root*/, const svgscene::Node& /*text*/,
-                             svgscene::Rect& /*out*/) {
-  return false;
-}
-
-// Installed once, when the canvas library is loaded.
-[[maybe_unused]] const bool kTextMeasureHookInstalled = [] {
-  svgscene::set_text_bbox_hook(&vxm_text_bounds_measure);
-  return true;
-}();
-
 }  // namespace
 
 // Wide gamut: absent means on. Frames are sRGB whatever it says (the CPU

@@ -19,6 +19,7 @@
 #include "scene/core/scene.h"
 #include "scene/geometry/element_geometry.h"
 #include "scene/geometry/move.h"
+#include "scene/geometry/transform.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ void VXMSkiaView::commitMove() {
     moved.insert(moved.end(), r.moved.begin(), r.moved.end());
     if (r.moved.empty() && !r.fallback.empty()) {
       const svgscene::Point l = vxmLocalDelta(parentWorld(*scene_, nid), dx, dy);
-      batch->set_attr(nid, "transform", vxmPrependTransform(translateText(l), startTransform));
+      // A translate leading the transform (an earlier move's) takes this one.
+      batch->set_attr(nid, "transform", svgscene::translate_before(startTransform, l.x, l.y, &vxm_fmt_num4));
     } else {
       // A group whose geometry moved may still hold elements that move only by
       // their transform (clipped, masked, placed frames): they travel with it.

@@ -88,7 +88,7 @@ void walk_worlds(const svgscene::Scene& scene, const Node& top, Visit&& visit) {
     if (!n->is_element() || !visit(*n, world)) continue;
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
       if (it->is_element())
-        stack.emplace_back(&*it, world * svgscene::drawn_node_transform(*it, viewport, root),
+        stack.emplace_back(&*it, world * svgscene::drawn_node_transform(*it, viewport, root, &scene.root()),
                            svgscene::child_viewport(*it, viewport));
   }
 }
@@ -311,7 +311,7 @@ Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint6
         covered = std::binary_search(listed.begin(), listed.end(), chain[i]->nid);
       const Node* viewport = nullptr;
       for (const Node* link : chain) {
-        world = world * svgscene::drawn_node_transform(*link, viewport ? viewport : link, chain[0]);
+        world = world * svgscene::drawn_node_transform(*link, viewport ? viewport : link, chain[0], &scene.root());
         viewport = svgscene::child_viewport(*link, viewport);
       }
     }
@@ -328,7 +328,7 @@ Rect vxm_crop_marks_bounds(const svgscene::Scene& scene, const std::vector<uint6
       extents_add_area_frame(*e, at, frames);
       for (auto it = e->children.rbegin(); it != e->children.rend(); ++it)
         if (it->is_element())
-          stack.emplace_back(&*it, at * svgscene::drawn_node_transform(*it, viewport, root), painted,
+          stack.emplace_back(&*it, at * svgscene::drawn_node_transform(*it, viewport, root, &scene.root()), painted,
                              svgscene::child_viewport(*it, viewport));
     }
     out.add_rect(visual);

@@ -122,12 +122,20 @@ void prepend_translate(svgscene::Scene& scene, Edits& tx, uint64_t nid, double d
     lx = (w.d * dx - w.c * dy) / det;
     ly = (w.a * dy - w.b * dx) / det;
   }
+  const Node* el = std::as_const(scene).find(nid);
+  if (!el || !el->is_element()) return;
   // A transform the style declares wins over the attribute: the move goes there.
-  if (const Node* el = std::as_const(scene).find(nid); el && el->is_element())
-    if (std::optional<std::string> style = svgscene::style_with_translate(*el, lx, ly)) {
-      tx.set_attr(nid, "style", std::move(*style));
-      return;
-    }
+  if (std::optional<std::string> style = svgscene::style_with_translate(*el, lx, ly)) {
+    tx.set_attr(nid, "style", std::move(*style));
+    return;
+  }
+  // A translate leading the list (what an earlier move wrote) takes the
+  // move, so that repeated moves keep one translate, not a growing list.
+  const std::string& old = el->attr("transform");
+  if (svgscene::leading_translate(old) && svgscene::read_transform_attribute(old)) {
+    tx.set_attr(nid, "transform", svgscene::translate_before(old, lx, ly, &svgscene::fmt_g));
+    return;
+  }
   prepend_text(scene, tx, nid, "translate(" + svgscene::fmt_g(lx) + "," + svgscene::fmt_g(ly) + ")", false);
 }
 

@@ -256,21 +256,29 @@ Mat3 node_transform(const Node& n) {
   return read_transform_attribute(a->value).value_or(Mat3{});
 }
 
+namespace {
+
+// The point a "transform-origin" value names: keywords and percentages of
+// the basis's viewport, or with a reference box of that box, lengths then
+// offsets from its corner. False when it does not read or the box is empty.
+bool origin_point(const std::string& origin, const LengthBasis& basis, const Rect* box, double& ox, double& oy) {
+  if (!box) return read_transform_origin(origin, basis, ox, oy);
+  if (box->empty()) return false;
+  LengthBasis of = basis;
+  of.viewportWidth = box->width();
+  of.viewportHeight = box->height();
+  if (!read_transform_origin(origin, of, ox, oy)) return false;
+  ox += box->xmin;
+  oy += box->ymin;
+  return true;
+}
+
+}  // namespace
+
 Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& origin, const LengthBasis& basis,
                             const Rect* box) {
   double ox = 0, oy = 0;
-  if (t.is_identity() || !origin) return t;
-  if (box) {
-    if (box->empty()) return t;
-    LengthBasis of = basis;
-    of.viewportWidth = box->width();
-    of.viewportHeight = box->height();
-    if (!read_transform_origin(*origin, of, ox, oy)) return t;
-    ox += box->xmin;
-    oy += box->ymin;
-  } else if (!read_transform_origin(*origin, basis, ox, oy)) {
-    return t;
-  }
+  if (t.is_identity() || !origin || !origin_point(*origin, basis, box, ox, oy)) return t;
   if (ox == 0 && oy == 0) return t;
   return Mat3::translate(ox, oy) * t * Mat3::translate(-ox, -oy);
 }
@@ -495,28 +503,29 @@ const Node* chain_root(const std::vector<const Node*>& chain) {
 }
 
 
-Mat3 chain_world(const std::vector<const Node*>& chain) {
+Mat3 chain_world(const std::vector<const Node*>& chain, const Node* document) {
   Mat3 m;
-  for (size_t i = 0; i < chain.size(); ++i) m = m * chain_node_transform(chain, i);
+  for (size_t i = 0; i < chain.size(); ++i) m = m * chain_node_transform(chain, i, document);
   return m;
 }
 
 }  // namespace
 
-Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root) {
+Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root, const Node* document) {
   const Mat3 t = node_transform(node);
   if (t.is_identity() || !may_declare_origin(node)) return t;
   std::optional<std::string> origin;
   if (std::optional<DeclaredProperty> d = declared_property(node, "transform-origin")) origin = std::move(d->value);
   const LengthBasis basis = origin_basis(viewport, root ? root : viewport);
-  const std::optional<Rect> box = origin ? transform_reference_box(node, basis, root ? root : viewport) : std::nullopt;
+  const Node* above = document ? document : root ? root : viewport;
+  const std::optional<Rect> box = origin ? transform_reference_box(node, basis, above) : std::nullopt;
   return transform_about_origin(t, origin, basis, box ? &*box : nullptr);
 }
 
-Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i) {
+Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i, const Node* document) {
   const Node& n = *chain[i];
   if (!may_declare_origin(n)) return node_transform(n);
-  return drawn_node_transform(n, chain_viewport(chain, i), chain_root(chain));
+  return drawn_node_transform(n, chain_viewport(chain, i), chain_root(chain), document);
 }
 
 const Node* child_viewport(const Node& parent, const Node* viewport) {
@@ -530,13 +539,18 @@ const Node* viewport_above(const Scene& scene, uint64_t nid, const Node** root) 
   return chain_viewport(chain, chain.size() - 1);
 }
 
-std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain) {
+std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain, const Node* document) {
   if (chain.empty() || !may_declare_origin(*chain.back())) return std::nullopt;
-  const std::optional<DeclaredProperty> d = declared_property(*chain.back(), "transform-origin");
+  const Node& n = *chain.back();
+  const std::optional<DeclaredProperty> d = declared_property(n, "transform-origin");
+  if (!d) return std::nullopt;
+  const Node* viewport = chain_viewport(chain, chain.size() - 1);
+  const Node* root = chain_root(chain);
+  const LengthBasis basis = origin_basis(viewport, root);
+  // Of the element's own box under its transform-box, as drawn_node_transform reads it.
+  const std::optional<Rect> box = transform_reference_box(n, basis, document ? document : root ? root : viewport);
   double x = 0, y = 0;
-  const LengthBasis basis = origin_basis(chain_viewport(chain, chain.size() - 1), chain_root(chain));
-  if (!d || !read_transform_origin(d->value, basis, x, y) || (x == 0 && y == 0))
-    return std::nullopt;
+  if (!origin_point(d->value, basis, box ? &*box : nullptr, x, y) || (x == 0 && y == 0)) return std::nullopt;
   return Point{x, y};
 }
 
@@ -545,7 +559,7 @@ std::optional<Point> transform_origin_point(const Scene& scene, uint64_t nid) {
   if (!n || !may_declare_origin(*n)) return std::nullopt;
   std::vector<const Node*> chain;
   if (!scene.node_chain(nid, chain)) return std::nullopt;
-  return transform_origin_point(chain);
+  return transform_origin_point(chain, &scene.root());
 }
 
 bool node_chain(const Node& root, uint64_t nid, std::vector<const Node*>& out) { return chain_to(root, nid, out); }
@@ -561,7 +575,7 @@ Mat3 world_transform(const Node& root, uint64_t nid) {
 Mat3 drawn_world_transform(const Node& root, uint64_t nid) {
   std::vector<const Node*> chain;
   if (!node_chain(root, nid, chain)) return {};
-  return chain_world(chain);
+  return chain_world(chain, &root);
 }
 
 bool node_chain(const Scene& scene, uint64_t nid, std::vector<const Node*>& out) {
@@ -579,7 +593,7 @@ Mat3 world_transform(const Scene& scene, uint64_t nid) {
 Mat3 drawn_world_transform(const Scene& scene, uint64_t nid) {
   std::vector<const Node*> chain;
   if (!scene.node_chain(nid, chain)) return {};
-  return chain_world(chain);
+  return chain_world(chain, &scene.root());
 }
 
 namespace {

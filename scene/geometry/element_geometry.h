@@ -88,21 +88,27 @@ std::optional<Rect> transform_reference_box(const Node& node, const LengthBasis&
 // The point the element's transform turns about, in its parent's user space:
 // the "transform-origin" it declares (declared_property), keywords and
 // percentages taken of the viewport it stands in (the nearest "svg" above it,
-// the root's own for the root), as the renderer draws it. Nothing when it
+// the root's own for the root), or of its transform_reference_box under a
+// transform-box that has one, as the renderer draws it. Nothing when it
 // declares none that reads, or one at (0, 0). chain runs from the outermost
-// element down to the element (node_chain).
-std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain);
+// element down to the element (node_chain); document, when given, is the
+// node the chain stands below (what the box reads under it: a text's
+// measurer, a use's target), else the chain's root svg element.
+std::optional<Point> transform_origin_point(const std::vector<const Node*>& chain, const Node* document = nullptr);
 
 // node_transform about the element's "transform-origin" as drawn: keywords
 // and percentages of the viewport the svg element `viewport` sets up for the
 // element (the root's for the root; none known: null), viewport units of
 // the root's. Walks of a subtree carry the viewport down with child_viewport,
-// and start with viewport_above.
-Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root = nullptr);
+// and start with viewport_above. The reference box of a transform-box is
+// read under document when given (the document node: a text's measurer
+// lays the text out from it), else under root or the viewport.
+Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root = nullptr,
+                          const Node* document = nullptr);
 const Node* child_viewport(const Node& parent, const Node* viewport);
 // The drawn transform of chain[i] (chain as node_chain gives it), the factor
-// drawn_world_transform takes for it.
-Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i);
+// drawn_world_transform takes for it (document as for drawn_node_transform).
+Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i, const Node* document = nullptr);
 // The viewport the element of that nid stands in (null when none), and the
 // root svg element in root when given.
 const Node* viewport_above(const Scene& scene, uint64_t nid, const Node** root = nullptr);

@@ -1062,12 +1062,11 @@ void translate_by_transform_in(const Node& root, const Transaction& tx, Edits& e
     edits.set_attr(nid, "style", std::move(*style));
     return;
   }
-  std::string t = "translate(" + fmt_num(lx) + "," + fmt_num(ly) + ")";
   // A transform in error is drawn as none: kept behind the move, it would
-  // put the move in error too.
+  // put the move in error too. A translate leading it takes the move.
   const std::string& old = el->attr("transform");
-  if (!old.empty() && read_transform_attribute(old)) append_transform(t, old);
-  edits.set_attr(nid, "transform", std::move(t));
+  const bool kept = !old.empty() && read_transform_attribute(old);
+  edits.set_attr(nid, "transform", translate_before(kept ? std::string_view(old) : std::string_view(), lx, ly, &fmt_num));
 }
 
 }  // namespace
@@ -1084,7 +1083,15 @@ std::optional<std::string> style_with_transform_before(const Node& el, std::stri
 }
 
 std::optional<std::string> style_with_translate(const Node& el, double lx, double ly) {
-  return style_with_transform_before(el, "translate(" + fmt_num(lx) + "px, " + fmt_num(ly) + "px)");
+  std::string style = el.attr("style");
+  if (style.empty()) return std::nullopt;
+  const std::string old = inline_style_property(el, "transform");
+  if (old.empty() || !parse_css_transform(old)) return std::nullopt;
+  // A translate leading the declaration takes the move, as in the attribute.
+  const std::string t = translate_before(old == "none" ? std::string_view() : std::string_view(old), lx, ly, &fmt_num,
+                                         true);
+  if (!set_style_declaration(style, "transform", t)) return std::nullopt;
+  return style;
 }
 
 void translate_by_transform(const Node& root, Transaction& tx, uint64_t nid, double dx, double dy) {
@@ -1332,7 +1339,7 @@ void retransform_paint_servers(const Node& root, Transaction& tx, const std::vec
     const Node* server = lookup(root, tx, s.nid);
     if (!server) continue;
     if (std::vector<const Node*> chain; origins && node_chain(root, s.nid, chain))
-      if (const std::optional<Point> o = transform_origin_point(chain)) {
+      if (const std::optional<Point> o = transform_origin_point(chain, &root)) {
         Mat3 t_inverse;
         if (!s.transform.invert(t_inverse)) continue;
         moved = Mat3::translate(-o->x, -o->y) * *moved * t_inverse * Mat3::translate(o->x, o->y) * s.transform;

@@ -1,6 +1,7 @@
 #include "scene/geometry/transform.h"
 
 #include <cmath>
+#include <optional>
 
 #include "scene/core/prepare.h"
 #include "scene/geometry/numfmt.h"
@@ -82,6 +83,58 @@ std::vector<Point> parse_points(std::string_view t) {
 void append_transform(std::string& text, std::string_view piece) {
   if (!text.empty()) text += ' ';
   text += piece;
+}
+
+std::optional<LeadingTranslate> leading_translate(std::string_view list, bool css) {
+  size_t i = 0;
+  while (i < list.size() && is_geom_space(list[i])) ++i;
+  constexpr std::string_view kName = "translate";
+  if (list.substr(i, kName.size()) != kName) return std::nullopt;
+  i += kName.size();
+  while (i < list.size() && is_geom_space(list[i])) ++i;
+  if (i >= list.size() || list[i] != '(') return std::nullopt;
+  ++i;
+  double v[2] = {0, 0};
+  int count = 0;
+  for (; count < 2; ++count) {
+    size_t at = i;
+    // The first number takes no comma before it.
+    if (count == 0) {
+      while (at < list.size() && is_geom_space(list[at])) ++at;
+      if (at < list.size() && list[at] == ',') return std::nullopt;
+    }
+    if (!scan_number(list, at, v[count]) || !std::isfinite(v[count])) break;
+    if (css) {
+      if (list.substr(at, 2) == "px") {
+        at += 2;
+      } else if (v[count] != 0) {
+        return std::nullopt;
+      }
+    }
+    i = at;
+  }
+  while (i < list.size() && is_geom_space(list[i])) ++i;
+  if (count == 0 || i >= list.size() || list[i] != ')') return std::nullopt;
+  LeadingTranslate t{v[0], v[1], i + 1};
+  while (t.rest < list.size() && is_geom_space(list[t.rest])) ++t.rest;
+  if (!css && t.rest < list.size() && list[t.rest] == ',') {
+    ++t.rest;
+    while (t.rest < list.size() && is_geom_space(list[t.rest])) ++t.rest;
+  }
+  return t;
+}
+
+std::string translate_before(std::string_view list, double x, double y, std::string (*num)(double), bool css) {
+  std::string_view rest = list;
+  if (const std::optional<LeadingTranslate> t = leading_translate(list, css)) {
+    x = sum_without_noise(t->x, x);
+    y = sum_without_noise(t->y, y);
+    rest = list.substr(t->rest);
+  }
+  const char* unit = css ? "px" : "";
+  std::string out = "translate(" + num(x) + unit + (css ? ", " : ",") + num(y) + unit + ")";
+  if (!rest.empty()) append_transform(out, rest);
+  return out;
 }
 
 std::string matrix_to_attr(const Mat3& m) {

@@ -40,6 +40,23 @@ std::vector<Point> parse_points(std::string_view text);
 // Appends one blank when text is not empty, then the piece.
 void append_transform(std::string& text, std::string_view piece);
 
+// A translate leading a transform list: "translate(" one or two numbers
+// ")", each number in px when css (a bare 0 too), its offsets and where the
+// rest of the list starts (past the blanks and comma after it). None when
+// the list starts otherwise or the numbers carry anything else.
+struct LeadingTranslate {
+  double x = 0, y = 0;
+  size_t rest = 0;
+};
+std::optional<LeadingTranslate> leading_translate(std::string_view list, bool css = false);
+
+// The list after a translation by (x, y) of its parent's space: a translate
+// leading it takes the offsets (summed without noise), so that repeated
+// moves keep one translate; else "translate(x,y)" goes before it. num
+// writes the numbers; css writes them in px, apart by ", ".
+std::string translate_before(std::string_view list, double x, double y, std::string (*num)(double),
+                             bool css = false);
+
 // "matrix(a,b,c,d,e,f)" with the numbers in fmt_num form.
 std::string matrix_to_attr(const Mat3& m);
 

@@ -464,12 +464,6 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
       // this box from the caches instead of reading the attributes again.
       if (ctx.pathCache && ctx.localBoundsCache && cacheable && !geom.empty() && !cached_path(ctx, n.nid))
         ctx.pathCache->emplace(n.nid, to_skpath(geom, gfx::FillType::Winding));
-    } else if (isText) {
-      Rect b;
-      if (ctx.root && text_bbox(*ctx.root, n, b) && !b.empty()) {
-        own.box = b;
-        own.has = true;
-      }
     } else if (n.tag == kTagImage) {
       // Its rectangle as the drawing lays it (sides from the picture too).
       const Rect r = image_element_rect(ctx, n, length_basis(ctx));
@@ -480,6 +474,8 @@ SubtreeBounds world_bounds_rec(Ctx& ctx, const Node& n, const Mat3& m, int depth
     }
     if (ctx.localBoundsCache && cacheable) (*ctx.localBoundsCache)[n.nid] = own;
   }
+  // A text has no box here: the measured one (text_bbox) is its lines' cells,
+  // which glyphs reach past (an italic's overhang), so a text is never culled.
   bool needsOwn = is_shape_tag(n.tag) || isText || n.tag == kTagTspan || n.tag == kTagImage || n.tag == kTagOther;
   if (needsOwn && !own.has) {
     r.valid = false;

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/core/text_boxes.h"
 #include "models/vector/model_moves.h"
 #include "models/vector/skia_model.h"
 #include "scene/core/node.h"
@@ -389,6 +390,8 @@ std::string read_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Texts measured as the application measures them (its launch installs this).
+  vxm_install_text_measurer();
   std::set<std::string> wanted;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {

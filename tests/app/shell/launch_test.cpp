@@ -6,6 +6,12 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/launch_mode.h"
+#include "canvas/core/text_boxes.h"
+#include "scene/core/reader.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/render/text_runs.h"
+#include "scene/structure/symbols.h"
 #include "platform/tolvendi/app_info.h"
 #include "platform/core/main_queue.h"
 
@@ -184,13 +190,39 @@ TEST(LaunchSequence, HeadlessModesStartNothingOfTheGui) {
   http.awakeFromNib();
   EXPECT_TRUE(http.steps.empty());
   http.finishLaunching();
-  EXPECT_EQ(http.steps, (std::vector<std::string>{"setAccessoryPolicy", "startHTTPListener"}));
+  // The text measurer only: the server's edits read text boxes as the window's do.
+  EXPECT_EQ(http.steps,
+            (std::vector<std::string>{"installCanvasTextEngine", "setAccessoryPolicy", "startHTTPListener"}));
 
   RecordingDelegate stdio(vxmLaunchValues({"--mcp-stdio"}), {});
   stdio.awakeFromNib();
   EXPECT_TRUE(stdio.steps.empty());
   stdio.finishLaunching();
-  EXPECT_EQ(stdio.steps, (std::vector<std::string>{"runStdio"}));
+  EXPECT_EQ(stdio.steps, (std::vector<std::string>{"installCanvasTextEngine", "runStdio"}));
+}
+
+// The step installs the text measurer the scene's geometry reads: a text's
+// transform-box, the transform commands and arrange take the box its glyphs
+// are laid out in.
+TEST(LaunchSequence, TheTextEngineStepInstallsTheTextMeasurer) {
+  if (!svgscene::shared_usable_text_engine()) GTEST_SKIP() << "no usable font";
+  struct Stepper : VXMAppDelegate {
+    using VXMAppDelegate::VXMAppDelegate;
+    using VXMAppDelegate::runStep;
+  };
+  const svgscene::Scene scene(svgscene::parse_svg(
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><text id="t" x="20" y="50" font-size="20">Hello</text></svg>)"));
+  const svgscene::Node& text = *svgscene::find_element_by_id(scene, "t");
+  svgscene::set_text_bbox_hook(nullptr);
+  svgscene::Rect box;
+  ASSERT_FALSE(svgscene::text_bbox(scene, text, box));
+  Stepper(vxmLaunchValues({"--mcp-stdio"}), {}).runStep(VXMLaunchStep::installCanvasTextEngine);
+  ASSERT_TRUE(svgscene::text_bbox(scene, text, box));
+  svgscene::set_text_bbox_hook(nullptr);
+  svgscene::Rect laid;
+  ASSERT_TRUE(vxm_text_local_box(scene.root(), text, svgscene::shared_usable_text_engine(), &laid));
+  EXPECT_EQ(box, laid);
+  EXPECT_GT(box.width(), 20);
 }
 
 // Launch work held for the launch's first frame runs once, on the turn after

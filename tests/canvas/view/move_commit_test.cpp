@@ -84,6 +84,14 @@ TEST_F(MoveCommitTest, TransformedParentsAndTransformOnlyElements) {
   view->commitMove();
   EXPECT_EQ(attr("o", "transform"), "translate(5,2) rotate(30)");
   EXPECT_EQ(attr("o", "x"), "40");
+  // Moved again, the translate the first move wrote takes the second: one
+  // translate, however many moves, each its own step.
+  view->ghostDelta = {-4, 6};
+  view->captureOrigTransforms();
+  view->commitMove();
+  EXPECT_EQ(attr("o", "transform"), "translate(3,5) rotate(30)");
+  ASSERT_TRUE(model->undo());
+  EXPECT_EQ(attr("o", "transform"), "translate(5,2) rotate(30)");
   undoToLoaded();
 }
 

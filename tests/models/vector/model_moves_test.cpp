@@ -9,6 +9,8 @@
 #include "scene/core/change.h"
 #include "scene/core/writer.h"
 #include "scene/geometry/move.h"
+#include "scene/geometry/transform.h"
+#include "tests/support/drawing_difference.h"
 
 using namespace vxmtest;
 
@@ -176,6 +178,54 @@ TEST(ModelMoves, AStyleTransformTakesTheMove) {
   }
 }
 
+// Elements that move by their transform, which they keep (a clip, a
+// mask, a transform-origin, a transform their style declares), take each
+// nudge into the translate leading it: a hundred nudges leave one
+// translate, drawn as one move of the sum, each still its own undo step.
+TEST(ModelMoves, RepeatedNudgesKeepOneTranslate) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200">)x"
+      R"x(<defs><clipPath id="cp"><rect width="120" height="200"/></clipPath>)x"
+      R"x(<mask id="mk"><rect width="200" height="200" fill="white"/></mask></defs><g><title>L</title>)x"
+      R"x(<rect id="k" x="20" y="20" width="40" height="20" fill="blue" clip-path="url(#cp)" transform="rotate(20)" )x"
+      R"x(transform-origin="40 30"/>)x"
+      R"x(<rect id="s" x="30" y="100" width="30" height="30" fill="green" clip-path="url(#cp)" )x"
+      R"x(style="transform:rotate(15deg);transform-origin:45px 115px"/>)x"
+      R"x(<g id="g" mask="url(#mk)" transform="translate(2,3) scale(0.8)" style="transform-box:fill-box;)x"
+      R"x(transform-origin:center"><rect x="20" y="150" width="30" height="30" fill="red"/></g></g></svg>)x";
+  const auto translates = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = text.find("translate("); at != std::string::npos; at = text.find("translate(", at + 1)) ++n;
+    return n;
+  };
+  auto m = loaded(drawing);
+  const VXMStrings nids{nid_of(*m, "k"), nid_of(*m, "s"), nid_of(*m, "g")};
+  const size_t steps = m->masterScene()->history().size();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(m->masterNudgeSelection(nids, 1, 0.5));
+  EXPECT_EQ(m->masterScene()->history().size(), steps + 100);
+  struct Expect {
+    const char* id;
+    const char* attr;
+    double x, y;
+  } const expected[] = {{"k", "transform", 100, 50}, {"s", "style", 100, 50}, {"g", "transform", 102, 53}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.id);
+    const std::string text = by_id(*m, e.id)->attr(e.attr);
+    EXPECT_EQ(translates(text), 1u) << text;
+    const std::string_view list = std::string_view(text).substr(text.find("translate("));
+    const std::optional<svgscene::LeadingTranslate> t = svgscene::leading_translate(list, e.attr[0] == 's');
+    ASSERT_TRUE(t) << text;
+    EXPECT_EQ(t->x, e.x);
+    EXPECT_EQ(t->y, e.y);
+  }
+  const std::string saved = m->serializeMasterForSave().value_or("");
+  auto once = loaded(drawing);
+  ASSERT_TRUE(once->masterNudgeSelection({nid_of(*once, "k"), nid_of(*once, "s"), nid_of(*once, "g")}, 100, 50));
+  EXPECT_LT(test::differing_share(saved, once->serializeMasterForSave().value_or(""), 200, 200), 0.002);
+  EXPECT_GT(test::differing_share(saved, drawing, 200, 200), 0.01);
+  expect_undo_all_restores(*m, drawing);
+}
+
 // A use draws a copy of its target in its own space: when the target moves
 // with it, the use follows through the target alone (moved once, not twice),
 // whatever the chain of uses, and its x and y stay as written when that
@@ -203,7 +253,7 @@ TEST(ModelMoves, AUseWhoseTargetMovesFollowsItOnce) {
       {R"x(<rect id="r" x="5%" width="9" height="9"/><use id="u" xlink:href="#r" x="3%"/>)x",
        R"x(<use id="u" xlink:href="#r" x="3%"/>)x"},
       {R"x(<rect id="r" x="5%" width="9" height="9"/><use id="u" xlink:href="#r" x="3%" transform="scale(2)"/>)x",
-       R"x(<use id="u" xlink:href="#r" x="3%" transform="translate(-20,-20) translate(1e+01,1e+01) scale(2)"/>)x"},
+       R"x(<use id="u" xlink:href="#r" x="3%" transform="translate(-10,-10) scale(2)"/>)x"},
       // (Not a use: a stroke's user-space pattern follows a move of everything.)
       {R"x(<pattern id="p" patternUnits="userSpaceOnUse" width="20" height="20"/>)x"
        R"x(<rect id="r" width="9" height="9" stroke="url(#p)"/>)x",

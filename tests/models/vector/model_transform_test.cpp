@@ -521,6 +521,23 @@ TEST(ModelTransform, AFilterImageOfAnElementTransformedTooDrawsItOnce) {
   expect_transforms_draw_as_by_hand(drawing, {"r", "src"});
 }
 
+// An element whose transform turns about a point of its own box
+// (transform-box fill-box or stroke-box, a group's of what it holds) takes a
+// transform about another point where readers draw it: the transform is
+// written outside the origin its box gives, not the viewport's.
+TEST(ModelTransform, ATransformBoxOriginStaysWhereTheElementTurns) {
+  const std::string drawing =
+      R"x(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><g><title>L</title>)x"
+      R"x(<rect id="r" x="120" y="20" width="60" height="20" fill="blue" transform="rotate(90)" )x"
+      R"x(style="transform-box:fill-box;transform-origin:center"/>)x"
+      R"x(<ellipse id="e" cx="60" cy="150" rx="30" ry="12" fill="green" stroke="black" stroke-width="8" )x"
+      R"x(transform="skewX(20)" style="transform-box:stroke-box;transform-origin:25% 75%"/>)x"
+      R"x(<g id="g" transform="scale(0.6)" style="transform-box:fill-box;transform-origin:right bottom">)x"
+      R"x(<rect x="20" y="20" width="50" height="40" fill="red"/><rect x="60" y="50" width="30" height="30"/></g>)x"
+      R"x(</g></svg>)x";
+  expect_transforms_draw_as_by_hand(drawing, {"r", "e", "g"});
+}
+
 // A transform's preview takes the commit's steps: a text on a path scaled,
 // skewed or flipped with its path draws as the commit draws it, its glyphs
 // transformed with the path.

@@ -1,6 +1,8 @@
 #include "scene/geometry/move.h"
 #include "scene/core/attr_batch.h"
 #include "scene/geometry/element_geometry.h"
+#include "scene/geometry/numfmt.h"
+#include "scene/geometry/transform.h"
 #include "scene_doc.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,37 @@ TEST(MoveElements, TranslateByTransform) {
     EXPECT_EQ(doc.attr("styled", "transform"), "scale(3)") << batched;
     EXPECT_EQ(doc.scene.history().entries().back().size(), batched ? 1u : 4u);
   }
+}
+
+// A move written before a transform list is taken into a plain translate
+// leading it (a transform property's in px), and written before anything else.
+TEST(MoveElements, AMoveJoinsTheTranslateLeadingTheList) {
+  struct Case {
+    const char* list;
+    bool css;
+    const char* moved;  // after a move by (1, 2)
+  } const cases[] = {
+      {"", false, "translate(1,2)"},
+      {"translate(3)", false, "translate(4,2)"},
+      {" translate ( 3 , 4 ) , rotate(9)", false, "translate(4,6) rotate(9)"},
+      {"translate(3 4)scale(2)", false, "translate(4,6) scale(2)"},
+      {"translate(-1,-2)", false, "translate(0,0)"},
+      {"translate(2px)", false, "translate(1,2) translate(2px)"},
+      {"translateX(2)", false, "translate(1,2) translateX(2)"},
+      {"translate(,3)", false, "translate(1,2) translate(,3)"},
+      {"translate(1,2,3)", false, "translate(1,2) translate(1,2,3)"},
+      {"rotate(5) translate(3)", false, "translate(1,2) rotate(5) translate(3)"},
+      {"translate(3px, 4px) rotate(9deg)", true, "translate(4px, 6px) rotate(9deg)"},
+      {"translate(0, 4px)", true, "translate(1px, 6px)"},
+      {"translate(3, 4px)", true, "translate(1px, 2px) translate(3, 4px)"},
+      {"translate(3em)", true, "translate(1px, 2px) translate(3em)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(translate_before(c.list, 1, 2, &fmt_num, c.css), c.moved);
+  }
+  // Sums without the noise of binary arithmetic.
+  EXPECT_EQ(translate_before("translate(0.7,0.1)", 0.1, 0.2, &fmt_num), "translate(0.8,0.3)");
 }
 
 // A transform attribute in error is drawn as none: world matrices read it
