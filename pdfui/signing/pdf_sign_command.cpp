@@ -278,10 +278,6 @@ void signWithIdentities(VXMDocManager& doc, std::shared_ptr<SignScratch> scratch
       });
 }
 
-}  // namespace
-
-namespace {
-
 bool confirmSignaturesKept(VXMPdfControllerCalls& model) {
   // The signature is appended to the assembled copy; the copy itself keeps
   // the earlier signatures' bytes only when the assembly appended the edits.
