@@ -18,6 +18,7 @@
 
 #include "app/controller/doc_manager.h"
 #include "app/controller/menu_services.h"
+#include "app/controller/pdf_signature_warning.h"
 #include "pdfui/signatures/signature_store.h"
 #include "app/signing/digital_ids.h"
 #include "models/pdf/pdf_controller_calls.h"
@@ -137,9 +138,18 @@ void reportSignedCopy(VXMDocManager& doc, const fs::path& file, const nlohmann::
     alert.informative +=
         "\n\nThat is the expected result for a self-signed digital ID, and it is what the person receiving the file "
         "will see until they choose to trust the certificate.";
-  if (n > 1)
-    alert.informative += "\n\nThis document now carries " + std::to_string(n) +
-                         " signatures; the earlier ones still cover the bytes they signed.";
+  if (n > 1) {
+    // An earlier signature holds only where the copy kept the bytes it signed.
+    size_t failed = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const std::string earlier = answerText(verdicts[i], "verdict");
+      if (earlier != "valid" && earlier != "unknown-signer") ++failed;
+    }
+    alert.informative += "\n\nThis document now carries " + std::to_string(n) + " signatures; ";
+    alert.informative += failed == 0 ? std::string("the earlier ones still cover the bytes they signed.")
+                         : failed == 1 ? std::string("1 of the earlier ones does not validate in it.")
+                                       : std::to_string(failed) + " of the earlier ones do not validate in it.";
+  }
   alert.buttons = {"OK", "Show in File Manager"};
   if (runCommandAlert(alert) == 1) doc.revealInFinder(file.string());
 }
@@ -268,6 +278,20 @@ void signWithIdentities(VXMDocManager& doc, std::shared_ptr<SignScratch> scratch
       });
 }
 
+bool confirmSignaturesKept(VXMPdfControllerCalls& model) {
+  // The signature is appended to the assembled copy; the copy itself keeps
+  // the earlier signatures' bytes only when the assembly appended the edits.
+  if (model.lastSaveReport().find("tier=3") == std::string::npos) return true;
+  const std::optional<VXMPdfSignatureInfo> info = vxm_pdf_signature_info(model.documentSignaturesJSON());
+  if (!info || info->count <= 0 || !info->documentLevel) return true;
+  // The question a Save that rebuilds the file asks: signing writes that same rebuild.
+  const VXMPdfSignatureWarningTexts texts = vxm_pdf_signature_save_texts(*info);
+  tolvendi::ALog.generic_log("Digital signature: the signed copy must rebuild a file with " +
+                                 std::to_string(info->count) + " earlier signature(s); asking first",
+                             tlog_level::warning);
+  return runCommandAlert({CommandAlert::Style::warning, texts.title, texts.informative, {"Cancel", texts.proceed}}) == 1;
+}
+
 }  // namespace
 
 void x_sign_document(VXMDocManager& doc) {
@@ -278,6 +302,7 @@ void x_sign_document(VXMDocManager& doc) {
   std::exception_ptr error;
   const std::optional<pdfm::SavedBytes> bytes = doc.pdf_model->assembleSaveData(&error);
   if (!bytes) return reportSignFailure(prepareFailed + tolvendi::describe(error));
+  if (!confirmSignaturesKept(*doc.pdf_model)) return;
   auto scratch = std::make_shared<SignScratch>();
   if (const std::error_code ec = scratch->write(*bytes)) return reportSignFailure(prepareFailed + ec.message());
 

@@ -1,6 +1,9 @@
 // File ▸ Digitally Sign…: the open PDF document, assembled as it stands, is
 // signed into a new file the user chooses; the open document keeps its
-// bytes, its history and its edited state. The assembled copy lives in a
+// bytes, its history and its edited state. Where that assembly rebuilds a
+// file signed at document level (its earlier signatures then fail), the
+// user is asked first with the question of a Save that rebuilds it, naming
+// those signatures; Cancel writes nothing. The assembled copy lives in a
 // private folder (made for the run, mode 0700, the copy 0600) that every way
 // out removes. The digital IDs are listed from the key store on a worker
 // while a sheet on the window says so ("signwait"); the dialog opens on a

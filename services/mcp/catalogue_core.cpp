@@ -95,7 +95,7 @@ const nlohmann::json& coreToolEntries() {
  },
  {
   "name": "save",
-  "description": "Save the open document to disk (incremental update; original bytes preserved as a prefix). Defaults to the path it was opened from.",
+  "description": "Save the open document to disk. Where the file allows, the edits are appended as a new revision and the original bytes stay as a prefix; otherwise (after a redaction or a security change, or a file that cannot take an appended revision) the whole file is rewritten, and the reply names any earlier signature the rewrite breaks. Defaults to the path it was opened from.",
   "inputSchema": {
    "type": "object",
    "properties": {

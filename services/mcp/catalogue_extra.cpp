@@ -121,7 +121,7 @@ const nlohmann::json& extraToolEntries() {
  },
  {
   "name": "sign_document",
-  "description": "File ▸ Digitally Sign… headless: a REAL certificate-based signature with a digital ID from the user's keyring, written into a signed COPY at `path` (the open document is not modified, like the menu). Invisible by default; `visible`:true fills a /Sig field the document DECLARES — chosen by `field`, or by `page` (+ `rect` when the page has several). Fails with a clear error when the identity is not in the keyring or no declared field matches. The new file is verified back and the verdict reported.",
+  "description": "File ▸ Digitally Sign… headless: a REAL certificate-based signature with a digital ID from the user's keyring, written into a signed COPY at `path` (the open document is not modified, like the menu). Invisible by default; `visible`:true fills a /Sig field the document DECLARES — chosen by `field`, or by `page` (+ `rect` when the page has several). Fails with a clear error when the identity is not in the keyring or no declared field matches. The new file is verified back and the verdict reported. The signature is appended to the document as it stands; where that copy must rewrite the file, `brokenSignatures` (and the note) name the earlier signatures that no longer verify in it.",
   "inputSchema": {
    "type": "object",
    "properties": {

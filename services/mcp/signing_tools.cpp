@@ -449,7 +449,12 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
   if (!boolOr(*chosen, "usable", true))
     throw ToolError("The digital ID \"" + textOr(*chosen, "name", wanted) +
                     "\" cannot sign: " + textOr(*chosen, "whyNot", "unusable") + ". Nothing was signed.");
+  // The signature is appended to the snapshot; where the snapshot's
+  // assembly rebuilds the file (planned so, or found so by the assembly as
+  // the save finds it), the earlier signatures no longer verify in the copy.
+  std::string brokenJson = m.signaturesBrokenBySaveJSON(1, nullptr);
   const SigningSnapshot snapshot(m);
+  if (m.lastSaveReport().starts_with("tier=3")) brokenJson = m.signaturesBrokenByNewFileJSON();
   const std::string signer = textOr(*chosen, "name");
   json options{{"identity", textOr(*chosen, "fingerprint")}, {"signerName", signer}};
   for (const char* key : {"reason", "location"})
@@ -492,13 +497,18 @@ std::string signDocument(const json& args, VXMMCPServer& server) {
   if (const std::error_code ec = server.writeFile(output, *signedBytes))
     throw ToolError("Could not write " + path + ": " + ec.message() + ". " + kSandboxPathsWritable);
   const json last = verified.is_array() && !verified.empty() ? verified.back() : json::object();
+  json broken = json::parse(brokenJson, nullptr, false);
+  if (!broken.is_array()) broken = json::array();
+  const std::string brokenNote = brokenSignaturesNote(
+      brokenJson, "The signed copy rebuilt the file, so these earlier signatures no longer verify in it");
   const json reply{{"signedCopy", path},
                    {"signer", signer},
                    {"appearance", appearance},
                    {"verdict", textOr(last, "verdict", "not-checked")},
                    {"summary", textOr(last, "summary")},
                    {"signaturesInFile", verified.is_array() ? verified.size() : 0},
-                   {"note", "Signed a COPY; the open document is unchanged. Signing is not an undo step."}};
+                   {"brokenSignatures", broken},
+                   {"note", "Signed a COPY; the open document is unchanged. Signing is not an undo step." + brokenNote}};
   return compactJson(reply).value_or("{}");
 }
 

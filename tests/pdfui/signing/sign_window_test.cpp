@@ -27,6 +27,7 @@
 #include "app/controller/menu_services.h"
 #include "app/signing/digital_ids.h"
 #include "pdf/render_util.h"
+#include "pdf/signed_file.h"
 #include "pdf/sign/facade.h"
 #include "pdf/sign/id_store.h"
 #include "pdfui/signing/pdf_sign_command.h"
@@ -252,6 +253,67 @@ TEST(SignWindow, CancelLeavesNoFile) {
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_TRUE(alerts.seen.empty());
   EXPECT_TRUE(scope.scratch().empty());
+}
+
+// A file signed for real, then a revision of one object, and an edit. Where
+// that object is a string left open at the end of the file, the signed copy
+// cannot append the edit and rebuilds the file: signing asks first with the
+// Save's question, naming the earlier signature; Cancel writes nothing, and
+// Save Anyway writes a copy whose new signature verifies while the alert
+// owns that the earlier one no longer does. Where it is closed, no question
+// and both signatures verify.
+TEST(SignWindow, SigningThatMustRebuildASignedFileAsksNamingTheEarlierSignature) {
+  if (!havePeer("pdfsig")) GTEST_SKIP() << "no pdfsig";
+  SignScope scope;
+  std::exception_ptr failure;
+  ASSERT_TRUE(VXMPdfSigning::createSelfSignedIdentityWithName("Ada", "", "", 30, &failure, vxm::pdfui::signingIdStore()())
+                  .is_object());
+  std::string error;
+  const std::string signedFile = pdftest::really_signed(textPages(1, "Page"), "Approval", "Ada Lovelace", &error);
+  ASSERT_FALSE(signedFile.empty()) << error;
+  for (const bool openEnd : {true, false}) {
+    SCOPED_TRACE(openEnd ? "a string left open at the end" : "a closed dictionary at the end");
+    PdfWindow w("Signed.pdf", pdftest::with_revision(signedFile, {openEnd ? "<< /Note (x) >>(" : "<< /Note (x) >>"}));
+    ASSERT_TRUE(w.doc);
+    ASSERT_GT(w.model()->addNoteAtPageIndex(0, 60, 60, std::string("edit")), 0);
+    PdfWindow::settleFor();
+    const fs::path destination = w.dir.path / "Signed (signed).pdf";
+    SavePanels panels(destination.string());
+    Dialogs dialogs([](QDialog& d) { return sign_shown(d).model.canSign(); });
+    Alerts alerts;
+    if (openEnd) {
+      // Return answers the default button, Cancel.
+      sign_choose(w);
+      ASSERT_EQ(alerts.seen.size(), 1u);
+      const CommandAlert& asked = alerts.seen[0];
+      EXPECT_EQ(asked.style, CommandAlert::Style::warning);
+      EXPECT_EQ(asked.message, "Saving will invalidate this document\u2019s digital signature.");
+      EXPECT_NE(asked.informative.find("The signature it breaks: \u201cApproval\u201d (signed by \u201cAda Lovelace\u201d)."),
+                std::string::npos)
+          << asked.informative;
+      EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Cancel", "Save Anyway"}));
+      EXPECT_EQ(dialogs.runs, 0);
+      EXPECT_TRUE(panels.seen.empty());
+      EXPECT_FALSE(fs::exists(destination));
+      EXPECT_TRUE(scope.scratch().empty());
+      alerts.seen.clear();
+      alerts.answers = {"Save Anyway"};
+    }
+    sign_choose(w);
+    ASSERT_EQ(dialogs.runs, 1);
+    ASSERT_TRUE(fs::exists(destination));
+    EXPECT_TRUE(peerOK({"qpdf", "--check", destination.string()}));
+    const std::string report = sign_peer_report(destination);
+    ASSERT_EQ(sign_count(report), 2) << report;
+    const size_t second = report.find("Signature #2");
+    EXPECT_NE(report.find("Signature is Valid.", second), std::string::npos) << "the new signature: " << report;
+    EXPECT_EQ(report.substr(0, second).find("Signature is Valid.") == std::string::npos, openEnd)
+        << "the earlier signature: " << report;
+    ASSERT_EQ(alerts.seen.size(), openEnd ? 2u : 1u);
+    EXPECT_EQ(alerts.seen.back().message, "Signed \u201CSigned (signed).pdf\u201D");
+    EXPECT_EQ(alerts.seen.back().informative.find("the earlier ones still cover") == std::string::npos, openEnd)
+        << alerts.seen.back().informative;
+  }
 }
 
 namespace {
@@ -510,6 +572,10 @@ TEST(SignReport, VerdictsChooseTheAlert) {
        "Checked back on the file just written: Self-signed by Ada.\n\nThat is the expected result for a self-signed "
        "digital ID, and it is what the person receiving the file will see until they choose to trust the "
        "certificate.\n\nThis document now carries 2 signatures; the earlier ones still cover the bytes they signed."},
+      {json::array({{{"verdict", "modified"}}, {{"verdict", "valid"}}, {{"verdict", "valid"}, {"summary", "Fine."}}}),
+       CommandAlert::Style::informational, "Signed \u201Cx.pdf\u201D",
+       "Checked back on the file just written: Fine.\n\nThis document now carries 3 signatures; 1 of the earlier ones "
+       "does not validate in it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.verdicts.dump());

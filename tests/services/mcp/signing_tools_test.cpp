@@ -13,6 +13,7 @@
 #include "gfx/codec.h"
 #include "pdf/sign/facade.h"
 #include "pdf/sign/id_store.h"
+#include "pdf/signed_file.h"
 #include "services/mcp/tool_fixture.h"
 
 namespace mcp {
@@ -279,6 +280,49 @@ TEST_F(SigningTools, SignedCopyVerifiesAndTheDocumentStaysAsItWas) {
   EXPECT_EQ(sigs["verified"][0]["coversWholeFile"], true);
   EXPECT_TRUE(sigs["verified"][0]["signingTime"].is_string());
   EXPECT_EQ(sigs["verifiedFrom"], out);
+}
+
+// A page signed for real as "Ada Lovelace" into "Approval", then a revision
+// of one object and an unsaved note. Where that object is a string left open
+// at the end of the file the signed copy rewrites the file: the reply names
+// the earlier signature, which pdfsig then fails while the new one holds.
+// Where it is closed, the copy appends and names none; both verify.
+TEST_F(SigningTools, TheReplyNamesTheEarlierSignaturesTheCopyBreaks) {
+  if (!pdftest::have_tool("pdfsig")) GTEST_SKIP() << "no pdfsig";
+  makeId("Anna Example");
+  std::string error;
+  const std::string signedBytes =
+      pdftest::really_signed(mcptest::pagesPdf(1, "0 0 m 100 100 l S"), "Approval", "Ada Lovelace", &error);
+  ASSERT_FALSE(signedBytes.empty()) << error;
+  const std::string valid = "Signature Validation: Signature is Valid.";
+  for (const bool openEnd : {true, false}) {
+    SCOPED_TRACE(openEnd ? "a string left open at the end" : "closed");
+    const std::string file = (dir / "case.pdf").string();
+    write(file, pdftest::with_revision(signedBytes, {openEnd ? "<< /Note (x) >>(" : "<< /Note (x) >>"}));
+    ok("open_pdf", {{"path", file}});
+    ok("add_note", {{"page", 0}, {"text", "edit"}});
+    const std::string out = (dir / "signed.pdf").string();
+    const json reply = json::parse(ok("sign_document", {{"path", out}, {"identity", "Anna Example"}}));
+    EXPECT_EQ(reply["signaturesInFile"], 2);
+    EXPECT_EQ(reply["verdict"], "unknown-signer");
+    const std::string note = "Signed a COPY; the open document is unchanged. Signing is not an undo step.";
+    if (openEnd) {
+      ASSERT_EQ(reply["brokenSignatures"].size(), 1u) << reply.dump();
+      EXPECT_EQ(reply["brokenSignatures"][0]["field"], "Approval");
+      EXPECT_EQ(reply["brokenSignatures"][0]["signer"], "Ada Lovelace");
+      EXPECT_EQ(reply["note"], note +
+                                   " The signed copy rebuilt the file, so these earlier signatures no longer verify in "
+                                   "it (1): \u201cApproval\u201d (signed by \u201cAda Lovelace\u201d).");
+    } else {
+      EXPECT_EQ(reply["brokenSignatures"], json::array());
+      EXPECT_EQ(reply["note"], note);
+    }
+    const std::string report = pdfsigOf(out);
+    const size_t second = report.find("Signature #2");
+    ASSERT_NE(second, std::string::npos) << report;
+    EXPECT_NE(report.find(valid, second), std::string::npos) << "the new signature: " << report;
+    EXPECT_EQ(report.substr(0, second).find(valid) == std::string::npos, openEnd) << "the earlier one: " << report;
+  }
 }
 
 TEST_F(SigningTools, VisibleSignaturesGoIntoADeclaredField) {
