@@ -20,6 +20,8 @@ READER = os.path.join(HERE, "read.mjs")
 WASM = os.path.join(HERE, "node_modules", "@embedpdf", "pdfium", "dist", "pdfium.wasm")
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import pdf_save_roads  # noqa: E402
+import small_pdf  # noqa: E402
+from small_pdf import pdf_bytes  # noqa: E402
 
 SKIP = 77
 
@@ -58,26 +60,8 @@ def base_objects():
     }
 
 
-def pdf_bytes(objects):
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    size = max(objects) + 1
-    offsets = {}
-    for n in sorted(objects):
-        offsets[n] = len(out)
-        out += b"%d 0 obj\n" % n + objects[n] + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for n in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[n] if n in objects else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    return bytes(out)
-
-
 def with_changes(**changes):
-    objects = base_objects()
-    for key, value in changes.items():
-        objects[int(key[1:])] = value
-    return objects
+    return small_pdf.with_changes(base_objects(), **changes)
 
 
 def read_bytes(data, *options):

@@ -428,20 +428,17 @@ def readers_available(args):
         else:
             avail[name] = True
     node = shutil.which("node")
-    dist = os.path.join(os.path.dirname(args.pdfjs), "node_modules", "pdfjs-dist")
-    if not node:
-        missing["pdf.js"] = "node is not installed"
-    elif not os.path.isdir(dist):
-        missing["pdf.js"] = "pdf.js is not installed in tests/pdfjs (./dev setup installs it)"
-    else:
-        avail["pdf.js"] = node
-    wasm = os.path.join(os.path.dirname(args.pdfium), "node_modules", "@embedpdf", "pdfium", "dist", "pdfium.wasm")
-    if not node:
-        missing["pdfium"] = "node is not installed"
-    elif not os.path.isfile(wasm):
-        missing["pdfium"] = "PDFium is not installed in tests/pdfium (./dev setup installs it)"
-    else:
-        avail["pdfium"] = node
+    # The readers run under node, each from the packages ./dev setup installs beside its script.
+    for name, script, package, label in (("pdf.js", args.pdfjs, "pdfjs-dist", "pdf.js"),
+                                         ("pdfium", args.pdfium, "@embedpdf/pdfium/dist/pdfium.wasm", "PDFium")):
+        installed = os.path.exists(os.path.join(os.path.dirname(script), "node_modules", package))
+        if not node:
+            missing[name] = "node is not installed"
+        elif not installed:
+            folder = os.path.basename(os.path.dirname(os.path.abspath(script)))
+            missing[name] = "%s is not installed in tests/%s (./dev setup installs it)" % (label, folder)
+        else:
+            avail[name] = node
     java, why = prepare_pdfbox(args, args.work)
     if java:
         avail["pdfbox"] = java

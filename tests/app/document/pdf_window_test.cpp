@@ -66,6 +66,14 @@ struct PdfWindowAlerts {
   }
 };
 
+// An answer that presses the alert's button of that text.
+std::function<void(QMessageBox&)> pdf_window_press(const char* text) {
+  return [text](QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons())
+      if (button->text() == QString::fromUtf8(text)) button->click();
+  };
+}
+
 std::function<void(QMessageBox&)> pdf_window_type(const std::string& password) {
   return [password](QMessageBox& box) {
     QLineEdit* field = box.findChild<QLineEdit*>(QStringLiteral("pdfPassword"));
@@ -675,10 +683,7 @@ TEST(PdfWindow, SaveAsOfASignedFileWarnsAndOnlySaveAnywayWrites) {
   }
   {
     PdfWindowAlerts alerts;
-    alerts.answers = {[](QMessageBox& box) {
-      for (QAbstractButton* button : box.buttons())
-        if (button->text() == QStringLiteral("Save Anyway")) button->click();
-    }};
+    alerts.answers = {pdf_window_press("Save Anyway")};
     w.trigger("saveDocumentAs:");
     alerts.waitFor(1);
     pdf_window_settle();
@@ -745,10 +750,7 @@ TEST(PdfWindow, CtrlSThatMustRebuildASignedFileAsksNamingTheSignature) {
     }
     {
       PdfWindowAlerts alerts;
-      alerts.answers = {[](QMessageBox& box) {
-        for (QAbstractButton* button : box.buttons())
-          if (button->text() == QStringLiteral("Save Anyway")) button->click();
-      }};
+      alerts.answers = {pdf_window_press("Save Anyway")};
       w.trigger("saveDocument:");
       alerts.waitFor(1);
       pdf_window_settle();
@@ -797,10 +799,7 @@ TEST(PdfWindow, AfterARedactionSaveOfASignedFileWarnsFirst) {
   }
   {
     PdfWindowAlerts alerts;
-    alerts.answers = {[](QMessageBox& box) {
-      for (QAbstractButton* button : box.buttons())
-        if (button->text() == QStringLiteral("Save Anyway")) button->click();
-    }};
+    alerts.answers = {pdf_window_press("Save Anyway")};
     w.trigger("saveDocument:");
     alerts.waitFor(1);
     pdf_window_settle();
