@@ -143,8 +143,11 @@ TEST(SyncAppCloudWindow, MoveToCloudThenRemoveFromCloudThroughTheFileMenu) {
     cloudWindowItem("Remove from Cloud")->trigger();
     EXPECT_EQ(answer.shown, 1);
   }
+  // The removal runs off the main thread; its result reaches the list on the
+  // main queue after the server's rows are gone.
   ASSERT_TRUE(pumpUntil([&] {
-    return cloudWindowCount(*cluster, role, "QDDocument") == "0" && cloudWindowCount(*cluster, role, "QDDocumentBytes") == "0";
+    return cloudWindowCount(*cluster, role, "QDDocument") == "0" && cloudWindowCount(*cluster, role, "QDDocumentBytes") == "0" &&
+           rig.sync().documents().empty();
   }, 60));
   EXPECT_TRUE(rig.sync().documents().empty());
   EXPECT_EQ(syncapp::readFile(moved), bytes);
