@@ -60,6 +60,9 @@ inline constexpr int kMaxMalformedPerStream = 100;
 inline constexpr uint64_t kMaxOpsPerRender = 30'000'000;
 // Pixels of one image, and decoded image bytes one render may hold.
 inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+// Pixels of an image that is reduced while it decodes to the first level
+// within kMaxImagePixels (a large scan): the work its samples take.
+inline constexpr uint64_t kMaxReducedImagePixels = uint64_t(1) << 30;
 inline constexpr uint64_t kMaxImageBytesPerRender = uint64_t(1) << 30;
 // Bytes of recorded pictures (soft masks, pattern cells) one render may make,
 // and device pixels the soft masks of one render may cover in all (each use
