@@ -19,7 +19,8 @@
 # /Columns lie); then Type 3 glyphs stroking in the text's line state, bitmap
 # fonts under each filter, glyphs of images with soft masks, CFF curve
 # operators, endchar and widths in subroutines and odd programs, PostScript
-# functions, field values in UTF-16 and PDFDocEncoding, a page-sized scan.
+# functions, field values in UTF-16 and PDFDocEncoding, a page-sized scan,
+# scans past the pixel limit of one image.
 import os, struct, subprocess, zlib
 from pdfgen import *
 D = start(sys.argv)
@@ -593,3 +594,25 @@ try:
 except Exception as e:
     import traceback; traceback.print_exc()
     print("cff r13 odd probes skipped:", e)
+
+# scans past the renderer's pixel limit of one image (7200 x 9400 samples on an A4 page)
+if os.path.isdir(TIF):
+    import io
+    W2, H2 = 7200, 9400
+    huge = Image.new('1', (W2, H2), 1); dh = ImageDraw.Draw(huge)
+    for i in range(0, H2, 400): dh.rectangle((200, i, W2 - 200, i + 120), fill=0)
+    dh.ellipse((1000, 1000, 6000, 8000), outline=0, width=200)
+    hp = os.path.join(TIF, 'huge.tif'); huge.save(hp)
+    ho = os.path.join(TIF, 'huge_g4.tif')
+    if subprocess.call(["tiffcp", "-c", "g4", "-r", str(H2), hp, ho]) == 0:
+        HG4 = tiff_strip(ho)[0]
+        A4 = "[0 0 595 842]"
+        def huge_page(name, dict_, data):
+            P(name, "0 0 1 rg q 595 0 0 842 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+              [stream("/Type /XObject /Subtype /Image /Width %d /Height %d %s" % (W2, H2, dict_), data)], media=A4)
+        G4P = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>" % W2
+        huge_page("r13-cc-past-limit-g4", "/BitsPerComponent 1 /ColorSpace /DeviceGray " + G4P, HG4)
+        huge_page("r13-cc-past-limit-g4-mask", "/ImageMask true " + G4P, HG4)
+        huge_page("r13-cc-past-limit-flate-1bit", "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode", zlib.compress(huge.tobytes()))
+        jb = io.BytesIO(); huge.convert('L').save(jb, 'JPEG', quality=50)
+        huge_page("r13-cc-past-limit-jpeg", "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode", jb.getvalue())
