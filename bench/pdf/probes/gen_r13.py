@@ -616,3 +616,9 @@ if os.path.isdir(TIF):
         huge_page("r13-cc-past-limit-flate-1bit", "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode", zlib.compress(huge.tobytes()))
         jb = io.BytesIO(); huge.convert('L').save(jb, 'JPEG', quality=50)
         huge_page("r13-cc-past-limit-jpeg", "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode", jb.getvalue())
+        # the same Group 4 rows as a JBIG2 generic region coded with MMR
+        def u32(v): return struct.pack('>I', v)
+        def seg(num, typ, data): return u32(num) + bytes([typ, 0, 1]) + u32(len(data)) + data
+        jb2 = (seg(0, 48, u32(W2) + u32(H2) + u32(0) + u32(0) + b"\0\0\0") +
+               seg(1, 39, u32(W2) + u32(H2) + u32(0) + u32(0) + b"\0" + b"\x01" + HG4) + seg(2, 49, b""))
+        huge_page("r13-cc-past-limit-jbig2", "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode", jb2)
