@@ -20,7 +20,7 @@
 # fonts under each filter, glyphs of images with soft masks, CFF curve
 # operators, endchar and widths in subroutines and odd programs, PostScript
 # functions, field values in UTF-16 and PDFDocEncoding, a page-sized scan,
-# scans past the pixel limit of one image.
+# scans past the pixel limit of one image, streams of many failing operators.
 import os, struct, subprocess, zlib
 from pdfgen import *
 D = start(sys.argv)
@@ -622,3 +622,13 @@ if os.path.isdir(TIF):
         jb2 = (seg(0, 48, u32(W2) + u32(H2) + u32(0) + u32(0) + b"\0\0\0") +
                seg(1, 39, u32(W2) + u32(H2) + u32(0) + u32(0) + b"\0" + b"\x01" + HG4) + seg(2, 49, b""))
         huge_page("r13-cc-past-limit-jbig2", "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode", jb2)
+
+# content streams with many operators that fail (150, then a fill): names the
+# resources lack, operands of another type, too few operands, unknown operators
+for nm, bad in (("do-missing", "/Nope Do"), ("gs-missing", "/Nope gs"), ("sh-missing", "/Nope sh"), ("cs-missing", "/Nope cs 0.5 scn"),
+                ("tf-missing", "BT /Nope 12 Tf (x) Tj ET"), ("w-name", "/x w"), ("d-number", "3 0 d"), ("scn-name", "/P scn"),
+                ("m-name", "/x 5 m"), ("tj-number", "BT 5 TJ ET"), ("re-three", "1 2 3 re f"), ("rg-two", "1 0 rg"), ("cm-five", "1 0 0 1 0 cm"),
+                ("unknown-op", "1 2 zz")):
+    P("r13-ops-failing-%s" % nm, (bad + "\n") * 150 + "1 0 0 rg 20 20 160 160 re f", "<< >>")
+    P("r13-ops-failing-%s-in-form" % nm, "/X Do 0 0 1 rg 0 0 20 20 re f", "<< /XObject << /X 5 0 R >> >>",
+      [stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", (bad + "\n") * 150 + "1 0 0 rg 20 20 160 160 re f")])
