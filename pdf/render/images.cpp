@@ -658,8 +658,10 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     // Samples past the pixel limit are never expanded to full-size pixels,
     // and are read only as far as the data holds every row of them.
     if (spx > kMaxImagePixels &&
-        (!(count_bits || reduce_rows) || s.data.size() < row_bytes * static_cast<size_t>(h)))
+        (!(count_bits || reduce_rows) || s.data.size() < row_bytes * static_cast<size_t>(h))) {
+        in.stats.images_over_budget++;
         return nullptr;
+    }
     const uint64_t charged = count_bits || reduce_rows ? static_cast<uint64_t>(out_w) * out_h * 4 : count * 4;
     if (!in.take_image_bytes(charged))
         return nullptr;

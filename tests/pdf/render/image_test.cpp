@@ -935,6 +935,7 @@ TEST(RenderImages, ScansPastThePixelLimitDrawAtTheFirstLevelWithinIt)
         pdfi::RenderStats st;
         auto s = draw_image(image_obj(c.dict, c.data), 100, 100, &st, "", {mask});
         EXPECT_EQ(st.images_drawn, 0u);
+        EXPECT_EQ(st.images_over_budget, 1u);  // said to be too large, as callers report it
         EXPECT_EQ(rtest::inked(*s), 0);
     }
 }
