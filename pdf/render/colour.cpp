@@ -515,8 +515,10 @@ void Interp::set_color(PaintState& p, const std::vector<pdfc::Operand>& operands
     const ColorSpace* cs = p.space ? p.space.get() : device(pdfc::CsSpace::DeviceGray).get();
     size_t count = operands.size();
     if (cs->family == pdfc::CsSpace::Pattern) {
-        if (count == 0 || operands.back().kind != pdfc::Operand::Name)
+        if (count == 0)
             throw std::runtime_error("scn: pattern name missing");
+        if (operands.back().kind != pdfc::Operand::Name)
+            throw OperatorSkipped("scn: pattern name is not a name");
         p.pattern = pattern_for(operands.back().text, scope);
         p.pattern_base = pattern_base;
         --count;
@@ -541,7 +543,7 @@ void Interp::set_color(PaintState& p, const std::vector<pdfc::Operand>& operands
         const size_t at = first + static_cast<size_t>(i);
         if (at < count) {
             if (operands[at].kind != pdfc::Operand::Number)
-                throw std::runtime_error("sc: component is not a number");
+                throw OperatorSkipped("sc: component is not a number");
             p.comps[static_cast<size_t>(i)] = static_cast<float>(operands[at].number);
         } else {
             p.comps[static_cast<size_t>(i)] = 0;

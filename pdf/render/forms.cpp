@@ -350,7 +350,7 @@ void Interp::apply_ext_gstate(const std::string& name, const ResScope& scope)
 {
     QPDFObjectHandle d = scope.lookup(Res::ExtGState, name);
     if (!d.isDictionary())
-        throw std::runtime_error("gs: no such graphics state");
+        throw OperatorSkipped("gs: no such graphics state");
     double v;
     if (number_of(d.getKey("/LW"), v))
         gs.line_width = std::fabs(v);

@@ -57,6 +57,14 @@ int halvings_between(int full, int reduced, int most)
     return 0;
 }
 
+// Pixels of a w x h image reduced by 2^level, each side rounded up.
+uint64_t pixels_at_level(int w, int h, int level)
+{
+    if (w < 1 || h < 1)
+        return 0;
+    return (((static_cast<uint64_t>(w) - 1) >> level) + 1) * (((static_cast<uint64_t>(h) - 1) >> level) + 1);
+}
+
 QPDFObjectHandle key2(QPDFObjectHandle d, const char* a, const char* b)
 {
     QPDFObjectHandle v = d.getKey(a);
@@ -113,8 +121,7 @@ uint8_t missing_bits(const ImageDesc& desc)
     return desc.image_mask && !invert ? 0xFF : 0x00;
 }
 
-// The fax decoder's parameters of an image; false when they are unusable or
-// the image would pass the pixel limit.
+// The fax decoder's parameters of an image; false when they are unusable.
 bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
 {
     // The image's height is its rows, whatever /Rows says (readers draw it
@@ -139,10 +146,7 @@ bool ccitt_params(const ImageDesc& desc, const DecodedStream& d, CcittParams& p)
         if (number_of(pd.getKey("/DamagedRowsBeforeError"), v))
             p.damaged_rows_before_error = std::max(0, int_in_range(v));
     }
-    if (p.columns < 1 || p.columns > 1 << 20)
-        return false;
-    // The image's pixel limit holds before the rows are decoded.
-    return static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) <= kMaxImagePixels;
+    return p.columns >= 1 && p.columns <= 1 << 20;
 }
 
 // Decodes a codec's samples; `reduce` halvings may be applied while decoding
@@ -225,7 +229,9 @@ bool codec_samples(Interp& in, const ImageDesc& desc, const DecodedStream& d, Sa
     }
     if (d.codec == "/CCITTFaxDecode") {
         CcittParams p;
-        if (!ccitt_params(desc, d, p))
+        // At full size the image's pixel limit holds before the rows are decoded.
+        if (!ccitt_params(desc, d, p) ||
+            static_cast<uint64_t>(p.columns) * static_cast<uint64_t>(p.rows) > kMaxImagePixels)
             return false;
         std::string out;
         int rows = 0;
@@ -541,12 +547,17 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
                                                  const ResScope* scope, bool coverage_only = false)
 {
     (void)scope;
+    const bool plain = !desc.smask.isStream() && !desc.mask.isStream() && !desc.mask.isArray();
+    // Past the pixel limit only an image reduced while it decodes (a stencil
+    // mask or one with nothing beside its samples that sets opacity), at a
+    // level within the limit, is drawn.
     const uint64_t pixels = static_cast<uint64_t>(desc.width) * static_cast<uint64_t>(desc.height);
-    if (pixels > kMaxImagePixels) {
+    const bool oversize = pixels > kMaxImagePixels;
+    if (oversize && (pixels > kMaxReducedImagePixels || level < 1 || !(desc.image_mask || plain) ||
+                     pixels_at_level(desc.width, desc.height, level) > kMaxImagePixels)) {
         in.stats.images_over_budget++;
         return nullptr;
     }
-    const bool plain = !desc.smask.isStream() && !desc.mask.isStream() && !desc.mask.isArray();
     DecodedStream d = decode_filters(std::move(raw), desc.filters, desc.parms, in.doc.limits.max_decoded_stream);
     if (d.unsupported)
         return nullptr;
@@ -619,7 +630,7 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     if (s.bpc != 1 && s.bpc != 2 && s.bpc != 4 && s.bpc != 8 && s.bpc != 16)
         return nullptr;
     const uint64_t spx = static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height);
-    if (s.width < 1 || s.height < 1 || spx > kMaxImagePixels)
+    if (s.width < 1 || s.height < 1 || spx > kMaxReducedImagePixels)
         return nullptr;
     in.stats.image_bytes_decoded += s.data.size();
     const int total_level = level;
@@ -644,6 +655,13 @@ static std::shared_ptr<CachedImage> decode_image(Interp& in, const ImageDesc& de
     const bool indexed_space = desc.space && desc.space->family == pdfc::CsSpace::Indexed;
     const bool reduce_rows = level > 0 && !count_bits && !desc.image_mask && unmasked && !indexed_space;
     const int out_w = level > 0 ? ((w - 1) >> level) + 1 : w, out_h = level > 0 ? ((h - 1) >> level) + 1 : h;
+    // Samples past the pixel limit are never expanded to full-size pixels,
+    // and are read only as far as the data holds every row of them.
+    if (spx > kMaxImagePixels &&
+        (!(count_bits || reduce_rows) || s.data.size() < row_bytes * static_cast<size_t>(h))) {
+        in.stats.images_over_budget++;
+        return nullptr;
+    }
     const uint64_t charged = count_bits || reduce_rows ? static_cast<uint64_t>(out_w) * out_h * 4 : count * 4;
     if (!in.take_image_bytes(charged))
         return nullptr;
@@ -981,12 +999,16 @@ bool mask_coverage(Interp& in, QPDFObjectHandle mask, bool stencil, int w, int h
 }
 
 // The halvings an image of w x h may take and still cover its footprint at
-// the options' image scale (0 when nothing is reduced).
+// the options' image scale (0 when nothing is reduced); an image past the
+// pixel limit takes at least those that bring it within the limit.
 int level_for(Interp& in, int w, int h)
 {
+    int least = 0;
+    while (least < 16 && pixels_at_level(w, h, least) > kMaxImagePixels)
+        ++least;
     const double L = in.options.image_level_scale;
     if (!(L > 0))
-        return 0;
+        return least;
     const gfx::Matrix ctm = in.recording_to_page * in.gs.ctm;
     const gfx::Point vx = ctm.mapVector({1, 0}), vy = ctm.mapVector({0, 1});
     const double fw = vx.length() * L, fh = vy.length() * L;
@@ -1001,7 +1023,7 @@ int level_for(Interp& in, int w, int h)
         const double high = L * std::min((w >> level) / fw, (h >> level) / fh);
         in.note_image_level(low, high);
     }
-    return level;
+    return std::max(level, least);
 }
 
 gfx::ImageRef colourize(const gfx::ImageRef& stencil, const gfx::Color4f& c)

@@ -29,7 +29,7 @@ const Operand* last_operands(const pdfc::Op& o, size_t n)
 double num(const Operand& a)
 {
     if (a.kind != Operand::Number)
-        throw std::runtime_error("operand is not a number");
+        throw OperatorSkipped("operand is not a number");
     return a.number;
 }
 
@@ -52,7 +52,7 @@ const std::string& name_operand(const pdfc::Op& o)
 {
     const Operand* a = last_operands(o, 1);
     if (a->kind != Operand::Name)
-        throw std::runtime_error("operand is not a name");
+        throw OperatorSkipped("operand is not a name");
     return a->text;
 }
 
@@ -388,6 +388,8 @@ void Interp::run_op_range(const pdfc::ContentList& list, const ResScope& scope, 
         stats.ops_executed++;
         try {
             execute(list.ops[static_cast<size_t>(i)], scope, depth);
+        } catch (const OperatorSkipped&) {
+            stats.malformed_ops++;
         } catch (const std::exception&) {
             stats.malformed_ops++;
             // A stream this broken is read as noise from here on: stop it.
@@ -716,7 +718,7 @@ void Interp::do_xobject(const std::string& name, const ResScope& scope, int dept
 {
     QPDFObjectHandle x = scope.lookup(Res::XObject, name);
     if (!x.isStream())
-        throw std::runtime_error("unknown XObject");
+        throw OperatorSkipped("unknown XObject");
     QPDFObjectHandle dict = x.getDict();
     QPDFObjectHandle oc = dict.getKey("/OC");
     if (oc.isDictionary() && oc_hidden_by(oc)) {
@@ -725,7 +727,7 @@ void Interp::do_xobject(const std::string& name, const ResScope& scope, int dept
     }
     QPDFObjectHandle sub = dict.getKey("/Subtype");
     if (!sub.isName())
-        throw std::runtime_error("XObject without /Subtype");
+        throw OperatorSkipped("XObject without /Subtype");
     const std::string& s = sub.getName();
     if (s == "/Form") {
         draw_form(x, scope, depth);
@@ -970,7 +972,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
     case op::d: {
         const Operand* a = last_operands(o, 2);
         if (!a[0].is_array())
-            throw std::runtime_error("d: dash array is not an array");
+            throw OperatorSkipped("d: dash array is not an array");
         gs.dash.clear();
         for (const Operand& e : a[0].elements)
             gs.dash.push_back(num(e));
@@ -1003,7 +1005,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
         else
             space = color_space(scope.lookup(Res::ColorSpace, n), &scope);
         if (!space)
-            throw std::runtime_error("unknown colour space");
+            throw OperatorSkipped("unknown colour space");
         set_color_space(p, space);
         break;
     }
@@ -1081,7 +1083,7 @@ void Interp::execute(const pdfc::Op& o, const ResScope& scope, int depth)
         const Operand* a = last_operands(o, 2);
         gs.font_size = num(a[1]);
         if (a[0].kind != Operand::Name)
-            throw std::runtime_error("Tf: font is not a name");
+            throw OperatorSkipped("Tf: font is not a name");
         QPDFObjectHandle f = scope.lookup(Res::Font, a[0].text);
         gs.font_dict = f;
         gs.font = font_for(f);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,10 +57,22 @@ inline constexpr size_t kMaxClipRecords = 4096;
 // Malformed operators after which the rest of one content stream is taken
 // for noise and skipped (counted in ops_skipped_damaged).
 inline constexpr int kMaxMalformedPerStream = 100;
+
+// An operator that fails for what its operands name or are, not for the
+// stream's bytes: a resource its scope lacks, an operand of another type.
+// It is skipped and counted with the malformed ones, but never taken for a
+// sign of noise: the stream goes on, however many there are, as the readers
+// draw pages whose resources were left out.
+struct OperatorSkipped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 // Operators one render executes, forms, glyph procedures and cells included.
 inline constexpr uint64_t kMaxOpsPerRender = 30'000'000;
 // Pixels of one image, and decoded image bytes one render may hold.
 inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 26;
+// Pixels of an image that is reduced while it decodes to the first level
+// within kMaxImagePixels (a large scan): the work its samples take.
+inline constexpr uint64_t kMaxReducedImagePixels = uint64_t(1) << 30;
 inline constexpr uint64_t kMaxImageBytesPerRender = uint64_t(1) << 30;
 // Bytes of recorded pictures (soft masks, pattern cells) one render may make,
 // and device pixels the soft masks of one render may cover in all (each use

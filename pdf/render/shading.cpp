@@ -492,7 +492,7 @@ void Interp::shade(const std::string& name, const ResScope& scope)
 {
     QPDFObjectHandle sh = scope.lookup(Res::Shading, name);
     if (!sh.isDictionary() && !sh.isStream())
-        throw std::runtime_error("sh: no such shading");
+        throw OperatorSkipped("sh: no such shading");
     if (outline) {
         outline->fail("shading");
         return;

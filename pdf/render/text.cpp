@@ -477,7 +477,7 @@ void Interp::show_text(const pdfc::Operand& what, const ResScope& scope, int dep
         return;
     }
     if (what.kind != pdfc::Operand::Array)
-        throw std::runtime_error("text operand is neither a string nor an array");
+        throw OperatorSkipped("text operand is neither a string nor an array");
     const double th = gs.hscale / 100.0;
     for (const pdfc::Operand& e : what.elements) {
         if (e.kind == pdfc::Operand::String) {

@@ -57,4 +57,5 @@ done
 /usr/bin/python3 -B "$here/gen_r10.py" "$out"
 /usr/bin/python3 -B "$here/gen_r11.py" "$out"
 /usr/bin/python3 -B "$here/gen_r12.py" "$out"
+/usr/bin/python3 -B "$here/gen_r13.py" "$out"
 rm -r "$out/tif"

@@ -875,6 +875,71 @@ TEST(RenderImages, LargeImagesReduceWhileDecodingToTheirMeanColours)
 // one byte of coverage a pixel, a quarter of what its pixels take, and
 // paints the fill colour exactly where it paints, as it did when it was
 // kept as white pixels and coloured for each draw.
+TEST(RenderImages, ScansPastThePixelLimitDrawAtTheFirstLevelWithinIt)
+{
+    // 8200 x 8200 samples (a page scanned at about 1000 dpi) are past the
+    // pixel limit: the image is decoded halved, as it reduces while it
+    // decodes, whatever the options ask, and drawn as the readers draw it.
+    constexpr int kSide = 8200;
+    static_assert(uint64_t(kSide) * kSide > pdfi::detail::kMaxImagePixels);
+    const size_t row = (kSide + 7) / 8;
+    std::string halves;  // each row: the left half 0 bits, the right half 1 bits
+    for (int y = 0; y < kSide; ++y)
+        halves += std::string(row / 2, '\0') + std::string(row - row / 2, '\xFF');
+    uLongf zlen = compressBound(static_cast<uLong>(halves.size()));
+    std::string flate(zlen, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(flate.data()), &zlen, reinterpret_cast<const Bytef*>(halves.data()),
+                       static_cast<uLong>(halves.size())),
+              Z_OK);
+    flate.resize(zlen);
+    // Group 4 rows as white as the row above them are one vertical code each.
+    const std::string white_g4(kSide / 8 + 1, '\xFF');
+    const std::string size = "/Width " + std::to_string(kSide) + " /Height " + std::to_string(kSide) + " ";
+    const std::string g4 = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + std::to_string(kSide) + " >> ";
+    const struct {
+        const char* name;
+        std::string dict;
+        const std::string& data;
+        gfx::Color left, right;
+    } drawn[] = {
+        {"1-bit gray", size + "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode", flate,
+         gfx::kColorBlack, gfx::kColorWhite},
+        {"stencil mask", size + "/ImageMask true /Filter /FlateDecode", flate, 0xFFFF0000, gfx::kColorWhite},
+        {"Group 4 under a decode array", size + "/BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0] " + g4,
+         white_g4, gfx::kColorBlack, gfx::kColorBlack},
+        {"Group 4 stencil mask", size + "/ImageMask true /Decode [1 0] " + g4, white_g4, 0xFFFF0000, 0xFFFF0000},
+    };
+    for (const auto& c : drawn) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = draw_image(image_obj(c.dict, c.data), 100, 100, &st, "1 0 0 rg ");
+        EXPECT_EQ(st.images_drawn, 1u);
+        EXPECT_EQ(st.images_reduced, 1u);
+        EXPECT_EQ(st.images_over_budget, 0u);
+        EXPECT_TRUE(near(at(*s, 20, 50), c.left, 8));
+        EXPECT_TRUE(near(at(*s, 80, 50), c.right, 8));
+    }
+    // Past the limit, what would be expanded at full size (an image with a
+    // soft mask), and samples that do not hold every row, are still not drawn.
+    const std::string mask = image_obj("/Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", "\x80");
+    const struct {
+        const char* name;
+        std::string dict;
+        std::string data;
+    } refused[] = {
+        {"soft mask", size + "/BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /FlateDecode /SMask 6 0 R", flate},
+        {"rows missing", size + "/BitsPerComponent 1 /ColorSpace /DeviceGray", halves.substr(0, halves.size() / 2)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        pdfi::RenderStats st;
+        auto s = draw_image(image_obj(c.dict, c.data), 100, 100, &st, "", {mask});
+        EXPECT_EQ(st.images_drawn, 0u);
+        EXPECT_EQ(st.images_over_budget, 1u);  // said to be too large, as callers report it
+        EXPECT_EQ(rtest::inked(*s), 0);
+    }
+}
+
 TEST(RenderImages, StencilMasksAtTheirOwnSizeAreKeptAsCoverage)
 {
     // 256 x 128 samples over 256 x 128 points: left half paints (bits 0),

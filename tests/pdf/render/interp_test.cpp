@@ -243,6 +243,33 @@ TEST(RenderInterp, MalformedOperatorsAreCountedAndTheRestDraws)
     EXPECT_EQ(at(*s, 50, 50), 0xFF0000FFu);
 }
 
+TEST(RenderInterp, OperatorsFailingForWhatTheyNameNeverStopTheStream)
+{
+    // 150 operators that fail one way, then a fill. Names the resources lack
+    // and operands of another type leave the stream's bytes sound: however
+    // many there are, the rest draws. Unknown operators and too few operands
+    // are the bytes of noise: past the limit the rest of the stream is skipped.
+    const struct {
+        const char* op;
+        bool rest_draws;
+    } cases[] = {
+        {"/Nope Do", true},        {"/Nope gs", true},       {"/Nope sh", true},     {"/Nope cs", true},
+        {"/Nope 12 Tf", true},     {"/x w", true},           {"3 0 d", true},        {"/P scn", true},
+        {"/Pattern cs 0.5 scn", true}, {"BT 5 TJ ET", true}, {"/x 5 m", true},
+        {"1 2 zz", false},         {"1 2 3 re", false},      {"1 0 rg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        std::string content;
+        for (int i = 0; i < 150; ++i)
+            content += std::string(c.op) + "\n";
+        pdfi::RenderStats stats;
+        auto s = rtest::draw_pdf(rtest::page_pdf(content + "0 0 1 rg 0 0 100 100 re f"), 1, &stats);
+        EXPECT_EQ(at(*s, 50, 50) == 0xFF0000FFu, c.rest_draws);
+        EXPECT_EQ(stats.ops_skipped_damaged == 0, c.rest_draws);
+    }
+}
+
 TEST(RenderInterp, DamagedContentRangesArePassedOver)
 {
     // The second stream of /Contents does not inflate: its operators are a
