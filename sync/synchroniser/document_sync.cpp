@@ -441,11 +441,18 @@ std::string QuendrixDocumentSync::freeRelativePath(const std::string& path, cons
   // other's name that reads as it.
   try {
     const Path file = documentsDirectory_ / path;
-    const auto tag = documentSyncExists(file) ? QuendrixDocumentTag::read(file) : std::optional<UUID>(id);
-    const auto holder = tag && *tag == id ? store_->row(path) : std::nullopt;
-    if (tag && *tag == id && (!holder || holder->docID == id))
-      if (const auto alike = plainNameReadsAsAnother(path, id); alike && !*alike) return path;
+    bool mine = true;
+    if (documentSyncExists(file)) {
+      const auto tag = QuendrixDocumentTag::read(file);
+      mine = tag && *tag == id;
+    }
+    if (mine) {
+      const auto holder = store_->row(path);
+      const auto alike = !holder || holder->docID == id ? plainNameReadsAsAnother(path, id) : std::nullopt;
+      if (alike && !*alike) return path;
+    }
   } catch (const std::exception&) {
+    // (The whole folder's names decide.)
   }
   // Read once: the names tried differ only by their number.
   const FolderNames names = folderNames(parent);
