@@ -484,17 +484,22 @@ struct SyncEngine::Impl {
 
   // ---- sends ----
   std::optional<CloudError> runSend(const SendChangesOptions& options, SendChangesContext::Reason reason);
-  std::optional<CloudError> sendDatabaseChanges(bool& transient, bool& contacted);
+  // Sends the pending zone changes not in `attempted` (those this send tried
+  // and left pending, to try after its back-off), and adds such ones to it.
+  std::optional<CloudError> sendDatabaseChanges(bool& transient, bool& contacted,
+                                                std::vector<PendingDatabaseChange>& attempted);
   // ---- fetches ----
   std::optional<CloudError> runFetch(const FetchChangesOptions& options);
   std::optional<CloudError> fetchZone(const ZoneID& zone);
 };
 
-std::optional<CloudError> SyncEngine::Impl::sendDatabaseChanges(bool& transient, bool& contacted) {
+std::optional<CloudError> SyncEngine::Impl::sendDatabaseChanges(bool& transient, bool& contacted,
+                                                                std::vector<PendingDatabaseChange>& attempted) {
   std::vector<PendingDatabaseChange> pending;
   {
     std::lock_guard lock(state->mu_);
-    pending = state->data_->database;
+    for (const auto& c : state->data_->database)
+      if (std::find(attempted.begin(), attempted.end(), c) == attempted.end()) pending.push_back(c);
   }
   if (pending.empty()) return std::nullopt;
   contacted = true;
@@ -535,6 +540,8 @@ std::optional<CloudError> SyncEngine::Impl::sendDatabaseChanges(bool& transient,
     done.push_back(c);
   }
   state->removePendingDatabaseChanges(done);
+  for (const auto& c : pending)
+    if (std::find(done.begin(), done.end(), c) == done.end()) attempted.push_back(c);
   emit(e);
   if (whole && !isTransient(out.error->code)) return out.error;
   return whole ? out.error : std::nullopt;
@@ -554,9 +561,14 @@ std::optional<CloudError> SyncEngine::Impl::runSend(const SendChangesOptions& op
   // went, the server is busy): the send did not reach its end.
   std::optional<CloudError> retried;
   bool contacted = false;
-  std::optional<CloudError> failure = sendDatabaseChanges(transient, contacted);
+  std::vector<PendingDatabaseChange> zonesTried;
+  std::optional<CloudError> failure = sendDatabaseChanges(transient, contacted, zonesTried);
   std::set<RecordID> tried;
   while (!failure) {
+    // A zone queued while this send went (a first save into it, or one
+    // found missing and queued again) is made before the next batch, which
+    // may hold its records: they would meet no zone.
+    if ((failure = sendDatabaseChanges(transient, contacted, zonesTried))) break;
     // The pending changes of the scope not tried in this send.
     std::vector<RecordID> untried;
     std::map<PendingRecordZoneChange::Kind, std::map<RecordID, std::uint64_t>> seqs;

@@ -1526,16 +1526,23 @@ void QuendrixSyncEngine::handleFailedSave(const cloud::SyncEvent::FailedRecordSa
       pauseSendingForQuota(id, engine);
       return;
     case ErrorCode::zoneNotFound:
-    case ErrorCode::userDeletedZone:
-      log("zone " + id.zone.name + " missing \u2014 creating it again and retrying");
-      {
-        std::lock_guard lock(lock_);
-        zoneCreationsQueued_.erase(id.zone);
+    case ErrorCode::userDeletedZone: {
+      // Every save of the zone sent before it is made again meets its
+      // absence: the first queues its creation, the others wait for it with
+      // the first (the engine makes it before its next batch).
+      const auto pending = engine.state().pendingDatabaseChanges();
+      if (std::find(pending.begin(), pending.end(), cloud::PendingDatabaseChange::save(id.zone)) == pending.end()) {
+        log("zone " + id.zone.name + " missing \u2014 creating it again and retrying");
+        {
+          std::lock_guard lock(lock_);
+          zoneCreationsQueued_.erase(id.zone);
+        }
+        queueZoneCreation(id.zone, engine);
       }
-      queueZoneCreation(id.zone, engine);
       engine.state().addPendingRecordZoneChanges({save});
       kick();
       return;
+    }
     default:
       break;
   }

@@ -19,7 +19,9 @@
 // a stale change tag (14) keeps the server's record as the base and asks the
 // downstream; a missing record (11) forgets the system fields; a full quota
 // (25) pauses sending and holds every save until resumeSending(); a missing
-// or deleted zone (26, 28) creates it again; anything else goes to the schema
+// or deleted zone (26, 28) is queued for creation again by the first save
+// that meets it (the others wait for it; the cloud engine makes a zone
+// queued mid-send before its next batch); anything else goes to the schema
 // field gate, which retries a strippable record without the closed fields,
 // else the save fails for good.
 //

@@ -350,6 +350,7 @@ bool documentSyncASCII(const std::string& s) {
 }  // namespace
 
 QuendrixDocumentSync::FolderNames QuendrixDocumentSync::folderNames(const std::string& folder) {
+  folderListings_.fetch_add(1, std::memory_order_relaxed);
   FolderNames names;
   names.folder = folder;
   std::error_code ec;
@@ -388,7 +389,26 @@ bool QuendrixDocumentSync::isRelativePathFree(const std::string& path, const UUI
 }
 
 bool QuendrixDocumentSync::nameReadsAsAnother(const std::string& path, const UUID& id) {
+  if (const auto answer = plainNameReadsAsAnother(path, id)) return *answer;
   return nameReadsAsAnother(path, id, folderNames(Path(path).parent_path().string()));
+}
+
+std::optional<bool> QuendrixDocumentSync::plainNameReadsAsAnother(const std::string& path, const UUID& id) {
+  const Path rel(path);
+  const std::string name = rel.filename().string();
+  // (Other names read as a plain one only through a few singletons, a
+  // Kelvin sign for a K; rows are not compared for it. Any other name is
+  // compared with the whole folder.)
+  if (!documentSyncASCII(name)) return std::nullopt;
+  const auto others = QuendrixPathRules::otherFormsOf(name, 64);
+  if (!others) return std::nullopt;
+  const Path folder = documentsDirectory_ / rel.parent_path();
+  for (const auto& other : *others) {
+    if (!documentSyncExists(folder / other)) continue;
+    const auto tag = QuendrixDocumentTag::read(folder / other);
+    if (!tag || *tag != id) return true;
+  }
+  return false;
 }
 
 bool QuendrixDocumentSync::nameReadsAsAnother(const std::string& path, const UUID& id, const FolderNames& names) {
@@ -416,6 +436,24 @@ bool QuendrixDocumentSync::nameReadsAsAnother(const std::string& path, const UUI
 std::string QuendrixDocumentSync::freeRelativePath(const std::string& path, const UUID& id) {
   const Path p(path);
   const std::string parent = p.parent_path().string();
+  // The name as given, free by the same rule, is told without reading the
+  // folder: no file of another there, no row of another holding it, no
+  // other's name that reads as it.
+  try {
+    const Path file = documentsDirectory_ / path;
+    bool mine = true;
+    if (documentSyncExists(file)) {
+      const auto tag = QuendrixDocumentTag::read(file);
+      mine = tag && *tag == id;
+    }
+    if (mine) {
+      const auto holder = store_->row(path);
+      const auto alike = !holder || holder->docID == id ? plainNameReadsAsAnother(path, id) : std::nullopt;
+      if (alike && !*alike) return path;
+    }
+  } catch (const std::exception&) {
+    // (The whole folder's names decide.)
+  }
   // Read once: the names tried differ only by their number.
   const FolderNames names = folderNames(parent);
   if (isRelativePathFree(path, id, names)) return path;

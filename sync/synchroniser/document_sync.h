@@ -427,6 +427,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // otherwise: a name another device sent that way is taken.
   bool nameReadsAsAnother(const std::string& path, const UUID& id);
   bool nameReadsAsAnother(const std::string& path, const UUID& id, const FolderNames& names);
+  // The same for a name of plain ASCII, told from the few names that read as
+  // it without reading the folder; none for any other name.
+  std::optional<bool> plainNameReadsAsAnother(const std::string& path, const UUID& id);
   std::string freeRelativePath(const std::string& path, const UUID& id);
   void setUploadFraction(std::optional<double> fraction, const UUID& id);
   // Caller holds stateLock.
@@ -591,6 +594,9 @@ class QuendrixDocumentSync : public SyncRecordSource,
   // How many version fetches and existence queries went to the server.
   long long versionFetchCount() const { return versionFetches_.load(); }
   long long existenceQueryCount() const { return existenceQueries_.load(); }
+  // How many times a folder's names were read whole (its listing and the
+  // store's rows of it) to tell whether a received name is free.
+  long long folderListingCount() const { return folderListings_.load(); }
 
   // Start-up recovery.
   void recoverAfterStart();
@@ -685,7 +691,7 @@ class QuendrixDocumentSync : public SyncRecordSource,
   static constexpr std::size_t kDownloadsAtOnce = 3;
   std::shared_ptr<cloud::CloudClient> fetchClient_;
   std::shared_ptr<cloud::CloudClient> fetchClient();
-  std::atomic<long long> versionFetches_{0}, existenceQueries_{0};
+  std::atomic<long long> versionFetches_{0}, existenceQueries_{0}, folderListings_{0};
 
   std::mutex deletionInboxLock_;
   std::atomic<bool> reconciliationDue_{false};  // written on the work queue

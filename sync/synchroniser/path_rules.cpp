@@ -1,5 +1,6 @@
 #include "sync/synchroniser/path_rules.h"
 
+#include <unicode/caniter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -98,6 +99,26 @@ std::string QuendrixPathRules::composed(std::string_view text) {
   if (U_FAILURE(status)) return std::string(text);
   std::string out;
   done.toUTF8String(out);
+  return out;
+}
+
+std::optional<std::vector<std::string>> QuendrixPathRules::otherFormsOf(std::string_view text, std::size_t most) {
+  const icu::UnicodeString wide =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string back;
+  wide.toUTF8String(back);
+  if (back != text) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CanonicalIterator forms(wide, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::vector<std::string> out;
+  for (icu::UnicodeString form = forms.next(); !form.isBogus(); form = forms.next()) {
+    std::string utf8;
+    form.toUTF8String(utf8);
+    if (utf8 == text) continue;
+    if (out.size() == most) return std::nullopt;
+    out.push_back(std::move(utf8));
+  }
   return out;
 }
 

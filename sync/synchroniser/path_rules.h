@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/recents/file_bookmark.h"
 #include "platform/cloud/cloud_types.h"
@@ -41,6 +42,10 @@ struct QuendrixPathRules {
   // another form (decomposed accents, a Kelvin sign) compares equal to the
   // name it reads as; text that is no valid UTF-8 comes back as it is.
   static std::string composed(std::string_view text);
+  // Every other text whose composed form is that of `text` (for "Key.pdf",
+  // the one with a Kelvin sign), each in UTF-8; none when `text` is no valid
+  // UTF-8 or they are more than `most`.
+  static std::optional<std::vector<std::string>> otherFormsOf(std::string_view text, std::size_t most);
 
   // The uniform type of a file by its extension, lower-cased; "" when unknown.
   static std::string defaultContentType(const std::filesystem::path& file);

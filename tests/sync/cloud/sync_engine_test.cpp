@@ -28,6 +28,8 @@ struct EngineTestSource : vsync::SyncRecordSource {
   std::string holdName;
   bool held = false, released = false;
   std::condition_variable cv;
+  // How many times each record was built to be sent.
+  std::map<std::string, int> builds;
   void release() {
     std::lock_guard lock(mu);
     released = true;
@@ -40,6 +42,7 @@ struct EngineTestSource : vsync::SyncRecordSource {
   }
   vsync::SyncRecordPopulation populate(cloud::Record& record) override {
     std::unique_lock lock(mu);
+    ++builds[record.recordID().name];
     if (record.recordID().name == holdName) {
       held = true;
       cv.wait(lock, [&] { return released; });
@@ -52,6 +55,8 @@ struct EngineTestSource : vsync::SyncRecordSource {
 struct EngineTestDownstream : vsync::SyncDownstreamApplying {
   std::mutex mu;
   std::map<std::string, std::string> titles;
+  // How many times each record was handed on.
+  std::map<std::string, int> applied;
   std::vector<std::string> deleted;
   int finished = 0;
   // Conflicts seen, and the engine's conflict-base count at each.
@@ -62,8 +67,10 @@ struct EngineTestDownstream : vsync::SyncDownstreamApplying {
   }
   void applyFetchedRecords(const std::vector<cloud::Record>& records, cloud::DatabaseScope) override {
     std::lock_guard lock(mu);
-    for (const auto& r : records)
+    for (const auto& r : records) {
+      ++applied[r.recordID().name];
       if (auto v = r.get("title")) titles[r.recordID().name] = std::get<std::string>(*v);
+    }
   }
   void applyFetchedDeletions(const std::vector<RecordID>& ids, cloud::DatabaseScope) override {
     std::lock_guard lock(mu);
@@ -131,7 +138,7 @@ struct EngineTestDevice {
   int signedOut = 0;
 
   EngineTestDevice(std::optional<vsync::SyncCloud> cloud, bool automatic = true,
-                   std::set<std::string> strippable = {}) {
+                   std::set<std::string> strippable = {}, std::optional<vsync::SyncFetchScope> fetchScope = {}) {
     vsync::QuendrixSyncConfiguration c;
     c.schemaGate.strippableRecordTypes = std::move(strippable);
     c.containerIdentifier = "cloud.test.docs";
@@ -144,6 +151,7 @@ struct EngineTestDevice {
       lines.push_back(l);
     };
     if (cloud) c.cloud = *cloud;
+    if (fetchScope) c.fetchScope = *fetchScope;
     engine = vsync::QuendrixSyncEngine::make(c, source, downstream, store);
     engine->hooks.onActivityChanged = [this](const vsync::SyncActivity& a) {
       std::lock_guard lock(mu);
@@ -204,9 +212,10 @@ struct EngineTestDevice {
     for (int i = 0; i < 5 && !pred(); ++i) engine->sendAllNow();
     return pred();
   }
-  bool logged(const std::string& line) {
+  bool logged(const std::string& line) { return loggedCount(line) > 0; }
+  int loggedCount(const std::string& line) {
     std::lock_guard lock(mu);
-    return std::find(lines.begin(), lines.end(), "sync: " + line) != lines.end();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), "sync: " + line));
   }
   bool loggedPrefix(const std::string& start) {
     std::lock_guard lock(mu);
@@ -664,6 +673,136 @@ TEST(SyncEngineOnCluster, SaveErrorsFollowTheirCodes) {
   std::lock_guard lock(d.mu);
   EXPECT_EQ(d.failedSaves, std::vector<std::string>{"z3"});
   EXPECT_FALSE(d.engine->hasPendingSave(engineTestID("z3")));
+}
+
+// A record of a zone nobody made yet is queued while a send is in flight (a
+// document's second record, staged once its first is up): the send makes the
+// zone before the record's batch instead of sending it into no zone. A
+// computer that fetched before the zone existed, or before it was deleted and
+// made again, hears the record on its next fetch, and nothing it was handed
+// before comes again.
+TEST(SyncEngineOnCluster, AZoneQueuedDuringASendIsMadeFirstAndComesDownOnTheNextFetch) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  const ZoneID later{"Later"};
+  for (const bool remade : {false, true}) {
+    SCOPED_TRACE(remade ? "deleted and made again" : "made after the first fetch");
+    const std::string role = cluster->freshRole("eng_late_zone");
+    const std::string pw = cluster->addAccount(role, 1LL << 30);
+    EngineTestDevice a(engineTestCloud(*cluster, role, pw), false);
+    EngineTestDevice b(engineTestCloud(*cluster, role, pw), false, {},
+                       vsync::SyncFetchScope::onlyZones({ZoneID{"Docs"}, later}));
+    ASSERT_TRUE(a.startSettled());
+    ASSERT_TRUE(b.startSettled());
+    if (remade) {
+      a.setTitle("l0", "before");
+      a.engine->queueSave(RecordID{"l0", later});
+      a.engine->sendAllNow();
+      ASSERT_EQ(a.savedCount("l0"), 1);
+    }
+    ASSERT_TRUE(b.engine->fetchAllDatabases());
+    if (remade) {
+      ASSERT_EQ(b.downstream->title("l0"), "before");
+      cloud::CloudClient other(cluster->settingsFor(role), pw);
+      ASSERT_FALSE(cloudtest::deleteZone(other, later.name));
+    }
+    std::map<std::string, int> handedBefore;
+    {
+      std::lock_guard lock(b.downstream->mu);
+      handedBefore = b.downstream->applied;
+    }
+
+    // A's send holds while it builds d1; l1 is queued into Later meanwhile.
+    {
+      std::lock_guard lock(a.source->mu);
+      a.source->holdName = "d1";
+    }
+    a.setTitle("d1", "first");
+    a.setTitle("l1", "second");
+    a.engine->queueSave(engineTestID("d1"));
+    std::thread sender([&] { a.engine->sendAllNow(); });
+    ASSERT_TRUE(engineTestWait([&] {
+      std::lock_guard lock(a.source->mu);
+      return a.source->held;
+    }));
+    a.engine->queueSave(RecordID{"l1", later});
+    a.source->release();
+    sender.join();
+    const std::string missing = "zone Later missing \u2014 creating it again and retrying";
+    if (remade) {
+      // (A had made the zone in this run: only meeting its absence tells.)
+      EXPECT_TRUE(a.sendUntil([&] { return a.savedCount("l1") == 1; }));
+      EXPECT_EQ(a.loggedCount(missing), 1);
+    } else {
+      EXPECT_EQ(a.savedCount("l1"), 1) << "sent before its zone was made";
+      EXPECT_FALSE(a.logged(missing));
+    }
+    EXPECT_EQ(a.savedCount("d1"), 1);
+
+    const auto next = b.engine->fetchAllDatabases();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->changed, 2);
+    EXPECT_EQ(b.downstream->title("l1"), "second");
+    EXPECT_EQ(b.downstream->title("d1"), "first");
+    std::lock_guard lock(b.downstream->mu);
+    EXPECT_EQ(b.downstream->applied["l0"], handedBefore["l0"]) << "handed on again";
+  }
+}
+
+// Saves of a zone deleted elsewhere since it was made: the first batch meets
+// its absence; the first of its records queues the zone again and the others
+// wait with it, the zone is made before the next batch, and each record is
+// written once (only that batch's go twice, once refused).
+TEST(SyncEngineOnCluster, ManySavesMeetingAMissingZoneMakeItOnceAndGoOnceEach) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  constexpr int kRecords = 1000;
+  const std::string role = cluster->freshRole("eng_zone_gone");
+  const std::string pw = cluster->addAccount(role, 1LL << 30);
+  EngineTestDevice d(engineTestCloud(*cluster, role, pw), false);
+  ASSERT_TRUE(d.startSettled());
+  d.setTitle("m", "first");
+  d.engine->queueSave(engineTestID("m"));
+  d.engine->sendAllNow();
+  ASSERT_EQ(d.savedCount("m"), 1);
+  {
+    cloud::CloudClient other(cluster->settingsFor(role), pw);
+    ASSERT_FALSE(cloudtest::deleteZone(other, "Docs"));
+  }
+  const std::string position = "SELECT last_position FROM cloud.accounts WHERE owner = '" + role + "'";
+  const long long before = std::stoll(cluster->adminSQL(position));
+  std::vector<RecordID> ids;
+  for (int i = 0; i < kRecords; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    d.setTitle(name, name);
+    ids.push_back(engineTestID(name));
+  }
+  {
+    std::lock_guard lock(d.source->mu);
+    d.source->builds.clear();
+  }
+  d.engine->queueSaves(ids);
+  ASSERT_TRUE(d.sendUntil([&] {
+    std::lock_guard lock(d.mu);
+    return d.saved.size() == static_cast<std::size_t>(kRecords) + 1;
+  }));
+  EXPECT_EQ(d.loggedCount("zone Docs missing \u2014 creating it again and retrying"), 1);
+  EXPECT_EQ(d.loggedCount("zone Docs queued for creation"), 2);
+  // One zone made and one write a record.
+  EXPECT_EQ(std::stoll(cluster->adminSQL(position)) - before, kRecords + 1);
+  EXPECT_EQ(cluster->adminSQL("SELECT count(*) FROM cloud.records WHERE owner = '" + role + "'"),
+            std::to_string(kRecords));
+  int built = 0, twice = 0;
+  {
+    std::lock_guard lock(d.source->mu);
+    for (const auto& [name, n] : d.source->builds) {
+      built += n;
+      twice += n > 1;
+      EXPECT_LE(n, 2) << name;
+    }
+  }
+  EXPECT_LE(twice, static_cast<int>(cloud::RecordZoneChangeBatch::kMaxItems));
+  EXPECT_EQ(built, kRecords + twice);
+  std::lock_guard lock(d.mu);
+  EXPECT_TRUE(d.failedSaves.empty());
 }
 
 TEST(SyncEngineOnCluster, ExplicitFetchesKeepTheirTokens) {

@@ -242,6 +242,44 @@ TEST(SynchroniserReceive, ManyDocumentsOfOneNameAskTheStoreAFewCallsEach) {
   }
 }
 
+// A thousand received documents, each of a name free in its folder, keep
+// their names and read no folder whole (each read the folder's listing and
+// the store's rows of it); a name that is not free still takes the next
+// numbered one, a name a file of another reads as (a Kelvin sign for its K)
+// among them, and so does one that leads out of the folder.
+TEST(SynchroniserReceive, FreeNamesReadNoFolderAndTakenOnesAreStillNumbered) {
+  constexpr int kDocuments = 1000;
+  DownDevice t;
+  std::vector<QDDocumentRecord> records;
+  for (int i = 0; i < kDocuments; ++i)
+    records.push_back(downRecord(UUID::random(), (i % 2 ? "Plans/" : "") + ("Doc " + std::to_string(i) + ".pdf"),
+                                 "h" + std::to_string(i)));
+  const auto before = t.d.sync->folderListingCount();
+  t.deliver(records);
+  EXPECT_EQ(t.d.sync->folderListingCount() - before, 0);
+  for (const auto& r : records) EXPECT_EQ(t.row(r.id)->relativePath, r.relativePath);
+
+  synctest::writeFile(t.d.docs() / "Plans" / "Taken.pdf", "a file of this computer's");
+  synctest::writeFile(t.d.docs() / "Plans" / "\u212Aey.pdf", "another's, its K a Kelvin sign");
+  const UUID held = t.synced("Plans/Held.pdf", synctest::pdfBytes("held"));
+  const struct {
+    std::string sent, taken;
+  } cases[] = {
+      {"Plans/Taken.pdf", "Plans/Taken 2.pdf"},
+      {"Plans/Key.pdf", "Plans/Key 2.pdf"},
+      {"Plans/Held.pdf", "Plans/Held 2.pdf"},
+      {"Plans/Doc 1.pdf", "Plans/Doc 1 2.pdf"},
+      {"../Doc 0.pdf", "Doc 0 2.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    const auto r = downRecord(UUID::random(), c.sent, "other");
+    t.deliver({r});
+    EXPECT_EQ(t.row(r.id)->relativePath, c.taken);
+  }
+  EXPECT_EQ(t.row(held)->relativePath, "Plans/Held.pdf");
+}
+
 TEST(SynchroniserReceive, ARemotePathThroughALinkOutsideStaysInTheFolder) {
   DownDevice t;
   const auto outside = t.tmp.path() / "outside";

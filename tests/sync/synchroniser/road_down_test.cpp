@@ -1080,6 +1080,51 @@ TEST(SynchroniserRoadDownFaults, TheServerStoppedDuringTheUploadAndTheDownload) 
   RecordProperty("download_after_restart_s", std::to_string(downloadSeconds));
 }
 
+// The server stops hard while B's fetch hands on A's documents a page at a
+// time, and starts again: B ends holding each document once, under its own
+// name, with no conflict copy, and A's folder is as it was.
+TEST(SynchroniserRoadDownFaults, TheServerStoppedDuringAFetchLosesAndDoublesNothing) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  constexpr int kDocuments = 20;
+  TwoComputers two(*cluster, "down_fault_fetch");
+  ASSERT_EQ(two.a->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  std::vector<std::string> names;
+  for (int i = 0; i < kDocuments; ++i) {
+    names.push_back("Doc " + std::to_string(i) + ".pdf");
+    const auto file = two.a->docs() / names.back();
+    synctest::writeFile(file, synctest::pdfBytes("document " + std::to_string(i)));
+    two.a->sync->enrol(file);
+  }
+  ASSERT_TRUE(two.until([&] { return TwoComputers::settled(*two.a); }));
+  std::sort(names.begin(), names.end());
+
+  // B reads one record a page, so that its fetch is many calls long.
+  auto cloud = synctest::cloudFor(*cluster, two.account.role, two.account.password);
+  cloud.settings.pageSize = 1;
+  two.b.reset();
+  two.b = std::make_unique<synctest::Device>(two.tmp.path() / "B", cloud);
+  ASSERT_EQ(two.b->sync->start().kind, vsync::SyncActivity::Kind::idle);
+  const auto rows = [&] {
+    try {
+      return two.b->sync->store().allRows().size();
+    } catch (const std::exception&) {
+      return std::size_t{0};
+    }
+  };
+  ASSERT_TRUE(synctest::pump([&] { return rows() >= 2; }, 0));
+  const std::size_t atTheStop = rows();
+  ASSERT_TRUE(cluster->stop("immediate"));
+  ASSERT_TRUE(cluster->start());
+  EXPECT_TRUE(two.until([&] {
+    return downEntries(two.b->docs()) == names && TwoComputers::settled(*two.b);
+  })) << "B holds " << downEntries(two.b->docs()).size();
+  two.b->sync->waitUntilIdle();
+  EXPECT_EQ(rows(), static_cast<std::size_t>(kDocuments));
+  EXPECT_EQ(two.b->changeCount(Kind::conflictCopyCreated), 0);
+  EXPECT_EQ(downEntries(two.a->docs()), names);
+  RecordProperty("rows_at_the_stop", std::to_string(atTheStop));
+}
+
 TEST(SynchroniserRoadDownFaults, AnEditWithItsSizeAndTimePutBackSurvivesANewerVersion) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   TwoComputers two(*cluster, "down_fault_touch");

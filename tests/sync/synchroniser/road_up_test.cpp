@@ -154,6 +154,36 @@ TEST(SynchroniserRoadUp, ADroppedInPdfGoesUpContentFirstAndFollowsEditsMovesAndD
   EXPECT_EQ(server.record(server.bytesID(*id))->recordChangeTag, bytesTag);
 }
 
+// Many documents enrolled at once on an empty account: each document's
+// record is staged once its bytes are up, while the send of the others'
+// bytes goes on; the documents' zone is made before the first of them goes,
+// so none meets a missing zone, each zone is made once and each record is
+// written once.
+TEST(SynchroniserRoadUp, ManyDocumentsAtOnceMakeEachZoneOnceAndWriteEachRecordOnce) {
+  VXM_REQUIRE_CLOUD_CLUSTER(cluster);
+  constexpr int kDocuments = 300;
+  test::TempFolder tmp;
+  RoadServer server{cloudtest::account(*cluster, cluster->freshRole("road_up_many"))};
+  synctest::Device d(tmp.path(), synctest::cloudFor(*cluster, server.account.role, server.account.password));
+  ASSERT_EQ(d.sync->start().kind, vsync::SyncActivity::Kind::idle);
+  std::vector<UUID> ids;
+  for (int i = 0; i < kDocuments; ++i) {
+    const auto file = d.docs() / ("Doc " + std::to_string(i) + ".pdf");
+    synctest::writeFile(file, synctest::pdfBytes("document " + std::to_string(i)));
+    ids.push_back(d.sync->enrol(file));
+  }
+  ASSERT_TRUE(synctest::pump([&] { return d.sync->store().pendingRows().empty(); }));
+  int missing = 0;
+  for (const auto& l : d.lines()) missing += l.find(" missing \u2014 creating it again") != std::string::npos;
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(d.loggedCount("zone QuendrixDocs-pdf queued for creation"), 1);
+  EXPECT_EQ(d.loggedCount("zone QuendrixDocs-pdf-bytes queued for creation"), 1);
+  // Two zones made, two records written a document.
+  EXPECT_EQ(cluster->adminSQL("SELECT last_position FROM cloud.accounts WHERE owner = '" + server.account.role + "'"),
+            std::to_string(2 + 2 * kDocuments));
+  for (const UUID& id : {ids.front(), ids.back()}) EXPECT_TRUE(server.record(server.docID(id)));
+}
+
 TEST(SynchroniserRoadUp, AFullStoragePausesOnceAndRetrySendingFinishes) {
   VXM_REQUIRE_CLOUD_CLUSTER(cluster);
   test::TempFolder tmp;

@@ -255,6 +255,16 @@ TEST(SynchroniserPathRules, NamesThatReadAsAnotherAreTaken) {
   };
   for (const auto& f : forms)
     EXPECT_EQ(QuendrixPathRules::composed(f.text), f.composed) << ::testing::PrintToString(f.text);
+  // The other forms a name may be written in: what a free name is checked against.
+  using Forms = std::optional<std::vector<std::string>>;
+  EXPECT_EQ(QuendrixPathRules::otherFormsOf("Key.pdf", 8), Forms(std::vector<std::string>{"\u212Aey.pdf"}));
+  EXPECT_EQ(QuendrixPathRules::otherFormsOf("Plan 2.pdf", 8), Forms(std::vector<std::string>{}));
+  const auto cafeForms = QuendrixPathRules::otherFormsOf("Caf\u00E9", 8);
+  ASSERT_TRUE(cafeForms);
+  EXPECT_NE(std::find(cafeForms->begin(), cafeForms->end(), "Cafe\u0301"), cafeForms->end());
+  EXPECT_EQ(QuendrixPathRules::otherFormsOf("KKK", 7)->size(), 7u);
+  EXPECT_EQ(QuendrixPathRules::otherFormsOf("KKK", 6), Forms()) << "seven other forms, six allowed";
+  EXPECT_EQ(QuendrixPathRules::otherFormsOf("\xFF\xFE bad", 8), Forms());
   EXPECT_EQ(QuendrixPathRules::withControlsShown("Re\x01po\x1b\x7frt\xC2\x85 \u202Efdp.pdf"),
             "Re<U+0001>po<U+001B><U+007F>rt<U+0085> <U+202E>fdp.pdf");
   EXPECT_EQ(QuendrixPathRules::withControlsShown("Caf\u00E9.pdf"), "Caf\u00E9.pdf");
