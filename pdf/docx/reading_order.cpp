@@ -40,6 +40,21 @@ constexpr double kResized = 1.5;
 // below it run across is white between words, not a gutter.
 constexpr double kRiverWidth = 1.5;
 constexpr double kRiverReach = 2.5;
+// A river of justified lines is this many sizes wide at most; the words
+// either side of it within this many sizes of it are its lines', and its
+// edges spread more than this many sizes over its lines.
+constexpr double kRiverGap = 3.0;
+constexpr double kRiverWords = 4.0;
+constexpr double kRiverRagged = 0.1;
+// A paragraph's last line ending this many sizes before a river at most
+// closes it from below.
+constexpr double kRiverLine = 12.0;
+// A justified paragraph of this many lines at least, this many sizes wide,
+// is running text, however narrow its column.
+constexpr size_t kJustifiedLines = 5;
+constexpr double kJustifiedWidth = 8.0;
+// Lines farther than this many line steps from a gap are not looked at for its river.
+constexpr double kRiverLines = 20;
 // Another line's gutter parts a gap this many sizes above or below it at most.
 constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
@@ -424,6 +439,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         double from, to;  // the gap, along
         bool gutter = false;
         bool resized = false;  // the text after it is of another size
+        bool river = false;    // white of justified lines lining up, no gutter
     };
     struct Run {
         std::vector<uint64_t> glyphs;
@@ -528,6 +544,94 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         const vt::Glyph& g = table.glyphs[run.glyphs.front()];
         baselines.push_back(f.across(g.x, g.y));
     }
+    // Whether the white of a gap on the run `r` (the middle half of the gap,
+    // from `lo` to `hi`) is a river of justified text: lines of the size
+    // `size` a line apart above and below it, each white there with words a
+    // few sizes before and after the white, run on until a line just above
+    // and one just below cross it (or, below, a paragraph's short last line
+    // ends before it), and the words before the white end and those after it
+    // begin at places of their own, no column's aligned edge: the wide word
+    // spaces of a narrow column's lines of a few words lining up.
+    auto river = [&](size_t r, double lo, double hi, double size) {
+        struct Step {
+            double baseline;
+            bool crosses = false;
+            bool resized = false;  // text of another size beside the white: not one column's lines
+            double end = -INFINITY, begin = INFINITY;  // of the words before and after the white
+        };
+        std::vector<Step> steps;
+        for (size_t o = 0; o < runs.size(); ++o) {
+            if (std::fabs(baselines[o] - baselines[r]) > kRiverLines * kLineStep * size)
+                continue;
+            Step s{baselines[o]};
+            bool near_white = false;
+            for (uint64_t i : runs[o].glyphs) {
+                const vt::Glyph& h = table.glyphs[i];
+                if (reading_blank(h))
+                    continue;
+                const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
+                if (b < lo - kRiverLine * size || a > hi + kRiverWords * size)
+                    continue;
+                near_white = true;
+                s.resized = s.resized || std::fabs(reading_size(h) - size) > 0.15 * size;
+                if (a < hi && b > lo)
+                    s.crosses = true;
+                else if (b <= lo)
+                    s.end = std::max(s.end, b);
+                else
+                    s.begin = std::min(s.begin, a);
+            }
+            if (near_white)
+                steps.push_back(s);
+        }
+        // One entry a baseline.
+        std::sort(steps.begin(), steps.end(), [](const Step& x, const Step& y) { return x.baseline < y.baseline; });
+        std::vector<Step> lines;
+        for (const Step& s : steps) {
+            if (!lines.empty() && s.baseline - lines.back().baseline < 0.3 * size) {
+                Step& l = lines.back();
+                l.crosses = l.crosses || s.crosses;
+                l.resized = l.resized || s.resized;
+                l.end = std::max(l.end, s.end);
+                l.begin = std::min(l.begin, s.begin);
+            } else {
+                lines.push_back(s);
+            }
+        }
+        size_t at = 0;
+        while (at < lines.size() && std::fabs(lines[at].baseline - baselines[r]) >= 0.3 * size)
+            ++at;
+        if (at == lines.size() || lines[at].crosses || lines[at].resized)
+            return false;
+        double end_lo = INFINITY, end_hi = -INFINITY, begin_lo = INFINITY, begin_hi = -INFINITY;
+        int white = 0;
+        for (int way : {-1, 1}) {
+            for (size_t k = at;;) {
+                const Step& l = lines[k];
+                if (l.resized)
+                    return false;
+                if (l.crosses)
+                    break;
+                // A paragraph's short last line, its words all before the
+                // white, closes it from below.
+                if (k != at && way < 0 && std::isfinite(l.end) && !std::isfinite(l.begin))
+                    break;
+                if (l.end < lo - kRiverWords * size || !std::isfinite(l.begin))
+                    return false;  // white that opens on one side: a column's edge
+                if (k != at || way < 0) {
+                    ++white;
+                    end_lo = std::min(end_lo, l.end), end_hi = std::max(end_hi, l.end);
+                    begin_lo = std::min(begin_lo, l.begin), begin_hi = std::max(begin_hi, l.begin);
+                }
+                const size_t n = way < 0 ? k - 1 : k + 1;
+                if ((way < 0 && k == 0) || n >= lines.size() ||
+                    std::fabs(lines[n].baseline - l.baseline) > kLineStep * size)
+                    return false;
+                k = n;
+            }
+        }
+        return white >= 2 && end_hi - end_lo > kRiverRagged * size && begin_hi - begin_lo > kRiverRagged * size;
+    };
     for (size_t r = 0; r < runs.size(); ++r)
         for (size_t c = 0; c < runs[r].cuts.size(); ++c) {
             Cut& cut = runs[r].cuts[c];
@@ -592,6 +696,11 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             // up), is no gutter.
             if (!middle && !cut.resized && cut.to - cut.from < kRiverWidth * size && crossed_above && crossed_below)
                 cut.gutter = false;
+            // So is one a few word spaces wide in a river of justified
+            // lines that lines just above and below it close; nor does
+            // another line's gutter run on through it.
+            if (!cut.resized && cut.to - cut.from < kRiverGap * size && river(r, lo, hi, size))
+                cut.gutter = false, cut.river = true;
             if (cut.gutter)
                 gutters.push_back({cut.from, cut.to, baselines[r], size});
             if (cut.gutter && clear)
@@ -606,7 +715,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         grew = false;
         for (size_t r = 0; r < runs.size(); ++r)
             for (Cut& cut : runs[r].cuts) {
-                if (cut.forced || cut.gutter || reading_in_leader(table, runs[r].glyphs, cut.at))
+                if (cut.forced || cut.gutter || cut.river || reading_in_leader(table, runs[r].glyphs, cut.at))
                     continue;
                 for (size_t g = 0; g < gutters.size(); ++g) {
                     const Gutter& o = gutters[g];
@@ -1096,7 +1205,9 @@ bool reading_running(const std::vector<Block>& blocks, const std::vector<size_t>
 }
 
 // A column of running text: a block of three lines or more whose lines are
-// long (a median twelve sizes at least), as a table's cells rarely are.
+// long (a median twelve sizes at least), as a table's cells rarely are, or
+// justified paragraphs of a narrow column: eight sizes wide at least, five
+// lines or more and two thirds of them beginning and ending on its edges.
 bool reading_text_column(const std::vector<Block>& blocks, const std::vector<size_t>& group)
 {
     for (size_t i : group) {
@@ -1108,6 +1219,13 @@ bool reading_text_column(const std::vector<Block>& blocks, const std::vector<siz
             widths.push_back(l.right - l.left);
         std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
         if (widths[widths.size() / 2] >= 12 * b.size)
+            return true;
+        if (b.lines.size() < kJustifiedLines || widths[widths.size() / 2] < kJustifiedWidth * b.size)
+            continue;
+        size_t full = 0;
+        for (const ReadingLine& l : b.lines)
+            full += std::fabs(l.left - b.left) <= 0.3 * b.size && std::fabs(l.right - b.right) <= 0.3 * b.size;
+        if (full >= kJustifiedLines && 3 * full >= 2 * b.lines.size())
             return true;
     }
     return false;

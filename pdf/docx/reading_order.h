@@ -10,7 +10,10 @@
 // on through the gaps it lies in of the lines a few lines above and below
 // it, line by line, and no farther; a gap of a size or so that the lines
 // next to it leave white but lines two away above and below run across is
-// a justified line's word space, no gutter; a narrower gap, with no space
+// a justified line's word space, no gutter, and so is the white of a few
+// word spaces lining up down a narrow justified column (a river: ragged on
+// both sides, lines just above and below running across it, or a
+// paragraph's short last line ending before it); a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does, the lines between them leaving it white too: two
 // columns set close together, but not after a
@@ -45,7 +48,9 @@
 // ruled table's rows, each cell whole, its cells left to right, or a line
 // a row where the rows stand on shared baselines), then at a vertical gap
 // no block crosses (columns, a side
-// box, left to right; a column of short labels, each heading the blocks of
+// box, left to right: columns of running text, long lines or justified
+// paragraphs of a narrow column, a column after the other, even where
+// their paragraphs begin side by side; a column of short labels, each heading the blocks of
 // the next column that begin beside it or a little under it, reads each
 // label with its blocks; a column of page numbers beside its entries reads row
 // by row, and a number alone beside a line that ends an entry of a block
