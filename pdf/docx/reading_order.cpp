@@ -548,8 +548,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     // from `lo` to `hi`) is a river of justified text: lines of the size
     // `size` a line apart above and below it, each white there with words a
     // few sizes before and after the white, run on until a line just above
-    // and one just below cross it (or, below, a paragraph's short last line
-    // ends before it), and the words before the white end and those after it
+    // and one just below cross it (or a paragraph's short last line ends
+    // before it), and the words before the white end and those after it
     // begin at places of their own, no column's aligned edge: the wide word
     // spaces of a narrow column's lines of a few words lining up.
     auto river = [&](size_t r, double lo, double hi, double size) {
@@ -613,8 +613,9 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                 if (l.crosses)
                     break;
                 // A paragraph's short last line, its words all before the
-                // white, closes it from below.
-                if (k != at && way < 0 && std::isfinite(l.end) && !std::isfinite(l.begin))
+                // white, closes it (from below, or from above over the next
+                // paragraph's first lines).
+                if (k != at && std::isfinite(l.end) && !std::isfinite(l.begin))
                     break;
                 if (l.end < lo - kRiverWords * size || !std::isfinite(l.begin))
                     return false;  // white that opens on one side: a column's edge
