@@ -63,6 +63,9 @@ constexpr double kLabelWidth = 3.0;
 // A line alone narrower than this many sizes, with only such lines beside
 // it, is a figure's label.
 constexpr double kFigureLabel = 8.0;
+// Glyphs this many sizes apart at most along a line touch: a space drawn
+// between them has no room of its own.
+constexpr double kTouching = 0.05;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -2847,7 +2850,18 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                 if (sep)
                     text = " ";
             }
-            text += g.text;
+            // A space drawn where the glyphs either side of it touch (the
+            // next one moved back over it) parts no words: "15a", not "15 a".
+            bool overdrawn = false;
+            if (reading_blank(g) && k > 0 && k + 1 < line.glyphs.size()) {
+                const vt::Glyph& pg = table.glyphs[line.glyphs[k - 1]];
+                const vt::Glyph& ng = table.glyphs[line.glyphs[k + 1]];
+                const double touch = vt::glyph_along(ng) - (vt::glyph_along(pg) + std::max(pg.width, 0.0));
+                overdrawn = !reading_blank(pg) && !reading_blank(ng) && pg.width > 0 &&
+                            std::fabs(touch) < kTouching * std::max(reading_size(pg), reading_size(ng));
+            }
+            if (!overdrawn)
+                text += g.text;
             for (char& c : text)
                 if (c == '\n' || c == '\r')
                     c = ' ';

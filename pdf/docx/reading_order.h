@@ -136,7 +136,9 @@ std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& 
 // "iscing" give "adipiscing": a hyphen after a letter, the next line
 // beginning with a lower-case letter), a spacing accent drawn over the
 // letter beside it joined to it ("¨" over "u" gives "ü"; the accent adds
-// no text). Line feeds and carriage returns read as spaces. One entry for each glyph, in order: its index and the text it
+// no text); a space drawn where the glyphs either side of it touch (the
+// next one moved back over it) adds none either ("15a", not "15 a"). Line
+// feeds and carriage returns read as spaces. One entry for each glyph, in order: its index and the text it
 // adds (the space in front of it included; a hyphen joined away is gone
 // from the text of the glyph that drew it).
 std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vxm_pdftext::GlyphTable& table,
