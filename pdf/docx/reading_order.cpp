@@ -66,6 +66,11 @@ constexpr double kFigureLabel = 8.0;
 // Glyphs this many sizes apart at most along a line touch: a space drawn
 // between them has no room of its own.
 constexpr double kTouching = 0.05;
+// White wider than this many sizes between two glyphs of a line parts
+// words; the word spaces of a line differ by this many sizes at most where
+// they are alike.
+constexpr double kWordGap = 0.2;
+constexpr double kEvenGaps = 0.15;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -257,6 +262,27 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
     }
     // A number alone, as a contents page's page numbers stand.
     line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());
+    // Words spaced alike, as running text's are (a justified line's too).
+    {
+        std::vector<std::pair<double, double>> ink;
+        for (uint64_t i : line.glyphs) {
+            const vt::Glyph& g = table.glyphs[i];
+            if (!reading_blank(g)) {
+                const double a = f.along(g.x, g.y);
+                ink.emplace_back(a, a + std::max(g.width, 0.0));
+            }
+        }
+        std::sort(ink.begin(), ink.end());
+        const double em = size > 0 ? size : 1;
+        double lo = INFINITY, hi = -INFINITY;
+        int gaps = 0;
+        for (size_t k = 1; k < ink.size(); ++k) {
+            const double gap = ink[k].first - ink[k - 1].second;
+            if (gap > kWordGap * em)
+                lo = std::min(lo, gap), hi = std::max(hi, gap), ++gaps;
+        }
+        line.even = gaps >= 2 && hi - lo <= kEvenGaps * em;
+    }
     line.dropped = drop != nullptr;
     line.left = std::isfinite(left) ? left : 0;
     line.right = std::isfinite(right) ? right : line.left;
@@ -1211,7 +1237,9 @@ bool reading_running(const std::vector<Block>& blocks, const std::vector<size_t>
 // A column of running text: a block of three lines or more whose lines are
 // long (a median twelve sizes at least), as a table's cells rarely are, or
 // justified paragraphs of a narrow column: eight sizes wide at least, five
-// lines or more and two thirds of them beginning and ending on its edges.
+// lines or more and two thirds of them beginning and ending on its edges,
+// words spaced alike (a table's rows of values, on those edges too, are
+// spaced by their columns).
 bool reading_text_column(const std::vector<Block>& blocks, const std::vector<size_t>& group)
 {
     for (size_t i : group) {
@@ -1228,7 +1256,7 @@ bool reading_text_column(const std::vector<Block>& blocks, const std::vector<siz
             continue;
         size_t full = 0;
         for (const ReadingLine& l : b.lines)
-            full += std::fabs(l.left - b.left) <= 0.3 * b.size && std::fabs(l.right - b.right) <= 0.3 * b.size;
+            full += l.even && std::fabs(l.left - b.left) <= 0.3 * b.size && std::fabs(l.right - b.right) <= 0.3 * b.size;
         if (full >= kJustifiedLines && 3 * full >= 2 * b.lines.size())
             return true;
     }
@@ -2850,15 +2878,18 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                 if (sep)
                     text = " ";
             }
-            // A space drawn where the glyphs either side of it touch (the
-            // next one moved back over it) parts no words: "15a", not "15 a".
+            // A space drawn with no room of its own, the glyph before it
+            // ending where it begins and the next one moved back over it,
+            // parts no words: "15a", not "15 a".
             bool overdrawn = false;
             if (reading_blank(g) && k > 0 && k + 1 < line.glyphs.size()) {
                 const vt::Glyph& pg = table.glyphs[line.glyphs[k - 1]];
                 const vt::Glyph& ng = table.glyphs[line.glyphs[k + 1]];
-                const double touch = vt::glyph_along(ng) - (vt::glyph_along(pg) + std::max(pg.width, 0.0));
+                const double touch = kTouching * std::max(reading_size(pg), reading_size(ng));
+                const double at = vt::glyph_along(g);
                 overdrawn = !reading_blank(pg) && !reading_blank(ng) && pg.width > 0 &&
-                            std::fabs(touch) < kTouching * std::max(reading_size(pg), reading_size(ng));
+                            std::fabs(vt::glyph_along(ng) - at) < touch &&
+                            std::fabs(at - (vt::glyph_along(pg) + pg.width)) < touch;
             }
             if (!overdrawn)
                 text += g.text;

@@ -110,6 +110,7 @@ struct ReadingLine {
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
     bool dropped = false;  // begun by a drop cap, which reaches down beside the lines under it
     bool numbered = false;  // begun by a form's line number from a column of them left of it
+    bool even = false;  // three words or more spaced alike, as running text's are (not a table's row)
 };
 
 struct ReadingParagraph {
