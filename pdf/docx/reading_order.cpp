@@ -577,8 +577,8 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
     // from `lo` to `hi`) is a river of justified text: lines of the size
     // `size` a line apart above and below it, each white there with words a
     // few sizes before and after the white, run on until a line just above
-    // and one just below cross it (or a paragraph's short last line ends
-    // before it), and the words before the white end and those after it
+    // or below crosses it and, on the other side, one crosses it too, a
+    // paragraph's short last line ends before it or the column ends, and the words before the white end and those after it
     // begin at places of their own, no column's aligned edge: the wide word
     // spaces of a narrow column's lines of a few words lining up.
     auto river = [&](size_t r, double lo, double hi, double size) {
@@ -633,14 +633,16 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         if (at == lines.size() || lines[at].crosses || lines[at].resized)
             return false;
         double end_lo = INFINITY, end_hi = -INFINITY, begin_lo = INFINITY, begin_hi = -INFINITY;
-        int white = 0;
+        int white = 0, crossed = 0;
         for (int way : {-1, 1}) {
             for (size_t k = at;;) {
                 const Step& l = lines[k];
                 if (l.resized)
                     return false;
-                if (l.crosses)
+                if (l.crosses) {
+                    ++crossed;
                     break;
+                }
                 // A paragraph's short last line, its words all before the
                 // white, closes it (from below, or from above over the next
                 // paragraph's first lines).
@@ -653,14 +655,15 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
                     end_lo = std::min(end_lo, l.end), end_hi = std::max(end_hi, l.end);
                     begin_lo = std::min(begin_lo, l.begin), begin_hi = std::max(begin_hi, l.begin);
                 }
+                // The column's first or last line closes it too.
                 const size_t n = way < 0 ? k - 1 : k + 1;
                 if ((way < 0 && k == 0) || n >= lines.size() ||
                     std::fabs(lines[n].baseline - l.baseline) > kLineStep * size)
-                    return false;
+                    break;
                 k = n;
             }
         }
-        return white >= 2 && end_hi - end_lo > kRiverRagged * size && begin_hi - begin_lo > kRiverRagged * size;
+        return crossed >= 1 && white >= 2 && end_hi - end_lo > kRiverRagged * size && begin_hi - begin_lo > kRiverRagged * size;
     };
     for (size_t r = 0; r < runs.size(); ++r)
         for (size_t c = 0; c < runs[r].cuts.size(); ++c) {

@@ -567,6 +567,17 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "xrays whisk my understanding is. the end.",
           "the second column runs down beside the first one, its lines set on the same baselines as the lines of "
           "the left column of the page to its end."}},
+        {"the same river at the foot of the column, lines above running across it",
+         {{72, 700, "the cat sat on a mat", 0}, {72, 688, "we administrated it.", 1},
+          {72, 676, "alpha", 2}, {126, 676, "bravos echo", 2}, {72, 664, "kilo", 3}, {121, 664, "limas oscar", 3},
+          {72, 652, "papas", 4}, {126, 652, "romeo tango", 4}, {72, 640, "zulu", 5}, {124, 640, "xrays whisk", 5},
+          {216, 700, "the second column", 8}, {216, 688, "runs down beside the", 9},
+          {216, 676, "first one, its lines", 10}, {216, 664, "set on the same", 11},
+          {216, 652, "baselines as the", 12}, {216, 640, "left column ends.", 13}},
+         {"the cat sat on a mat we administrated it. alpha bravos echo kilo limas oscar papas romeo tango zulu "
+          "xrays whisk",
+          "the second column runs down beside the first one, its lines set on the same baselines as the left "
+          "column ends."}},
         {"a bullet hanging two sizes left of its item's text, the item's last line a word or two",
          reading_order_apart({{72, 700, "\x95"}, {92, 700, "The first item of the list, which runs"},
                               {92, 688, "on."}, {72, 676, "\x95"}, {92, 676, "The second item of the list"}}),
