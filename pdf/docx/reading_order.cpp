@@ -40,6 +40,21 @@ constexpr double kResized = 1.5;
 // below it run across is white between words, not a gutter.
 constexpr double kRiverWidth = 1.5;
 constexpr double kRiverReach = 2.5;
+// A river of justified lines is this many sizes wide at most; the words
+// either side of it within this many sizes of it are its lines', and its
+// edges spread more than this many sizes over its lines.
+constexpr double kRiverGap = 3.0;
+constexpr double kRiverWords = 4.0;
+constexpr double kRiverRagged = 0.1;
+// A paragraph's last line ending this many sizes before a river at most
+// closes it from below.
+constexpr double kRiverLine = 12.0;
+// A justified paragraph of this many lines at least, this many sizes wide,
+// is running text, however narrow its column.
+constexpr size_t kJustifiedLines = 5;
+constexpr double kJustifiedWidth = 8.0;
+// Lines farther than this many line steps from a gap are not looked at for its river.
+constexpr double kRiverLines = 20;
 // Another line's gutter parts a gap this many sizes above or below it at most.
 constexpr double kGutterReach = 3 * kLineStep;
 // A piece narrower than this many sizes before a narrow gap is a label
@@ -48,6 +63,14 @@ constexpr double kLabelWidth = 3.0;
 // A line alone narrower than this many sizes, with only such lines beside
 // it, is a figure's label.
 constexpr double kFigureLabel = 8.0;
+// Glyphs this many sizes apart at most along a line touch: a space drawn
+// between them has no room of its own.
+constexpr double kTouching = 0.05;
+// White wider than this many sizes between two glyphs of a line parts
+// words; the word spaces of a line differ by this many sizes at most where
+// they are alike.
+constexpr double kWordGap = 0.2;
+constexpr double kEvenGaps = 0.15;
 // A list marker joins its item's text this many sizes away at most.
 constexpr double kMarkerGap = 3.0;
 // A page that paints more thin bars than this has no rules to read by.
@@ -239,6 +262,27 @@ void reading_measure(const vt::GlyphTable& table, const Frame& f, ReadingLine& l
     }
     // A number alone, as a contents page's page numbers stand.
     line.number = reading_number_run(table, line.glyphs, 0, line.glyphs.size());
+    // Words spaced alike, as running text's are (a justified line's too).
+    {
+        std::vector<std::pair<double, double>> ink;
+        for (uint64_t i : line.glyphs) {
+            const vt::Glyph& g = table.glyphs[i];
+            if (!reading_blank(g)) {
+                const double a = f.along(g.x, g.y);
+                ink.emplace_back(a, a + std::max(g.width, 0.0));
+            }
+        }
+        std::sort(ink.begin(), ink.end());
+        const double em = size > 0 ? size : 1;
+        double lo = INFINITY, hi = -INFINITY;
+        int gaps = 0;
+        for (size_t k = 1; k < ink.size(); ++k) {
+            const double gap = ink[k].first - ink[k - 1].second;
+            if (gap > kWordGap * em)
+                lo = std::min(lo, gap), hi = std::max(hi, gap), ++gaps;
+        }
+        line.even = gaps >= 2 && hi - lo <= kEvenGaps * em;
+    }
     line.dropped = drop != nullptr;
     line.left = std::isfinite(left) ? left : 0;
     line.right = std::isfinite(right) ? right : line.left;
@@ -424,6 +468,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         double from, to;  // the gap, along
         bool gutter = false;
         bool resized = false;  // the text after it is of another size
+        bool river = false;    // white of justified lines lining up, no gutter
     };
     struct Run {
         std::vector<uint64_t> glyphs;
@@ -528,6 +573,98 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         const vt::Glyph& g = table.glyphs[run.glyphs.front()];
         baselines.push_back(f.across(g.x, g.y));
     }
+    // Whether the white of a gap on the run `r` (the middle half of the gap,
+    // from `lo` to `hi`) is a river of justified text: lines of the size
+    // `size` a line apart above and below it, each white there with words a
+    // few sizes before and after the white, run on until a line just above
+    // or below crosses it and, on the other side, one crosses it too, a
+    // paragraph's short last line ends before it or the column ends, and the words before the white end and those after it
+    // begin at places of their own, no column's aligned edge: the wide word
+    // spaces of a narrow column's lines of a few words lining up.
+    auto river = [&](size_t r, double lo, double hi, double size) {
+        struct Step {
+            double baseline;
+            bool crosses = false;
+            bool resized = false;  // text of another size beside the white: not one column's lines
+            double end = -INFINITY, begin = INFINITY;  // of the words before and after the white
+        };
+        std::vector<Step> steps;
+        for (size_t o = 0; o < runs.size(); ++o) {
+            if (std::fabs(baselines[o] - baselines[r]) > kRiverLines * kLineStep * size)
+                continue;
+            Step s{baselines[o]};
+            bool near_white = false;
+            for (uint64_t i : runs[o].glyphs) {
+                const vt::Glyph& h = table.glyphs[i];
+                if (reading_blank(h))
+                    continue;
+                const double a = f.along(h.x, h.y), b = a + std::max(h.width, 0.0);
+                if (b < lo - kRiverLine * size || a > hi + kRiverWords * size)
+                    continue;
+                near_white = true;
+                s.resized = s.resized || std::fabs(reading_size(h) - size) > 0.15 * size;
+                if (a < hi && b > lo)
+                    s.crosses = true;
+                else if (b <= lo)
+                    s.end = std::max(s.end, b);
+                else
+                    s.begin = std::min(s.begin, a);
+            }
+            if (near_white)
+                steps.push_back(s);
+        }
+        // One entry a baseline.
+        std::sort(steps.begin(), steps.end(), [](const Step& x, const Step& y) { return x.baseline < y.baseline; });
+        std::vector<Step> lines;
+        for (const Step& s : steps) {
+            if (!lines.empty() && s.baseline - lines.back().baseline < 0.3 * size) {
+                Step& l = lines.back();
+                l.crosses = l.crosses || s.crosses;
+                l.resized = l.resized || s.resized;
+                l.end = std::max(l.end, s.end);
+                l.begin = std::min(l.begin, s.begin);
+            } else {
+                lines.push_back(s);
+            }
+        }
+        size_t at = 0;
+        while (at < lines.size() && std::fabs(lines[at].baseline - baselines[r]) >= 0.3 * size)
+            ++at;
+        if (at == lines.size() || lines[at].crosses || lines[at].resized)
+            return false;
+        double end_lo = INFINITY, end_hi = -INFINITY, begin_lo = INFINITY, begin_hi = -INFINITY;
+        int white = 0, crossed = 0;
+        for (int way : {-1, 1}) {
+            for (size_t k = at;;) {
+                const Step& l = lines[k];
+                if (l.resized)
+                    return false;
+                if (l.crosses) {
+                    ++crossed;
+                    break;
+                }
+                // A paragraph's short last line, its words all before the
+                // white, closes it (from below, or from above over the next
+                // paragraph's first lines).
+                if (k != at && std::isfinite(l.end) && !std::isfinite(l.begin))
+                    break;
+                if (l.end < lo - kRiverWords * size || !std::isfinite(l.begin))
+                    return false;  // white that opens on one side: a column's edge
+                if (k != at || way < 0) {
+                    ++white;
+                    end_lo = std::min(end_lo, l.end), end_hi = std::max(end_hi, l.end);
+                    begin_lo = std::min(begin_lo, l.begin), begin_hi = std::max(begin_hi, l.begin);
+                }
+                // The column's first or last line closes it too.
+                const size_t n = way < 0 ? k - 1 : k + 1;
+                if ((way < 0 && k == 0) || n >= lines.size() ||
+                    std::fabs(lines[n].baseline - l.baseline) > kLineStep * size)
+                    break;
+                k = n;
+            }
+        }
+        return crossed >= 1 && white >= 2 && end_hi - end_lo > kRiverRagged * size && begin_hi - begin_lo > kRiverRagged * size;
+    };
     for (size_t r = 0; r < runs.size(); ++r)
         for (size_t c = 0; c < runs[r].cuts.size(); ++c) {
             Cut& cut = runs[r].cuts[c];
@@ -592,6 +729,11 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
             // up), is no gutter.
             if (!middle && !cut.resized && cut.to - cut.from < kRiverWidth * size && crossed_above && crossed_below)
                 cut.gutter = false;
+            // So is one a few word spaces wide in a river of justified
+            // lines that lines just above and below it close; nor does
+            // another line's gutter run on through it.
+            if (!cut.resized && cut.to - cut.from < kRiverGap * size && river(r, lo, hi, size))
+                cut.gutter = false, cut.river = true;
             if (cut.gutter)
                 gutters.push_back({cut.from, cut.to, baselines[r], size});
             if (cut.gutter && clear)
@@ -606,7 +748,7 @@ std::vector<ReadingLine> reading_pieces(const vt::GlyphTable& table, const Frame
         grew = false;
         for (size_t r = 0; r < runs.size(); ++r)
             for (Cut& cut : runs[r].cuts) {
-                if (cut.forced || cut.gutter || reading_in_leader(table, runs[r].glyphs, cut.at))
+                if (cut.forced || cut.gutter || cut.river || reading_in_leader(table, runs[r].glyphs, cut.at))
                     continue;
                 for (size_t g = 0; g < gutters.size(); ++g) {
                     const Gutter& o = gutters[g];
@@ -1096,7 +1238,11 @@ bool reading_running(const std::vector<Block>& blocks, const std::vector<size_t>
 }
 
 // A column of running text: a block of three lines or more whose lines are
-// long (a median twelve sizes at least), as a table's cells rarely are.
+// long (a median twelve sizes at least), as a table's cells rarely are, or
+// justified paragraphs of a narrow column: eight sizes wide at least, five
+// lines or more and two thirds of them beginning and ending on its edges,
+// words spaced alike (a table's rows of values, on those edges too, are
+// spaced by their columns).
 bool reading_text_column(const std::vector<Block>& blocks, const std::vector<size_t>& group)
 {
     for (size_t i : group) {
@@ -1108,6 +1254,13 @@ bool reading_text_column(const std::vector<Block>& blocks, const std::vector<siz
             widths.push_back(l.right - l.left);
         std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
         if (widths[widths.size() / 2] >= 12 * b.size)
+            return true;
+        if (b.lines.size() < kJustifiedLines || widths[widths.size() / 2] < kJustifiedWidth * b.size)
+            continue;
+        size_t full = 0;
+        for (const ReadingLine& l : b.lines)
+            full += l.even && std::fabs(l.left - b.left) <= 0.3 * b.size && std::fabs(l.right - b.right) <= 0.3 * b.size;
+        if (full >= kJustifiedLines && 3 * full >= 2 * b.lines.size())
             return true;
     }
     return false;
@@ -2728,7 +2881,21 @@ std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vt:
                 if (sep)
                     text = " ";
             }
-            text += g.text;
+            // A space drawn with no room of its own, the glyph before it
+            // ending where it begins and the next one moved back over it,
+            // parts no words: "15a", not "15 a".
+            bool overdrawn = false;
+            if (reading_blank(g) && k > 0 && k + 1 < line.glyphs.size()) {
+                const vt::Glyph& pg = table.glyphs[line.glyphs[k - 1]];
+                const vt::Glyph& ng = table.glyphs[line.glyphs[k + 1]];
+                const double touch = kTouching * std::max(reading_size(pg), reading_size(ng));
+                const double at = vt::glyph_along(g);
+                overdrawn = !reading_blank(pg) && !reading_blank(ng) && pg.width > 0 &&
+                            std::fabs(vt::glyph_along(ng) - at) < touch &&
+                            std::fabs(at - (vt::glyph_along(pg) + pg.width)) < touch;
+            }
+            if (!overdrawn)
+                text += g.text;
             for (char& c : text)
                 if (c == '\n' || c == '\r')
                     c = ' ';

@@ -10,7 +10,10 @@
 // on through the gaps it lies in of the lines a few lines above and below
 // it, line by line, and no farther; a gap of a size or so that the lines
 // next to it leave white but lines two away above and below run across is
-// a justified line's word space, no gutter; a narrower gap, with no space
+// a justified line's word space, no gutter, and so is the white of a few
+// word spaces lining up down a narrow justified column (a river: ragged on
+// both sides, lines just above and below running across it, or a
+// paragraph's short last line ending before it); a narrower gap, with no space
 // drawn in it, where the lines near it leave it white and begin where the
 // text after it does, the lines between them leaving it white too: two
 // columns set close together, but not after a
@@ -45,7 +48,9 @@
 // ruled table's rows, each cell whole, its cells left to right, or a line
 // a row where the rows stand on shared baselines), then at a vertical gap
 // no block crosses (columns, a side
-// box, left to right; a column of short labels, each heading the blocks of
+// box, left to right: columns of running text, long lines or justified
+// paragraphs of a narrow column, a column after the other, even where
+// their paragraphs begin side by side; a column of short labels, each heading the blocks of
 // the next column that begin beside it or a little under it, reads each
 // label with its blocks; a column of page numbers beside its entries reads row
 // by row, and a number alone beside a line that ends an entry of a block
@@ -105,6 +110,7 @@ struct ReadingLine {
     bool number = false;  // a number alone: up to six digits or roman numerals, with dots or dashes
     bool dropped = false;  // begun by a drop cap, which reaches down beside the lines under it
     bool numbered = false;  // begun by a form's line number from a column of them left of it
+    bool even = false;  // three words or more spaced alike, as running text's are (not a table's row)
 };
 
 struct ReadingParagraph {
@@ -131,7 +137,9 @@ std::vector<ReadingParagraph> reading_paragraphs(const vxm_pdftext::GlyphTable& 
 // "iscing" give "adipiscing": a hyphen after a letter, the next line
 // beginning with a lower-case letter), a spacing accent drawn over the
 // letter beside it joined to it ("¨" over "u" gives "ü"; the accent adds
-// no text). Line feeds and carriage returns read as spaces. One entry for each glyph, in order: its index and the text it
+// no text); a space drawn where the glyphs either side of it touch (the
+// next one moved back over it) adds none either ("15a", not "15 a"). Line
+// feeds and carriage returns read as spaces. One entry for each glyph, in order: its index and the text it
 // adds (the space in front of it included; a hyphen joined away is gone
 // from the text of the glyph that drew it).
 std::vector<std::pair<uint64_t, std::string>> reading_paragraph_pieces(const vxm_pdftext::GlyphTable& table,

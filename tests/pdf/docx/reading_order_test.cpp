@@ -117,6 +117,10 @@ TEST(DocxReadingOrder, WordsAndLinesAsTheyStand)
                               {236, 440, "side"}, {92, 428, "administrative in"}, {202, 428, "rows"},
                               {234, 428, "into"}, {92, 416, "the blocks and the lines of"}, {92, 404, "the item."}}),
          {"follows rows. Together nevertheless side administrative in rows into the blocks and the lines of the item."}},
+        {"a space drawn, the next letter moved back over it all (a form's line number and its letter)",
+         {{72, 700, "[(Line 15 ) 600 (a IRA distributions)]"}}, {"Line 15a IRA distributions"}},
+        {"a space drawn, the next letter moved back over half of it: white remains",
+         {{72, 700, "[(Line 15 ) 300 (a IRA distributions)]"}}, {"Line 15 a IRA distributions"}},
         {"a word hyphenated at a line's end, a space drawn after the hyphen",
          {{72, 700, "the heads are mova- ", 0}, {72, 688, "ble, and the edges", 0}},
          {"the heads are movable, and the edges"}},
@@ -549,6 +553,31 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
           "the small table set under it in the column.",
           "Name Kind Count", "alpha first kind 12", "beta second kind 345",
           "Text after the table goes on across the column as the paragraph continues to its end here."}},
+        {"a narrow justified column beside another, the wide word spaces of four lines lining up (a river), "
+         "lines above and below running across them",
+         {{72, 700, "the cat sat on a mat", 0}, {72, 688, "we administrated it.", 1},
+          {72, 676, "alpha", 2}, {126, 676, "bravos echo", 2}, {72, 664, "kilo", 3}, {121, 664, "limas oscar", 3},
+          {72, 652, "papas", 4}, {126, 652, "romeo tango", 4}, {72, 640, "zulu", 5}, {124, 640, "xrays whisk", 5},
+          {72, 628, "my understanding is.", 6}, {72, 616, "the end.", 7},
+          {216, 700, "the second column", 8}, {216, 688, "runs down beside the", 9},
+          {216, 676, "first one, its lines", 10}, {216, 664, "set on the same", 11},
+          {216, 652, "baselines as the", 12}, {216, 640, "lines of the left", 13},
+          {216, 628, "column of the page", 14}, {216, 616, "to its end.", 15}},
+         {"the cat sat on a mat we administrated it. alpha bravos echo kilo limas oscar papas romeo tango zulu "
+          "xrays whisk my understanding is. the end.",
+          "the second column runs down beside the first one, its lines set on the same baselines as the lines of "
+          "the left column of the page to its end."}},
+        {"the same river at the foot of the column, lines above running across it",
+         {{72, 700, "the cat sat on a mat", 0}, {72, 688, "we administrated it.", 1},
+          {72, 676, "alpha", 2}, {126, 676, "bravos echo", 2}, {72, 664, "kilo", 3}, {121, 664, "limas oscar", 3},
+          {72, 652, "papas", 4}, {126, 652, "romeo tango", 4}, {72, 640, "zulu", 5}, {124, 640, "xrays whisk", 5},
+          {216, 700, "the second column", 8}, {216, 688, "runs down beside the", 9},
+          {216, 676, "first one, its lines", 10}, {216, 664, "set on the same", 11},
+          {216, 652, "baselines as the", 12}, {216, 640, "left column ends.", 13}},
+         {"the cat sat on a mat we administrated it. alpha bravos echo kilo limas oscar papas romeo tango zulu "
+          "xrays whisk",
+          "the second column runs down beside the first one, its lines set on the same baselines as the left "
+          "column ends."}},
         {"a bullet hanging two sizes left of its item's text, the item's last line a word or two",
          reading_order_apart({{72, 700, "\x95"}, {92, 700, "The first item of the list, which runs"},
                               {92, 688, "on."}, {72, 676, "\x95"}, {92, 676, "The second item of the list"}}),
@@ -565,6 +594,35 @@ TEST(DocxReadingOrder, ColumnsTablesFormsAndMarkers)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(c.texts)), c.paragraphs);
     }
+}
+
+// Three narrow columns of justified text (19 letters a line, under twelve
+// sizes wide), their paragraphs begun on shared baselines: a column after
+// the other, each paragraph whole, not rows of a table.
+TEST(DocxReadingOrder, NarrowJustifiedColumns)
+{
+    auto word = [](int n) {
+        std::string w = std::to_string(n);
+        return "w" + std::string(3 - w.size(), '0') + w;
+    };
+    std::vector<ReadingOrderText> texts;
+    std::vector<std::string> expected;
+    int n = 1;
+    for (int column = 0; column < 3; ++column)
+        for (int paragraph = 0; paragraph < 2; ++paragraph) {
+            std::string text;
+            for (int line = 0; line < 6; ++line) {
+                std::string s = word(n++);
+                for (int k = 0; line < 5 && k < 3; ++k)
+                    s += " " + word(n++);
+                if (line == 5)
+                    s += ".";
+                texts.push_back({72.0 + 132 * column, 700.0 - 12 * line - 84 * paragraph, s, int(texts.size())});
+                text += (text.empty() ? "" : " ") + s;
+            }
+            expected.push_back(text);
+        }
+    EXPECT_EQ(reading_order_paragraphs(reading_order_pdf(texts)), expected);
 }
 
 // A table of three columns whose cells run over two or three lines, uneven
