@@ -77,6 +77,7 @@ void run_steps(benchmark::State& state, const std::string& file)
         t = std::chrono::steady_clock::now();
         const bool first = pdfm::page_delete(doc, {0}).ok;
         state.counters["delete1_s"] = seconds_since(t);
+        state.counters["readings"] = doc.whole_readings();
         t = std::chrono::steady_clock::now();
         const bool second = pdfm::page_delete(doc, {0}).ok;
         state.counters["delete2_s"] = seconds_since(t);
