@@ -1030,6 +1030,13 @@ void Doc::settle_now() const
         open_warnings_ = std::move(whole.open_warnings_);
         open_notes_ = std::move(whole.open_notes_);
     } else {
+        // Every number the file refers to counts, as the whole open counts them.
+        try {
+            ++whole_readings_;
+            highest_source_object_ = std::max(highest_source_object_,
+                                              bounded_object_number(static_cast<long long>(q.getObjectCount())));
+        } catch (const std::exception&) {
+        }
         repaired_ = true;
         repaired_beyond_values_ = true;
     }
