@@ -623,6 +623,7 @@ void Doc::close()
     pages_root_borrowed_ = false;
     authored_security = SecurityState{};
     highest_source_object_ = 0;
+    whole_readings_ = 0;
     qpdf.reset();
     source_ = std::make_shared<const std::string>();
     reading_ = source_;
@@ -951,6 +952,7 @@ OpenResult Doc::read_file(Doc& doc, const std::string& password, bool may_defer,
 
         // Objects qpdf created while repairing, and numbers the file refers to
         // without holding them, count as the source's.
+        ++doc.whole_readings_;
         hi = std::max<long long>(hi, static_cast<long long>(q->getObjectCount()));
         doc.highest_source_object_ = bounded_object_number(hi);
 
@@ -982,7 +984,30 @@ void Doc::settle_now() const
     bool clean = !q.anyWarnings();
     long long hi = deferred->highest;
     try {
-        hi = std::max<long long>(hi, static_cast<long long>(q.getObjectCount()));
+        // The objects in the table's order, as qpdf reads them all, up to
+        // the first damage met: the whole open below then reads them all
+        // again for the answers, and reading every object of a damaged file
+        // may cost far more than its size (qpdf reads an object left open on
+        // through the objects after it). Where qpdf rebuilt the table, the
+        // rest is read now as before, so that what it finds does not depend
+        // on what is read first later.
+        if (clean) {
+            for (const auto& entry : q.getXRefTable()) {
+                (void)q.getObject(entry.first).getTypeCode();
+                if (q.anyWarnings()) {
+                    clean = false;
+                    break;
+                }
+            }
+        }
+        bool table_rebuilt = false;
+        if (!clean)
+            for (const QPDFExc& w : q.getWarnings())
+                table_rebuilt = table_rebuilt || std::string(w.what()).find("reconstruct") != std::string::npos;
+        if (clean || table_rebuilt) {
+            ++whole_readings_;
+            hi = std::max<long long>(hi, static_cast<long long>(q.getObjectCount()));
+        }
     } catch (const std::exception&) {
         clean = false;
     }
@@ -996,13 +1021,22 @@ void Doc::settle_now() const
     q.getWarnings();
     Doc whole;
     whole.limits = limits;
-    if (open_bytes(whole, source_, "", false).ok) {
+    const bool whole_opened = open_bytes(whole, source_, "", false).ok;
+    whole_readings_ += whole.whole_readings_;
+    if (whole_opened) {
         highest_source_object_ = whole.highest_source_object_;
         repaired_ = whole.repaired_;
         repaired_beyond_values_ = whole.repaired_beyond_values_;
         open_warnings_ = std::move(whole.open_warnings_);
         open_notes_ = std::move(whole.open_notes_);
     } else {
+        // Every number the file refers to counts, as the whole open counts them.
+        try {
+            ++whole_readings_;
+            highest_source_object_ = std::max(highest_source_object_,
+                                              bounded_object_number(static_cast<long long>(q.getObjectCount())));
+        } catch (const std::exception&) {
+        }
         repaired_ = true;
         repaired_beyond_values_ = true;
     }

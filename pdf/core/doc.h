@@ -163,6 +163,14 @@ public:
     }
     // The open deferred reading the rest of the file and has not done it yet.
     bool open_deferred_pending() const { return deferred_ != nullptr; }
+    // How many times every object of the file has been read for the open's
+    // answers: by the whole open, by the finish of a deferred one, and by
+    // the whole open that finish repeats when it meets damage. Reading all
+    // of a damaged file's objects can cost far more than its size (qpdf
+    // reads an object left open through the objects after it), so that
+    // reading happens once for an open document. Edits and saves are not
+    // counted (a save reads the file again in a reading of its own).
+    int32_t whole_readings() const { return whole_readings_; }
     // The open read the page rows straight from the file's bytes (a plain
     // page tree; see open_deferred): qpdf parses each page when first used.
     bool pages_read_from_bytes() const { return pages_read_from_bytes_; }
@@ -394,6 +402,7 @@ private:
     // Answers of the open (see their accessors); a deferred open fills them
     // in settle().
     mutable int32_t highest_source_object_ = 0;
+    mutable int32_t whole_readings_ = 0;
     int32_t rebuilt_xref_number_ = 0;
     mutable bool repaired_ = false;
     mutable bool repaired_beyond_values_ = false;

@@ -26,6 +26,7 @@
 #include "gfx/surface.h"
 #include "pdf/core/doc.h"
 #include "pdf/pdf_test_tools.h"
+#include "pdf/pages/page_ops.h"
 #include "pdf/pdf_test_util.h"
 #include "pdf/render/render.h"
 #include "pdf/save/save.h"
@@ -344,6 +345,65 @@ TEST(DeferredOpen, MintingAndLiveObjectsWaitForTheWholeReading)
     EXPECT_FALSE(e.open_deferred_pending());
     EXPECT_EQ(e.qpdf->makeIndirectObject(QPDFObjectHandle::newDictionary()).getObjectID(), 41);
     EXPECT_EQ(e.highest_source_object(), 40);
+}
+
+// Each object after the pages holds an array left open before its
+// "endobj": qpdf reads it on through every object after it, so reading them
+// all costs far more than the file's size. That reading, which gives the
+// open's answers, is done once for the document: by the whole open, or by
+// the first edit after a deferred one (not again by the whole open it takes
+// the answers from), and never by later edits.
+TEST(DeferredOpen, ObjectsLeftOpenAreReadOnceForTheOpensAnswers)
+{
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+    };
+    for (int i = 0; i < 3; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
+    for (int i = 0; i < 40; ++i)
+        objects.push_back("[1 2 3 4 5 6 7 8");
+    const std::string bytes = deferred_open_object_list_pdf(objects);
+    const DeferredOpenOutcome compared = deferred_open_compare({"objects left open", bytes, ""}, true);
+    EXPECT_EQ(compared.mismatch, "");
+    EXPECT_TRUE(compared.deferred);
+
+    pdfm::Doc whole;
+    ASSERT_TRUE(pdfm::Doc::open(whole, bytes, "").ok);
+    ASSERT_TRUE(whole.repaired());
+    EXPECT_EQ(whole.whole_readings(), 1);
+
+    for (bool finish_first : {false, true}) {
+        SCOPED_TRACE(finish_first ? "finished before the edits" : "finished by the first edit");
+        pdfm::Doc d;
+        ASSERT_TRUE(pdfm::Doc::open_deferred(d, bytes, "").ok);
+        ASSERT_TRUE(d.open_deferred_pending());
+        EXPECT_EQ(d.whole_readings(), 0);
+        if (finish_first)
+            pdfm::Doc::finish_open(d);
+        ASSERT_TRUE(pdfm::page_delete(d, {0}).ok);
+        EXPECT_EQ(d.whole_readings(), 1);
+        ASSERT_TRUE(pdfm::page_delete(d, {0}).ok);
+        EXPECT_EQ(d.whole_readings(), 1);
+        EXPECT_EQ(d.repaired(), whole.repaired());
+        EXPECT_EQ(d.repaired_beyond_values(), whole.repaired_beyond_values());
+        EXPECT_EQ(d.open_warnings(), whole.open_warnings());
+        EXPECT_EQ(d.highest_source_object(), whole.highest_source_object());
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(d, 0);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        QPDF back;
+        back.setSuppressWarnings(true);
+        back.processMemoryFile("saved", saved.bytes.data(), saved.bytes.size());
+        EXPECT_EQ(back.getAllPages().size(), 1u);
+    }
+
+    // A clean file is read once as well.
+    pdfm::Doc clean;
+    ASSERT_TRUE(pdfm::Doc::open_deferred(clean, pdftest::make_pdf(), "").ok);
+    ASSERT_TRUE(clean.open_deferred_pending());
+    pdfm::Doc::finish_open(clean);
+    EXPECT_FALSE(clean.repaired());
+    EXPECT_EQ(clean.whole_readings(), 1);
 }
 
 namespace {
