@@ -2,9 +2,12 @@
 # The real window killed with -9 at seeded random moments (run under
 # x_harness.sh with VXM_X_WM=1), each road's kill moment drawn from its own
 # measured length, from the key that starts it until it is done:
-#   pdf save      a page of a PDF rotated (Ctrl+Alt+Right), Ctrl+S
-#   drawing save  a drawing's shapes nudged, Ctrl+S
-#   export pdf    File > Export PDF... (Ctrl+E) of a drawing, a path typed
+#   pdf-save      a page of a PDF rotated (Ctrl+Alt+Right), Ctrl+S
+#   pdf-delete    Layout > Delete Pages on a PDF's first page, Ctrl+S
+#   drawing-save  a drawing's shapes nudged, Ctrl+S
+#   save-as       File > Save As... (Ctrl+Shift+S) of a drawing onto another
+#                 drawing that stands there, the replacing answered Yes
+#   export-pdf    File > Export PDF... (Ctrl+E) of a drawing, a path typed
 #   quit          the window moved, Ctrl+Q: the stores written on the way out
 # After each kill: the document is its old bytes or a whole new file (qpdf,
 # pdfinfo, mutool; xmllint, rsvg-convert), an exported file is absent or
@@ -12,8 +15,9 @@
 # unreadable store, and once it has quit nothing is left beside the document
 # nor in the settings and data folders but the stores, which read back: the
 # settings keep a line every run had (nothing reset them), the recent files'
-# list is JSON.
-# Usage: window_kill_crash_x.sh VXM [OUTDIR] [--many]
+# list is JSON. With write_fault.so named, a quit onto a full settings folder
+# too: vxm ends, the settings keep their old bytes, nothing is left beside.
+# Usage: window_kill_crash_x.sh VXM [WRITE_FAULT_SO] [OUTDIR] [--many]
 # (VXM_CRASH_KILLS=N or --many, 30 a road, for the long run; VXM_CRASH_SEED
 # for the seed; VXM_CRASH_ROADS for some of the roads). Skips (77) without
 # xdotool, import, qpdf, xmllint or rsvg-convert.
@@ -22,8 +26,9 @@ set -eu
 vxm=$1
 outdir=
 many=
-for a in "${2:-}" "${3:-}"; do
-  case $a in --many) many=1 ;; "") ;; *) outdir=$a ;; esac
+shim=
+for a in "${2:-}" "${3:-}" "${4:-}"; do
+  case $a in --many) many=1 ;; *.so) shim=$a ;; "") ;; *) outdir=$a ;; esac
 done
 x_out_dir "$outdir"
 for tool in xdotool import qpdf xmllint rsvg-convert python3 cmp; do
@@ -31,7 +36,7 @@ for tool in xdotool import qpdf xmllint rsvg-convert python3 cmp; do
 done
 kills=${VXM_CRASH_KILLS:-$([ -n "$many" ] && echo 30 || echo 1)}
 seed=${VXM_CRASH_SEED:-20270105}
-roads=${VXM_CRASH_ROADS:-"pdf-save drawing-save export-pdf quit"}
+roads=${VXM_CRASH_ROADS:-"pdf-save pdf-delete drawing-save save-as export-pdf quit"}
 echo "seed $seed, $kills kill(s) a road"
 mkdir -p "$out"
 base=$(mktemp -d)
@@ -75,14 +80,22 @@ for i in range(3):
 objs[1] = f"<< /Type /Pages /Kids [{' '.join(kids)}] /Count 3 >>"
 open(sys.argv[1], "wb").write(pdf_bytes(objs))
 EOF
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><circle cx="50" cy="50" r="40"/></svg>\n' \
+  > "$base/other.svg"
 printf '\211PNG\r\n\032\n' > "$base/png-head"
 
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 gone() { ! kill -0 "$pid" 2>/dev/null; }
+# The document's window names it changed (a "*" after its zoom).
+x_modified() { xdotool getwindowname "$win" 2>/dev/null | grep -q '%\*'; }
 
 # road_doc ROAD: the document the road opens.
-road_doc() { case $1 in pdf-save) echo document.pdf ;; *) echo drawing.svg ;; esac; }
+road_doc() { case $1 in pdf-*) echo document.pdf ;; *) echo drawing.svg ;; esac; }
+# road_target ROAD: the file the road writes, in dir.
+road_target() {
+  case $1 in save-as) echo other.svg ;; export-pdf) echo export.pdf ;; *) road_doc "$1" ;; esac
+}
 
 # start ROAD RUN [keep]: vxm on a fresh copy of the road's document in its
 # own folder (or on what the folder holds, with keep); sets dir, doc, win.
@@ -93,6 +106,7 @@ start() {
   if [ "${3:-}" != keep ]; then
     mkdir -p "$dir"
     cp "$base/old.${name##*.}" "$doc"
+    [ "$1" != save-as ] || cp "$base/other.svg" "$dir/other.svg"
   fi
   log="$out/vxm-$1-$2${3:+-again}.out"
   "$vxm" "$doc" > "$log" 2>&1 &
@@ -109,7 +123,7 @@ stop() {
 }
 
 # What a road leaves beside its document when all went well.
-beside() { case $1 in export-pdf) echo export.pdf ;; *) ;; esac; }
+beside() { road_target "$1"; }
 left() {  # DIR ROAD
   ls -A "$1" | grep -vx "$(road_doc "$2")" | grep -vx "$(beside "$2")" || true
 }
@@ -129,10 +143,35 @@ act() {
       t0=$(now_ms)
       xdotool key --clearmodifiers ctrl+s
       ;;
+    pdf-delete)
+      # The menu opens on its first item; Up goes round to the last, and
+      # Delete Pages is the fourth from the end.
+      focus_keys "$win" alt+l Up Up Up Up Return
+      # The deletion reaches the document on the main queue.
+      wait_for 30 x_modified || { fail "pdf-delete: Delete Pages marked no change"; return 1; }
+      t0=$(now_ms)
+      xdotool key --clearmodifiers ctrl+s
+      ;;
     drawing-save)
       focus_keys "$win" ctrl+a Right
       t0=$(now_ms)
       xdotool key --clearmodifiers ctrl+s
+      ;;
+    save-as)
+      focus_keys "$win" ctrl+a Right
+      before=$(app_windows "$pid")
+      focus_keys "$win" ctrl+shift+s
+      panel=$(wait_new_app_window "$pid" "$before" 60) || { fail "save-as: Ctrl+Shift+S opened no panel"; return 1; }
+      wait_drawn "$panel" 30 || true
+      timeout 10 xdotool windowfocus --sync "$panel" 2>/dev/null || true
+      xdotool key --clearmodifiers ctrl+a
+      xdotool type --delay 5 "$dir/other.svg"
+      before=$(app_windows "$pid")
+      xdotool key Return
+      ask=$(wait_new_app_window "$pid" "$before" 60) || { fail "save-as: no question whether to replace"; return 1; }
+      timeout 10 xdotool windowfocus --sync "$ask" 2>/dev/null || true
+      t0=$(now_ms)
+      xdotool key --clearmodifiers alt+y
       ;;
     export-pdf)
       before=$(visible_windows)
@@ -157,7 +196,7 @@ act() {
 # done_yet ROAD: the road finished (its file written anew, the program gone).
 done_yet() {
   case $1 in
-    pdf-save | drawing-save) [ "$(file_stamp "$doc")" != "$stamp" ] ;;
+    pdf-save | pdf-delete | drawing-save | save-as) [ "$(file_stamp "$dir/$(road_target "$1")")" != "$stamp" ] ;;
     export-pdf) [ -s "$dir/export.pdf" ] && qpdf --check "$dir/export.pdf" >/dev/null 2>&1 ;;
     quit) gone ;;
   esac
@@ -192,17 +231,25 @@ for road in $roads; do
   road_failures=$failures
   # The road once without a kill: how long it takes.
   start "$road" clean || continue
-  stamp=$(file_stamp "$doc")
+  target="$dir/$(road_target "$road")"
+  stamp=$(file_stamp "$target")
   act "$road" || { stop; continue; }
-  wait_for 120 done_yet "$road" || { fail "$road: the road never finished"; stop; continue; }
+  # Looked at every 10 ms (the quit waited for), so that the length is close.
+  if [ "$road" = quit ]; then
+    wait $pid 2>/dev/null || true
+  else
+    n=0
+    while ! done_yet "$road" && [ $n -lt 12000 ]; do sleep 0.01; n=$((n + 1)); done
+  fi
   length=$(($(now_ms) - t0))
-  [ "$road" = quit ] && { wait $pid 2>/dev/null || true; pid=; }
+  [ "$road" != quit ] || pid=
+  done_yet "$road" || { fail "$road: the road never finished"; stop; continue; }
   stop
-  case $road in
-    pdf-save) whole_pdf "$doc" || fail "$road: the saved PDF does not read" ;;
-    drawing-save) whole_svg "$doc" || fail "$road: the saved drawing does not read" ;;
+  case $target in
+    *.pdf) whole_pdf "$target" || fail "$road: the written PDF does not read" ;;
+    *) whole_svg "$target" || fail "$road: the written drawing does not read" ;;
   esac
-  cp "$doc" "$base/new-$road"
+  cp "$target" "$base/new-$road"
   echo "$road takes $length ms"
   runs=1
   struck=0
@@ -213,21 +260,24 @@ for road in $roads; do
     what="$road, kill -9 at $at ms of $length"
     start "$road" "kill$k" || { k=$((k + 1)); continue; }
     runs=$((runs + 1))
-    stamp=$(file_stamp "$doc")
+    target="$dir/$(road_target "$road")"
+    old=$([ "$road" = save-as ] && echo "$base/other.svg" || echo "$base/old.${doc##*.}")
+    stamp=$(file_stamp "$target")
     act "$road" || { stop; k=$((k + 1)); continue; }
     rest=$((at - ($(now_ms) - t0)))
     [ "$rest" -le 0 ] || sleep "$((rest / 1000)).$(printf '%03d' $((rest % 1000)))"
     if kill -9 "$pid" 2>/dev/null; then struck=$((struck + 1)); fi
     wait $pid 2>/dev/null || true
     pid=
-    old="$base/old.${doc##*.}"
-    if ! cmp -s "$doc" "$old" && ! cmp -s "$doc" "$base/new-$road"; then
-      case $doc in
-        *.pdf) whole_pdf "$doc" || fail "$what: the document is neither the old nor a whole new file" ;;
-        *) whole_svg "$doc" || fail "$what: the document is neither the old nor a whole new file" ;;
+    if [ "$road" = export-pdf ]; then
+      [ ! -e "$target" ] || whole_pdf "$target" || fail "$what: the exported file is cut"
+    elif ! cmp -s "$target" "$old" && ! cmp -s "$target" "$base/new-$road"; then
+      case $target in
+        *.pdf) whole_pdf "$target" || fail "$what: the file is neither the old nor a whole new one" ;;
+        *) whole_svg "$target" || fail "$what: the file is neither the old nor a whole new one" ;;
       esac
     fi
-    [ ! -e "$dir/export.pdf" ] || whole_pdf "$dir/export.pdf" || fail "$what: the exported file is cut"
+    cmp -s "$doc" "$base/old.${doc##*.}" || [ "$road" != save-as ] || fail "$what: Save As changed the drawing it came from"
     check_stores "$what"
     # Started again: the window comes, no store is said to be unreadable.
     if start "$road" "kill$k" keep; then
@@ -247,6 +297,38 @@ for road in $roads; do
   done
   printf '%-14s %5s %6s %7s\n' "$road" "$runs" "$struck" "$((failures - road_failures))" >> "$base/table"
 done
+# A quit onto a full settings folder: write_fault.so answers ENOSPC to every
+# write into it. vxm ends, the settings keep their old bytes, nothing is
+# left beside them, and the next start reads them.
+if [ -n "$shim" ] && [ -f "$shim" ]; then
+  road_failures=$failures
+  cp "$config/defaults.ini" "$base/settings-before"
+  dir="$base/full-again"
+  mkdir -p "$dir"
+  cp "$base/old.svg" "$dir/drawing.svg"
+  log="$out/vxm-full.out"
+  LD_PRELOAD=$shim VXM_FAULT=enospc VXM_FAULT_AT=0 VXM_FAULT_DIR=$config "$vxm" "$dir/drawing.svg" > "$log" 2>&1 &
+  pid=$!
+  if win=$(wait_window "^drawing.svg" 180) && wait_past_boot "$log" drawing.svg 120; then
+    timeout 10 xdotool windowmove --sync "$win" "$(rand 20 200)" "$(rand 20 120)" 2>/dev/null || true
+    focus_keys "$win" ctrl+q
+    wait_for 60 gone || fail "a quit onto a full disk: vxm did not end"
+    stop
+    cmp -s "$base/settings-before" "$config/defaults.ini" || fail "a quit onto a full disk: the settings changed"
+    stray_now=$(stray)
+    [ -z "$stray_now" ] || fail "a quit onto a full disk: left in the settings or data folders: $stray_now"
+    grep -q "could not be written" "$log" || fail "a quit onto a full disk: the log says nothing of the failed write"
+    if start full again keep; then
+      grep -qi "unreadable\|could not be read" "$log" && fail "a quit onto a full disk: started again, a store was unreadable"
+      stop
+    fi
+    check_stores "a quit onto a full disk"
+  else
+    fail "a quit onto a full disk: no window of the drawing"
+    stop
+  fi
+  printf '%-14s %5s %6s %7s\n' quit-full-disk 1 0 "$((failures - road_failures))" >> "$base/table"
+fi
 cat "$base/table"
 echo "$failures fault(s)"
 [ "$failures" -eq 0 ]
