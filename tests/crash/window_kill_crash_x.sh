@@ -225,7 +225,10 @@ check_stores() {
     fail "$1: recents.json does not read"
 }
 
+# The table: runs of each road (its measured one too), the kills that struck
+# a live program, and the runs that found a fault.
 printf '%-14s %5s %6s %7s\n' road runs kills faults > "$base/table"
+: > "$base/strays-seen"
 seed_settings
 for road in $roads; do
   road_failures=$failures
@@ -253,11 +256,13 @@ for road in $roads; do
   echo "$road takes $length ms"
   runs=1
   struck=0
+  faulty=0
   k=0
   while [ $k -lt "$kills" ]; do
     # Spread over the road's length, and a little past it.
     at=$(rand $((length * 11 * k / 10 / kills)) $((length * 11 * (k + 1) / 10 / kills + 1)))
     what="$road, kill -9 at $at ms of $length"
+    run_failures=$failures
     start "$road" "kill$k" || { k=$((k + 1)); continue; }
     runs=$((runs + 1))
     target="$dir/$(road_target "$road")"
@@ -290,12 +295,15 @@ for road in $roads; do
       wait_for 60 gone || fail "$what: Ctrl+Q did not end vxm started again"
       stop
       check_stores "$what, started again"
-      stray_now=$(stray)
+      # Each thing left is told once, by the run that left it.
+      stray_now=$(stray | grep -vxF -f "$base/strays-seen" || true)
       [ -z "$stray_now" ] || fail "$what: left in the settings or data folders: $stray_now"
+      printf '%s\n' "$stray_now" >> "$base/strays-seen"
     fi
+    [ "$failures" -eq "$run_failures" ] || faulty=$((faulty + 1))
     k=$((k + 1))
   done
-  printf '%-14s %5s %6s %7s\n' "$road" "$runs" "$struck" "$((failures - road_failures))" >> "$base/table"
+  printf '%-14s %5s %6s %7s\n' "$road" "$runs" "$struck" "$faulty" >> "$base/table"
 done
 # A quit onto a full settings folder: write_fault.so answers ENOSPC to every
 # write into it. vxm ends, the settings keep their old bytes, nothing is
@@ -315,7 +323,7 @@ if [ -n "$shim" ] && [ -f "$shim" ]; then
     wait_for 60 gone || fail "a quit onto a full disk: vxm did not end"
     stop
     cmp -s "$base/settings-before" "$config/defaults.ini" || fail "a quit onto a full disk: the settings changed"
-    stray_now=$(stray)
+    stray_now=$(stray | grep -vxF -f "$base/strays-seen" || true)
     [ -z "$stray_now" ] || fail "a quit onto a full disk: left in the settings or data folders: $stray_now"
     grep -q "could not be written" "$log" || fail "a quit onto a full disk: the log says nothing of the failed write"
     if start full again keep; then
@@ -327,7 +335,7 @@ if [ -n "$shim" ] && [ -f "$shim" ]; then
     fail "a quit onto a full disk: no window of the drawing"
     stop
   fi
-  printf '%-14s %5s %6s %7s\n' quit-full-disk 1 0 "$((failures - road_failures))" >> "$base/table"
+  printf '%-14s %5s %6s %7s\n' quit-full-disk 1 0 "$([ "$failures" -eq "$road_failures" ] && echo 0 || echo 1)" >> "$base/table"
 fi
 cat "$base/table"
 echo "$failures fault(s)"
