@@ -673,11 +673,14 @@ void VXMRecentFiles::requestThumbnail(const std::string& path, bool contentChang
       return;
     }
     // Made, encoded and written beside its final name off the main thread,
-    // which only renames it into place (in the order of the requests).
+    // which only renames it into place (in the order of the requests). The
+    // picture waiting for its rename carries the temporary name of the
+    // atomic writers, so that one a killed process left is cleared by the
+    // next write of that picture.
     const std::optional<Path> part =
-        thumbnailsFolder() ? std::optional<Path>(*thumbnailsFolder() / (thumbnailFileName(path) + "." +
-                                                                         std::to_string(serial) + ".part"))
-                           : std::nullopt;
+        thumbnailsFolder()
+            ? std::optional<Path>(*thumbnailsFolder() / platform::temp_name_for(thumbnailFileName(path)))
+            : std::nullopt;
     platform::GlobalQueue::shared(platform::QualityOfService::userInitiated)
         .async([this, alive, inFlight, pictures, file, path, serial, part] {
           std::string error;
@@ -687,6 +690,7 @@ void VXMRecentFiles::requestThumbnail(const std::string& path, bool contentChang
                            (error.empty() ? std::string() : " — " + error),
                        tlog_level::debug);
           bool written = false;
+          if (part) platform::remove_dead_writers_files_for(part->parent_path() / thumbnailFileName(path));
           if (image && part) {
             if (const auto png = VXMFileThumbnail::encodePNG(image)) {
               if (const std::error_code ec = platform::write_file_atomic(*part, *png); ec)

@@ -63,23 +63,74 @@ std::string temp_prefix_for(std::string_view name) {
   return "." + std::string(name) + ".tmp-";
 }
 
-// A new file beside the files of folder, named temp_name_for(name), made
-// exclusively with mode once what dead writers left under that prefix went.
-// Answers its descriptor (its path in temp), or -1 with ec set.
-int open_temp_beside(const std::filesystem::path& folder, const std::string& name, mode_t mode,
-                     std::filesystem::path& temp, std::error_code& ec) {
+// A file being written beside the files of folder, to become name once
+// whole. Where the folder's file system makes unnamed files (O_TMPFILE) it is
+// one, so that a writer killed before it is done leaves nothing behind; it
+// takes its temporary name (temp_name_for(name)) only once written and
+// synchronised, just before it is renamed into place. Elsewhere it is made
+// under that name from the start.
+struct PendingFile {
+  int fd = -1;
+  bool unnamed = false;
+  std::filesystem::path temp;  // once named
+};
+
+// Opens the pending file with mode once what dead writers left under name's
+// temporary prefix went. False with ec set on failure.
+bool open_pending(const std::filesystem::path& folder, const std::string& name, mode_t mode, PendingFile& file,
+                  std::error_code& ec) {
   remove_dead_writers_files_for(folder / name);
+  file.fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (file.fd >= 0) {
+    // It is named through its /proc link; without /proc it could never be.
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.fd);
+    if (::access(link, F_OK) == 0) {
+      file.unnamed = true;
+      return true;
+    }
+    ::close(file.fd);
+    file.fd = -1;
+  }
   for (int tries = 0; tries < 16; ++tries) {
-    temp = folder / temp_name_for(name);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
+    file.temp = folder / temp_name_for(name);
+    file.fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (file.fd >= 0) return true;
     if (errno != EEXIST) {
       ec = last_error();
-      return -1;
+      return false;
     }
   }
   ec = std::make_error_code(std::errc::file_exists);
-  return -1;
+  return false;
+}
+
+// Gives a whole unnamed pending file its temporary name beside name.
+std::error_code name_pending(const std::filesystem::path& folder, const std::string& name, PendingFile& file) {
+  if (!file.unnamed) return {};
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.fd);
+  for (int tries = 0; tries < 16; ++tries) {
+    const std::filesystem::path temp = folder / temp_name_for(name);
+    if (::linkat(AT_FDCWD, link, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      file.temp = temp;
+      file.unnamed = false;
+      return {};
+    }
+    if (errno != EEXIST) return last_error();
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+// Closes the pending file; answers the close's error unless ec holds one.
+void close_pending(PendingFile& file, std::error_code& ec) {
+  if (::close(file.fd) != 0 && !ec) ec = last_error();
+  file.fd = -1;
+}
+
+// Removes what a failed write left (nothing, when it was never named).
+void drop_pending(const PendingFile& file) {
+  if (!file.temp.empty()) ::unlink(file.temp.c_str());
 }
 
 }  // namespace
@@ -213,19 +264,20 @@ std::error_code write_file_atomic(const std::filesystem::path& path, std::initia
   const std::filesystem::path folder = path.parent_path();
   struct stat old {};
   const bool had_old = ::stat(path.c_str(), &old) == 0;
-  std::filesystem::path temp;
+  const std::string name = path.filename().string();
+  PendingFile file;
   std::error_code ec;
-  const int fd = open_temp_beside(folder, path.filename().string(), 0666, temp, ec);
-  if (fd < 0) return ec;
+  if (!open_pending(folder, name, 0666, file, ec)) return ec;
 
-  if (had_old && ::fchmod(fd, old.st_mode & 07777) != 0) ec = last_error();
+  if (had_old && ::fchmod(file.fd, old.st_mode & 07777) != 0) ec = last_error();
   for (std::string_view piece : pieces)
-    if (!ec) ec = write_all(fd, piece);
-  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
-  if (::close(fd) != 0 && !ec) ec = last_error();
-  if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = last_error();
+    if (!ec) ec = write_all(file.fd, piece);
+  if (!ec && ::fdatasync(file.fd) != 0) ec = last_error();
+  if (!ec) ec = name_pending(folder, name, file);
+  close_pending(file, ec);
+  if (!ec && ::rename(file.temp.c_str(), path.c_str()) != 0) ec = last_error();
   if (ec) {
-    ::unlink(temp.c_str());
+    drop_pending(file);
     return ec;
   }
   sync_folder(folder);
@@ -244,20 +296,21 @@ std::error_code copy_file_atomic(const std::filesystem::path& from, const std::f
     return ec;
   }
   const std::filesystem::path folder = to.parent_path();
-  std::filesystem::path temp;
+  const std::string name = to.filename().string();
+  PendingFile file;
   std::error_code ec;
-  const int fd = open_temp_beside(folder, to.filename().string(), st.st_mode & 07777, temp, ec);
-  if (fd < 0) {
+  if (!open_pending(folder, name, st.st_mode & 07777, file, ec)) {
     ::close(in);
     return ec;
   }
-  ec = read_all(in, [fd](std::string_view chunk) { return write_all(fd, chunk); });
+  ec = read_all(in, [fd = file.fd](std::string_view chunk) { return write_all(fd, chunk); });
   ::close(in);
-  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
-  if (::close(fd) != 0 && !ec) ec = last_error();
-  if (!ec) ec = rename_noreplace(temp, to);
+  if (!ec && ::fdatasync(file.fd) != 0) ec = last_error();
+  if (!ec) ec = name_pending(folder, name, file);
+  close_pending(file, ec);
+  if (!ec) ec = rename_noreplace(file.temp, to);
   if (ec) {
-    ::unlink(temp.c_str());
+    drop_pending(file);
     return ec;
   }
   sync_folder(folder);
@@ -308,20 +361,20 @@ std::optional<std::filesystem::path> write_fresh_file(const std::filesystem::pat
   // where readers look for whole ones.
   // One name for every fresh file's temporary one, as their stems are often
   // unique: any later fresh write into the folder clears what a killed one left.
-  std::filesystem::path temp;
+  PendingFile file;
   ec.clear();
-  const int fd = open_temp_beside(folder, "fresh", 0600, temp, ec);
-  if (fd < 0) return std::nullopt;
-  ec = write_all(fd, bytes);
-  if (!ec && ::fdatasync(fd) != 0) ec = last_error();
-  if (::close(fd) != 0 && !ec) ec = last_error();
+  if (!open_pending(folder, "fresh", 0600, file, ec)) return std::nullopt;
+  ec = write_all(file.fd, bytes);
+  if (!ec && ::fdatasync(file.fd) != 0) ec = last_error();
+  if (!ec) ec = name_pending(folder, "fresh", file);
+  close_pending(file, ec);
   std::optional<std::filesystem::path> made;
   if (!ec)
     made = claim_fresh_name(
-        folder, stem, ext, [&](const std::filesystem::path& candidate) { return rename_noreplace(temp, candidate); },
-        ec);
+        folder, stem, ext,
+        [&](const std::filesystem::path& candidate) { return rename_noreplace(file.temp, candidate); }, ec);
   if (!made) {
-    ::unlink(temp.c_str());
+    drop_pending(file);
     return std::nullopt;
   }
   sync_folder(folder);

@@ -19,7 +19,10 @@ inline constexpr int kMaxFreshNameTries = 1000;
 
 // Writes bytes to a new temporary file in path's folder, synchronises it to
 // storage and renames it over path, so that a reader sees either the old file
-// whole or the new one whole. The file keeps the old file's permission bits;
+// whole or the new one whole. Where the file system makes unnamed files
+// (O_TMPFILE) the temporary file has no name until it is whole and synced,
+// so a writer killed before then leaves nothing beside path; elsewhere it
+// has its temporary name from the start. The file keeps the old file's permission bits;
 // a new file gets 0666 less the umask. On failure path is untouched, the
 // temporary file is removed and the error answered. Temporary files of this
 // name left by a writer that died are removed first.

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -121,6 +122,39 @@ struct UserDefaults::Impl {
     return !last_write_failed;
   }
 
+  // A store with lines QSettings could not parse (cut short, edited by hand)
+  // still gives every line it could: those are kept, so that one bad line
+  // does not cost the user every setting. The file as it stood is copied
+  // aside for a person to look at, and the store is written again at once
+  // without the bad lines, so that the next start finds it clean and makes
+  // no second copy. When the copy cannot be made, what was read is kept in
+  // memory for this run and the file is left as it is. False when nothing
+  // could be read (the caller moves the file aside and starts empty).
+  bool keep_what_was_read(const std::filesystem::path& file, const std::string& stamp) {
+    const QStringList keys = settings->allKeys();
+    if (keys.isEmpty()) return false;
+    std::error_code ec;
+    const std::string stem = file.filename().string() + ".unreadable-" + stamp;
+    const auto copy = claim_fresh_name(
+        file.parent_path(), stem, "", [&](const std::filesystem::path& to) { return copy_file_atomic(file, to); },
+        ec);
+    if (!copy) {
+      for (const QString& key : keys) memory.insert(key, settings->value(key));
+      settings.reset();
+      ALog.log_error("user defaults: " + path + " has lines that could not be read and could not be copied aside (" +
+                     ec.message() + "); the settings read from it are kept for this run only and the file is left as"
+                     " it is");
+      return true;
+    }
+    ALog.log_error("user defaults: " + path + " had lines that could not be read; it was copied to " +
+                   copy->string() + " and the " + std::to_string(keys.size()) + " settings read from it are kept");
+    // Setting a key to its own value has the whole store written out again.
+    settings->setValue(keys.front(), settings->value(keys.front()));
+    unwritten = true;
+    store();
+    return true;
+  }
+
   void open() {
     if (path.empty()) {
       ALog.log_error("user defaults: there is no settings folder; settings are kept for this run only");
@@ -132,11 +166,13 @@ struct UserDefaults::Impl {
     settings->allKeys();  // QSettings reads the file lazily; its status says nothing before
     const QSettings::Status status = settings->status();
     if (status == QSettings::NoError) return;
+    const std::string stamp = format_local_time(Clock::now(), "%Y%m%d-%H%M%S");
+    std::error_code ec;
+    if (status == QSettings::FormatError && keep_what_was_read(file, stamp)) return;
 
     // Keep the unreadable store for a person to look at and start empty.
     settings.reset();
-    std::error_code ec;
-    const auto aside = move_aside(file, format_local_time(Clock::now(), "%Y%m%d-%H%M%S"), ec);
+    const auto aside = move_aside(file, stamp, ec);
     if (!aside) {
       ALog.log_error("user defaults: " + path + " is unreadable (" + status_text(status) +
                      ") and could not be moved aside (" + ec.message() +

@@ -15,11 +15,15 @@
 // the same file, and before SIGTERM, SIGINT or SIGHUP ends the process
 // (termination_flush.h, which the application installs).
 //
-// A store file QSettings cannot read (access or format error) is renamed
-// aside to "<name>.unreadable-<stamp>" and the store starts empty; when even
-// that rename fails, the store keeps values in memory only for this run (one
-// error line says so) and the file is left alone. The same memory-only mode
-// serves when there is no settings folder at all.
+// A store file with lines QSettings cannot parse (cut short, edited by hand)
+// keeps every setting it could read: the file as it stood is copied to
+// "<name>.unreadable-<stamp>" and written again without the bad lines (when
+// the copy fails, what was read is kept in memory only for this run and the
+// file is left alone). A store file that gives nothing (unreadable, or no
+// line of it parsed) is renamed aside to that name and the store starts
+// empty; when even that rename fails, the store keeps values in memory only
+// for this run (one error line says so) and the file is left alone. The same
+// memory-only mode serves when there is no settings folder at all.
 #pragma once
 
 #include <cstdint>

@@ -4,11 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/recents/file_thumbnail.h"
 #include "app/recents/recent_files.h"
@@ -118,6 +123,68 @@ TEST(RecentThumbnails, AnOlderRequestNeverWins) {
   EXPECT_EQ(thumbnailsTestPngSize(f.thumbs() / *store->entries()[0].thumb), std::make_pair(22, 22));
   // The stale picture, written aside off the main thread, is not left behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.thumbs()), std::filesystem::directory_iterator()), 1);
+}
+
+// A process killed after a picture was written off the main thread, before
+// the main thread renamed it into place: what it left beside goes the next
+// time that file's picture is written. The killed process is a death test's
+// child on the parent's folder (handed down through the environment, the
+// child running the test again from its start).
+TEST(RecentThumbnailsDeathTest, APictureAKilledProcessLeftGoesWithTheNextOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr const char* kHanded = "VXM_TEST_THUMBNAIL_KILLED_ROOT";
+  std::optional<test::TempFolder> parentRoot;
+  std::filesystem::path root;
+  if (const char* handed = std::getenv(kHanded)) {
+    root = handed;
+  } else {
+    parentRoot.emplace();
+    root = parentRoot->path();
+    ::setenv(kHanded, root.c_str(), 1);
+  }
+  const auto storeFolder = root / "store";
+  const auto doc = root / "home" / "a.pdf";
+  const auto earlier = root / "home" / "b.pdf";  // its picture made first, so a.pdf's is not the session's first
+  const auto make = [&] {
+    VXMRecentFiles::Options o;
+    o.storeFolder = storeFolder;
+    o.homeFolder = (root / "home").string();
+    o.pictures = [](const std::filesystem::path&, int, std::string*) { return recentstest::picture(40, 30); };
+    return std::make_unique<VXMRecentFiles>(std::move(o));
+  };
+  const auto thumbs = storeFolder / "Thumbnails";
+  const auto count = [&] {
+    std::error_code ec;
+    return std::distance(std::filesystem::directory_iterator(thumbs, ec), std::filesystem::directory_iterator());
+  };
+  if (parentRoot) {
+    std::filesystem::create_directories(doc.parent_path());
+    test::spit(doc, "x");
+    test::spit(earlier, "y");
+  }
+  EXPECT_EXIT(
+      {
+        auto store = make();
+        store->recordHere(earlier.string(), "open");
+        if (!recentstest::settle(*store) || count() != 1) std::_Exit(2);
+        store->recordHere(doc.string(), "open");
+        platform::MainQueue::shared().drain();  // the request starts: its picture is written in the background
+        // Ended once the picture stands there, before the main thread renames it.
+        for (int i = 0; i < 20000 && count() == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::_Exit(count() == 2 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ::unsetenv(kHanded);
+  ASSERT_EQ(count(), 2) << "the killed process left b.pdf's picture and a.pdf's, not yet renamed";
+  for (const auto& e : std::filesystem::directory_iterator(thumbs)) test::age(e.path(), 600);
+
+  auto store = make();
+  store->recordHere(doc.string(), "open");
+  ASSERT_TRUE(recentstest::settle(*store));
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(thumbs)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{VXMRecentFiles::thumbnailFileName(doc.string()),
+                                          VXMRecentFiles::thumbnailFileName(earlier.string())}));
 }
 
 // Pictures made in the background that land in one turn: the list is

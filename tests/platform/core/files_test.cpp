@@ -111,8 +111,9 @@ TEST(Files, AWriteRemovesWhatDeadWritersOfItsNameLeft) {
 }
 
 // kill -9 at any byte, as the size limit stands in for it: the replaced file
-// keeps its old bytes, a fresh name or a copy's never holds part of a file,
-// and what the killed writer left goes once the same file is written again.
+// keeps its old bytes, and nothing is left beside it (a file system without
+// unnamed files leaves a temporary name, never one readers look at, which
+// goes once the same file is written again).
 TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
   const std::string bytes = [] {
     std::string b;
@@ -151,6 +152,7 @@ TEST(Files, AWriterKilledAtAnyByteLeavesOnlyWholeFiles) {
       const int status = test::killed_writing_at(mark, [&] { (void)road.write(tmp.path()); });
       ASSERT_TRUE(test::killed_by_size_limit(status)) << status;
       EXPECT_EQ(slurp(tmp.path() / road.target), "the earlier report");
+      EXPECT_EQ(names_in(tmp.path()), std::set<std::string>{road.target}) << "the killed writer left something";
       for (const std::string& name : names_in(tmp.path())) {
         if (name == road.target) continue;
         EXPECT_EQ(name[0], '.') << name << " holds part of a file under a name readers look at";

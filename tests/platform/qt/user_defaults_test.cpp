@@ -10,9 +10,12 @@
 #include <cstring>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform_test_util.h"
 #include "platform/qt/termination_flush.h"
@@ -80,7 +83,7 @@ TEST(UserDefaults, TypedReadsTellAnAbsentKeyFromAnotherType) {
 
 TEST(UserDefaults, AnUnreadableStoreIsMovedAsideAndStartsEmpty) {
   // A store is opened once per process; each case has its own folder.
-  for (const char* bad : {"[General\nsettings=1\n", "no equals sign here\n", "folder"}) {
+  for (const char* bad : {"no equals sign here\n", "folder"}) {
     SCOPED_TRACE(bad);
     test::TempFolder tmp;
     const fs::path store = tmp.path() / "defaults.ini";
@@ -104,20 +107,113 @@ TEST(UserDefaults, AnUnreadableStoreIsMovedAsideAndStartsEmpty) {
   }
 }
 
-TEST(UserDefaults, AStoreThatCannotBeMovedAsideIsNeverWritten) {
+// The copies "<name>.unreadable-*" beside the store.
+std::vector<fs::path> user_defaults_copies(const fs::path& store) {
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(store.parent_path()))
+    if (e.path().filename().string().starts_with(store.filename().string() + ".unreadable-")) kept.push_back(e.path());
+  return kept;
+}
+
+// A store of a few groups, as the application writes it.
+const char kUserDefaultsStore[] =
+    "[General]\n"
+    "VXMMCPAllowedFolders=/home/u/Documents\n"
+    "settings=\"@ByteArray({\\\"units\\\":\\\"pt\\\",\\\"view_rulers\\\":true})\"\n"
+    "VXMHatchSize=11\n"
+    "\n"
+    "[Palettes]\n"
+    "layout=@ByteArray(\\0\\x1\\x2)\n"
+    "visible=true\n"
+    "\n"
+    "[Window]\n"
+    "placement=\"10,20,800,600\"\n";
+
+// A store cut short at any byte (or spoilt by a line of garbage) keeps every
+// setting of the lines it still holds whole: one bad line never resets them.
+TEST(UserDefaults, AStoreCutShortKeepsEveryWholeLine) {
+  // The settings of the whole store, and the byte each one's line ends at.
+  std::map<std::string, std::string> all;
+  std::vector<std::pair<std::size_t, std::string>> line_ends;
+  {
+    test::TempFolder tmp;
+    test::spit(tmp.path() / "whole.ini", kUserDefaultsStore);
+    UserDefaults whole((tmp.path() / "whole.ini").string());
+    const std::string text = kUserDefaultsStore;
+    for (const char* key : {"VXMMCPAllowedFolders", "settings", "VXMHatchSize", "Palettes/layout", "Palettes/visible",
+                            "Window/placement"}) {
+      all[key] = whole.data(key).value_or("(none)");
+      const std::string leaf = std::string(key).substr(std::string(key).rfind('/') + 1);
+      const std::size_t at = text.find("\n" + leaf + "=");
+      ASSERT_NE(at, std::string::npos) << key;
+      line_ends.emplace_back(text.find('\n', at + 1) + 1, key);
+    }
+  }
+  const std::string text = kUserDefaultsStore;
+  std::vector<std::string> stores;
+  for (std::size_t cut = 1; cut < text.size(); ++cut) stores.push_back(text.substr(0, cut));
+  stores.push_back(text.substr(0, text.find("[Palettes]")) + "a stray line\n" + text.substr(text.find("[Palettes]")));
+  for (const std::string& bytes : stores) {
+    SCOPED_TRACE(bytes);
+    test::TempFolder tmp;
+    const fs::path store = tmp.path() / "defaults.ini";
+    test::spit(store, bytes);
+    UserDefaults d(store.string());
+    EXPECT_TRUE(d.persistent());
+    for (const auto& [end, key] : line_ends)
+      if (end <= bytes.size()) {
+        EXPECT_EQ(d.data(key), all[key]) << key;
+      }
+  }
+}
+
+TEST(UserDefaults, AStoreWithABadLineIsCopiedAsideOnceAndWrittenClean) {
   test::TempFolder tmp;
-  // The aside name would exceed the longest file name, so the rename fails.
-  const fs::path store = tmp.path() / (std::string(240, 'd') + ".ini");
-  const std::string bad = "[General\nsettings=precious\n";
+  const fs::path store = tmp.path() / "defaults.ini";
+  const std::string bad = std::string(kUserDefaultsStore) + "[Cut";
   test::spit(store, bad);
   {
     UserDefaults d(store.string());
-    EXPECT_FALSE(d.persistent());
-    EXPECT_TRUE(d.set_string("settings", "new"));
-    EXPECT_EQ(d.string("settings"), "new") << "kept in memory for this run";
+    EXPECT_EQ(d.string("Window/placement"), "10,20,800,600");
   }
-  EXPECT_EQ(test::slurp(store), bad);
-  EXPECT_EQ(test::logged("could not be moved aside").size(), 1u);
+  const std::vector<fs::path> kept = user_defaults_copies(store);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(test::slurp(kept[0]), bad) << "the file as it stood, for a person to look at";
+  EXPECT_EQ(test::logged("was copied to " + kept[0].string()).size(), 1u);
+  EXPECT_EQ(test::slurp(store).find("[Cut"), std::string::npos) << "written again without the bad line";
+  // Opened again (the next start): clean, so no second copy.
+  UserDefaults again(store.string());
+  EXPECT_EQ(again.integer("VXMHatchSize"), 11);
+  EXPECT_TRUE(again.set_integer("VXMHatchSize", 12));
+  EXPECT_EQ(user_defaults_copies(store).size(), 1u);
+}
+
+TEST(UserDefaults, AStoreThatCannotBeMovedAsideIsNeverWritten) {
+  struct Case {
+    const char* bad;
+    const char* logged;
+    std::optional<std::string> read;  // what the run reads of "settings" before it writes
+  } cases[] = {
+      {"no line of it parses\n", "could not be moved aside", std::nullopt},
+      {"[General\nsettings=precious\n", "could not be copied aside", "precious"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    test::TempFolder tmp;
+    // The aside name would exceed the longest file name, so the rename or copy fails.
+    const fs::path store = tmp.path() / (std::string(240, 'd') + ".ini");
+    test::spit(store, c.bad);
+    {
+      UserDefaults d(store.string());
+      EXPECT_FALSE(d.persistent());
+      EXPECT_EQ(d.string("settings"), c.read);
+      EXPECT_TRUE(d.set_string("settings", "new"));
+      EXPECT_EQ(d.string("settings"), "new") << "kept in memory for this run";
+    }
+    EXPECT_EQ(test::slurp(store), c.bad);
+    EXPECT_EQ(test::logged(store.string() + " is unreadable").size() + test::logged(store.string() + " has lines").size(), 1u);
+    EXPECT_FALSE(test::logged(c.logged).empty());
+  }
 }
 
 TEST(UserDefaults, AWriteThatFailsIsReported) {

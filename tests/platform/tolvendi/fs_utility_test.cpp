@@ -66,9 +66,8 @@ TEST(FSUtility, DuplicateCopiesBesideWithoutOverwriting) {
 }
 
 // A duplicate killed half-way (its first write past 64 KiB ends it by
-// SIGXFSZ) leaves nothing under the copy's name; its temporary file carries
-// the killed writer's pid, and goes with the next duplicate once older than
-// a minute.
+// SIGXFSZ) leaves nothing beside the original: no half copy under the copy's
+// name, no temporary file; the next duplicate takes the name.
 TEST(FSUtility, ADuplicateKilledHalfWayLeavesNoHalfCopy) {
   test::TempFolder tmp;
   const fs::path d = tmp.path();
@@ -87,17 +86,11 @@ TEST(FSUtility, ADuplicateKilledHalfWayLeavesNoHalfCopy) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the copy was not killed: " << status;
-  EXPECT_FALSE(fs::exists(d / "big_1.pdf")) << "a half copy under the new name";
-  std::vector<fs::path> left;
-  for (const auto& e : fs::directory_iterator(d))
-    if (e.path().filename().string().rfind(".big_1.pdf.tmp-" + std::to_string(child) + "-", 0) == 0)
-      left.push_back(e.path());
-  ASSERT_EQ(left.size(), 1u);
-  const timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, left[0].c_str(), old, 0), 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(d)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"big.pdf"}) << "the killed duplicate left something";
   EXPECT_EQ(TLFSUtility::tl_duplicate(d / "big.pdf"), d / "big_1.pdf");
   EXPECT_EQ(slurp(d / "big_1.pdf").size(), std::size_t(1) << 20);
-  EXPECT_FALSE(fs::exists(left[0]));
 }
 
 TEST(FSUtility, DuplicateFailures) {
