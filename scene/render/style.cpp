@@ -224,6 +224,25 @@ bool sets_by_font_shorthand(std::string_view name) {
   return std::find(std::begin(kFontShorthandParts), std::end(kFontShorthandParts), name) !=
          std::end(kFontShorthandParts);
 }
+
+// Gives the element the parent's value of one of the font shorthand's
+// properties.
+void take_parent_font_part(std::string_view name, const Style& parent, Style& s) {
+  if (name == "font-size") s.fontSize = parent.fontSize;
+  else if (name == "font-family") s.fontFamily = parent.fontFamily;
+  else if (name == "font-weight") s.fontWeight = parent.fontWeight;
+  else if (name == "font-style") s.fontStyle = parent.fontStyle;
+  else if (name == "font-variation-settings") s.fontVariations = parent.fontVariations;
+  else if (name == "font-kerning") s.kerning = parent.kerning;
+  else if (name == "font-stretch") {
+    s.fontStretch = parent.fontStretch;
+    s.fontStretchPercent = parent.fontStretchPercent;
+  } else if (name == "font-variant" || name == "font-variant-caps") {
+    s.smallCaps = parent.smallCaps;
+    s.allSmallCaps = parent.allSmallCaps;
+    if (name == "font-variant") s.fontFeatures = parent.fontFeatures;
+  }
+}
 }  // namespace
 
 StyleDecls parse_style_declarations(std::string_view input) {
@@ -855,8 +874,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     fontShorthand = lower_ascii(trim(it->second)) == "inherit" ||
                     apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s, viewport);
   auto fontProp = [&](std::string_view name) -> std::optional<std::string> {
-    if (fontShorthand && sets_by_font_shorthand(name) && decls.find(std::string(name)) == decls.end())
-      return std::nullopt;
+    if (fontShorthand && sets_by_font_shorthand(name)) {
+      const auto it = decls.find(std::string(name));
+      if (it == decls.end()) return std::nullopt;
+      // Declared after the shorthand, "inherit" (or "unset": every font
+      // property is inherited) takes back the parent's value the shorthand
+      // replaced.
+      const std::string k = lower_ascii(trim(it->second));
+      if (k == "inherit" || k == "unset") {
+        take_parent_font_part(name, parent, s);
+        return std::nullopt;
+      }
+    }
     return prop(name);
   };
   if (auto v = fontProp("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport);
@@ -1147,11 +1176,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   // "font-kerning" is a CSS property with no attribute of its name: only a
   // style declaration sets it.
-  if (auto it = decls.find("font-kerning"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
-    std::string k = kw(it->second);
-    if (k == "none") s.kerning = false;
-    else if (k == "normal" || k == "auto") s.kerning = true;
-  }
+  if (decls.count("font-kerning"))
+    if (auto v = fontProp("font-kerning")) {
+      std::string k = kw(*v);
+      if (k == "none") s.kerning = false;
+      else if (k == "normal" || k == "auto") s.kerning = true;
+    }
   if (auto v = prop("data-vxm-kerning")) {
     std::string k = kw(*v);
     if (k == "off" || k == "none" || k == "0") s.kerning = false;

@@ -618,6 +618,10 @@ TEST(StyleResolution, TheFontShorthandStandsAboveAttributesAndEarlierLonghands) 
       {"font-weight: 900 !important; font: bold 20px serif", 900, 20},
       {"font-weight: 300; font: 20px", 300, 10},
       {"font-weight: 300; font: inherit", 700, 10},
+      // "inherit" or "unset" after the shorthand takes back the parent's value.
+      {"font: 300 20px serif; font-weight: inherit", 700, 20},
+      {"font: 300 20px serif; font-size: inherit", 300, 10},
+      {"font: 300 20px serif; font-size: unset", 300, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
@@ -625,6 +629,13 @@ TEST(StyleResolution, TheFontShorthandStandsAboveAttributesAndEarlierLonghands) 
     EXPECT_EQ(s.fontWeight, c.weight);
     EXPECT_EQ(s.fontSize, c.size);
   }
+  Style amiri;
+  amiri.fontFamily = "Amiri";
+  amiri.smallCaps = true;
+  const Style inherited =
+      style_of(R"(<text style="font: 20px serif; font-family: inherit; font-variant-caps: inherit"/>)", amiri);
+  EXPECT_EQ(inherited.fontFamily, "Amiri");
+  EXPECT_TRUE(inherited.smallCaps);
 }
 
 TEST(StyleResolution, KerningSpacingAndMiterLimit) {
