@@ -1066,6 +1066,46 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
   }
 }
 
+// A gradient or pattern transform without an inverse lays out no server:
+// the shape takes its fallback colour, or nothing when none is written.
+TEST(PaintServers, ATransformWithoutAnInverseLaysOutNoServer) {
+  const std::string defs = R"svg(<linearGradient id="lg" gradientTransform="scale(0)"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>
+      <linearGradient id="one" gradientTransform="matrix(1 2 2 4 0 0)"><stop offset="0" stop-color="red"/></linearGradient>
+      <radialGradient id="rg" gradientTransform="scale(0 1)"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></radialGradient>
+      <radialGradient id="byHref" xlink:href="#rg"/>
+      <linearGradient id="turned" gradientTransform="rotate(90)"><stop offset="0" stop-color="blue"/><stop offset="1" stop-color="blue"/></linearGradient>
+      <pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse" patternTransform="scale(0)"><rect width="10" height="10" fill="red"/></pattern>
+      <pattern id="skewed" width="10" height="10" patternUnits="userSpaceOnUse" patternTransform="skewX(30)"><rect width="10" height="10" fill="blue"/></pattern>)svg";
+  struct Case {
+    const char* paint;
+    uint32_t want;
+  } cases[] = {
+      {"url(#lg) green", 0xFF008000u},     {"url(#lg)", 0u},
+      {"url(#one) green", 0xFF008000u},    {"url(#byHref) green", 0xFF008000u},
+      {"url(#p) green", 0xFF008000u},      {"url(#p)", 0u},
+      {"url(#turned) green", 0xFF0000FFu}, {"url(#skewed) green", 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    for (const char* prop : {"fill", "stroke"}) {
+      const std::string shape = std::string(R"(<rect x="40" y="20" width="120" height="60" )") +
+                                (prop[0] == 'f' ? "" : R"(fill="none" stroke-width="20" )") + prop + "=\"" +
+                                c.paint + "\"/>";
+      SCOPED_TRACE(shape);
+      const std::string svg = doc(defs + shape);
+      const uint32_t got =
+          rtest::render_svg(svg.substr(0, 4) + R"( xmlns:xlink="http://www.w3.org/1999/xlink")" + svg.substr(4), 200,
+                            100)
+              .at(prop[0] == 'f' ? 100 : 40, 50);
+      if (c.want == 0) {
+        EXPECT_EQ(got >> 24, 0u);
+      } else {
+        EXPECT_EQ(got >> 24, 0xFFu);
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.want >> shift) & 0xFF), 3);
+      }
+    }
+  }
+}
+
 // "overflow: inherit" on a nested svg takes its parent's value (a nested
 // svg that declares none is hidden, anything else visible); on an instanced
 // symbol, the use element's.
