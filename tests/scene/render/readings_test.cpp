@@ -374,9 +374,20 @@ TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
         100, 100);
     EXPECT_EQ(empty.at(5, 5), 0u);
   }
-  auto unread = rtest::render_svg(doc(R"svg(<svg width="auto"><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
-                                  100, 100);
-  EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
+  for (const char* size : {R"(width="auto")", R"(width="auto" height=" AUTO ")", R"(width="wide" height="")"}) {
+    SCOPED_TRACE(size);
+    auto unread = rtest::render_svg(
+        doc(std::string("<svg ") + size + R"svg(><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
+        100, 100);
+    EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
+    // With a viewBox, fitted to the whole viewport.
+    auto fitted = rtest::render_svg(doc(std::string(R"(<svg x="20" y="20" viewBox="0 0 1 1" preserveAspectRatio="none" )") +
+                                            size + R"svg(><rect width="1" height="1" fill="blue"/></svg>)svg",
+                                        100, 100),
+                                    100, 100);
+    EXPECT_EQ(fitted.at(95, 95), 0xFF0000FFu);
+    EXPECT_EQ(fitted.at(15, 50), 0u);
+  }
   // So does an instance the use gives no width or no height; a use's size
   // in em is of its own font size.
   for (const char* use : {R"(href="#s" width="0" height="50")", R"(href="#v" height="-5")", R"(href="#s" width="0")"}) {
