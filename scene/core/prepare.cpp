@@ -82,6 +82,22 @@ bool iconv_reads(const std::string& name) {
   return true;
 }
 
+// True when the C library writes "<?xml" in the named encoding as the same
+// five bytes (or writes nothing in it, and so cannot tell).
+bool writes_ascii_as_ascii(const std::string& name) {
+  iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return true;
+  char in[] = "<?xml";
+  char out[32];
+  char* from = in;
+  char* to = out;
+  size_t inLeft = 5, outLeft = sizeof out;
+  const bool converted = iconv(cd, &from, &inLeft, &to, &outLeft) != size_t(-1) &&
+                         iconv(cd, nullptr, nullptr, &to, &outLeft) != size_t(-1);
+  iconv_close(cd);
+  return converted && inLeft == 0 && to - out == 5 && std::memcmp(out, "<?xml", 5) == 0;
+}
+
 // The encoding a byte order mark, the first bytes of "<?xml" in UTF-16, or
 // the XML declaration's "encoding" names; UTF-8 without a declaration. A
 // declared name the C library does not convert from is Unsupported.
@@ -104,7 +120,10 @@ Encoding text_encoding(std::string_view t, size_t& skip) {
     return Encoding::Utf8;
   // ASCII is UTF-8's, read as it stands.
   if (name == "us-ascii" || name == "ascii" || name == "iso-646.irv:1991") return Encoding::Ascii;
-  return iconv_reads(name) ? Encoding::Other : Encoding::Unsupported;
+  if (!iconv_reads(name)) return Encoding::Unsupported;
+  // So are they in no encoding, of any other name, that writes "<?xml"
+  // otherwise (wider units, a byte order mark, EBCDIC).
+  return writes_ascii_as_ascii(name) ? Encoding::Other : Encoding::Utf8;
 }
 
 // Bytes in a declared encoding read into UTF-8 by the C library; a byte it

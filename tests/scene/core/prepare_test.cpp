@@ -281,8 +281,9 @@ TEST(Prepare, EncodingsOfTheCLibraryAreReadAndOthersRefused) {
   EXPECT_EQ(prepare_svg("<?xml version='1.0' encoding='EUC-KR'?><svg a='\xFF\xC7\xD1'/>").text,
             "<?xml version='1.0' encoding='UTF-8'?><svg a='\xEF\xBF\xBD\xED\x95\x9C'/>");
   // Names of UTF-8 itself or of wider units, on bytes one to a character,
-  // leave the text as it stands.
-  for (const char* said : {"utf-8", "UTF-16", "utf-32"}) {
+  // leave the text as it stands; so do the names of any other encoding that
+  // writes "<?xml" otherwise (the C library's aliases of wider units, EBCDIC).
+  for (const char* said : {"utf-8", "UTF-16", "utf-32", "UTF16", "UCS2", "unicode", "UCS-4LE", "IBM037"}) {
     const std::string in = std::string("<?xml version='1.0' encoding='") + said + "'?><svg a='\xC3\xA9'/>";
     EXPECT_EQ(prepare_svg(in).text, in) << said;
   }
