@@ -523,6 +523,13 @@ PaintSpec parse_paint(std::string_view value) {
   std::string ref = trim(std::string_view(t).substr(4, close == std::string::npos ? std::string::npos : close - 4));
   if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) {
     ref = ref.substr(1, ref.size() - 2);
+    // The URL inside the quotes, as URLs are read, without the spaces and
+    // control characters around it.
+    const auto outside = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!ref.empty() && outside(ref.back())) ref.pop_back();
+    size_t lead = 0;
+    while (lead < ref.size() && outside(ref[lead])) ++lead;
+    ref.erase(0, lead);
   } else if (ref.find_first_of(" \t\n\r\f") != std::string::npos) {
     return PaintSpec{};  // an unquoted URL holds no blank: no paint
   }

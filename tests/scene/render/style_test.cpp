@@ -335,6 +335,11 @@ TEST(StyleResolution, Colours) {
 TEST(StyleResolution, PaintReferences) {
   EXPECT_EQ(parse_paint(R"(url("#grad"))").ref, "grad");
   EXPECT_EQ(parse_paint("url(#grad)").ref, "grad");
+  // Inside the quotes, the URL without the spaces and controls around it
+  // (paints, filters, masks and clip paths all read their references so).
+  for (const char* quoted : {R"(url(" #grad"))", "url('#grad\t ')", "url( ' \n#grad\r' )"})
+    EXPECT_EQ(parse_paint(quoted).ref, "grad") << quoted;
+  EXPECT_EQ(parse_paint(R"(url("#gr ad"))").ref, "gr ad");
   PaintSpec p = parse_paint("url(#g) red");
   EXPECT_EQ(p.ref, "g");
   EXPECT_TRUE(p.hasColor);
