@@ -523,6 +523,7 @@ PaintSpec parse_paint(std::string_view value) {
   std::string ref = trim(std::string_view(t).substr(4, close == std::string::npos ? std::string::npos : close - 4));
   if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) {
     ref = ref.substr(1, ref.size() - 2);
+    if (ref.find('\\') != std::string::npos) ref = css_value_unescaped(ref);
     // The URL inside the quotes, as URLs are read, without the spaces and
     // control characters around it.
     const auto outside = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
@@ -530,8 +531,24 @@ PaintSpec parse_paint(std::string_view value) {
     size_t lead = 0;
     while (lead < ref.size() && outside(ref[lead])) ++lead;
     ref.erase(0, lead);
-  } else if (ref.find_first_of(" \t\n\r\f") != std::string::npos) {
-    return PaintSpec{};  // an unquoted URL holds no blank: no paint
+  } else {
+    // An unquoted URL holds no blank but the one that may end an escape's
+    // hexadecimal digits: otherwise no paint. CSS escapes stand for the
+    // characters they name ("url(\#g)"), as in a style declaration.
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    for (size_t i = 0; i < ref.size(); ++i) {
+      if (ref[i] == '\\' && i + 1 < ref.size()) {
+        size_t e = i + 1;
+        while (e < ref.size() && e < i + 7 && hex(ref[e])) ++e;
+        if (e == i + 1) e = i + 2;
+        else if (e < ref.size() && blank(ref[e])) ++e;
+        i = e - 1;
+      } else if (blank(ref[i])) {
+        return PaintSpec{};
+      }
+    }
+    if (ref.find('\\') != std::string::npos) ref = css_value_unescaped(ref);
   }
   if (!ref.empty() && ref[0] == '#') {
     ref.erase(0, 1);

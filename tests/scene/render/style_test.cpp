@@ -340,6 +340,9 @@ TEST(StyleResolution, PaintReferences) {
   for (const char* quoted : {R"(url(" #grad"))", "url('#grad\t ')", "url( ' \n#grad\r' )"})
     EXPECT_EQ(parse_paint(quoted).ref, "grad") << quoted;
   EXPECT_EQ(parse_paint(R"(url("#gr ad"))").ref, "gr ad");
+  // CSS escapes in the URL, quoted or not, as an attribute gives it.
+  for (const char* escaped : {R"(url(\#grad))", R"(url(#\67 rad))", R"(url("\#gr\61 d"))"})
+    EXPECT_EQ(parse_paint(escaped).ref, "grad") << escaped;
   PaintSpec p = parse_paint("url(#g) red");
   EXPECT_EQ(p.ref, "g");
   EXPECT_TRUE(p.hasColor);
