@@ -402,8 +402,11 @@ bool parse_color_function(const std::string& l, uint32_t& out) {
       if (c == std::string_view::npos) break;
       p = c + 1;
     }
+    // A comma stands before each channel after the first and the alpha
+    // only: one with nothing after it voids the colour.
     if (parts.size() == 4) alphaText = parts[3];
     else if (parts.size() != 3) return false;
+    if (parts.size() == 4 && trim(alphaText).empty()) return false;
   } else {
     size_t slash = inner.find('/');
     std::string_view main = inner.substr(0, slash);
@@ -488,7 +491,13 @@ bool parse_color(std::string_view value, uint32_t& out) {
       default: return false;
     }
   }
-  if (l.find('(') != std::string::npos) return parse_color_function(l, out);
+  if (l.find('(') != std::string::npos) {
+    // The value's end closes the function left open, as the end of any CSS
+    // text does ("rgb(0, 128, 0" in an attribute).
+    const auto opened = std::count(l.begin(), l.end(), '('), closed = std::count(l.begin(), l.end(), ')');
+    if (opened > closed) l.append(size_t(opened - closed), ')');
+    return parse_color_function(l, out);
+  }
   // The CSS colour keywords, from the one shared table.
   const auto& names = named_colors();
   auto it = names.find(l);

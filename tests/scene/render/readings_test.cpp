@@ -1449,6 +1449,8 @@ TEST(CssDeclarations, AColourOfNoFormLeavesThePresentationAttributeInForce) {
       {R"svg(<rect width="10" height="10" fill="blue" style="fill: rgb(255, 0, 0))"/>)svg", 0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="blue" style="fill: red\; stroke: red"/>)svg", 0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="red" style="fill: rgb(0, 0, 255"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="rgb(0, 0, 255"/>)svg", 0xFF0000FFu},
+      {R"svg(<g fill="blue"><rect width="10" height="10" fill="rgb(255, 0, 0,)"/></g>)svg", 0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="red" style="fill: rgb(0 0 255 / 100%)"/>)svg", 0xFF0000FFu},
       {R"svg(<style>rect { fill: rgb(255, 0) }</style><rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},
       {R"svg(<style>rect { fill: 12px }</style><rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},

@@ -324,6 +324,10 @@ TEST(StyleResolution, Colours) {
       // hue given as a percentage, a missing channel.
       {"rgba(0, 50%, 0, 0.5)", false, 0},    {"hsl(10%, 100%, 50%)", false, 0},
       {"rgb(1, 2)", false, 0},               {"rgb(1 2 3 4)", false, 0},
+      // A comma with no channel after it voids the colour; the value's end
+      // closes a function left open.
+      {"rgb(0, 128, 0,)", false, 0},         {"rgba(0, 128, 0, )", false, 0},
+      {"rgb(0, 128, 0", true, 0xFF008000u},  {"hsl(120 100% 25% / 50%", true, 0x80008000u},
   };
   for (const auto& c : cases) {
     uint32_t out = 0x12345678u;
