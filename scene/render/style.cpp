@@ -977,8 +977,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),
-  // percentages of the viewport's normalised diagonal; other text reads as
-  // its leading number.
+  // percentages of the viewport's normalised diagonal.
   LengthBasis basis = viewport;
   basis.fontSize = s.fontSize;
   // Percentages inherited stay percentages: of this element's viewport.
@@ -998,15 +997,13 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (!read_double(v.substr(0, v.size() - 1), n)) return std::nullopt;
     return n;
   };
+  // A value that is no length ("20 px", "20px;", "20e") leaves the
+  // inherited one.
   auto strokeLength = [&](const std::string& v, double current, std::optional<double>& percent) {
     double n;
-    if (read_length(v, LengthAxis::Diagonal, basis, n)) {
-      percent = percentOf(v);
-      return n;
-    }
-    const double out = parse_number_or(v, current);
-    if (out != current) percent.reset();
-    return out;
+    if (!read_length(v, LengthAxis::Diagonal, basis, n)) return current;
+    percent = percentOf(v);
+    return n;
   };
   if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth, s.strokeWidthPercent);
   // A word that is no cap or join leaves the inherited one.

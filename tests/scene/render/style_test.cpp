@@ -650,6 +650,24 @@ TEST(StyleResolution, TheFontShorthandStandsAboveAttributesAndEarlierLonghands) 
   EXPECT_TRUE(inherited.smallCaps);
 }
 
+// A stroke width or dash offset that is no length leaves the inherited one;
+// a length in any of its forms replaces it.
+TEST(StyleResolution, StrokeLengthsThatAreNoLengthLeaveTheInheritedOnes) {
+  Style p;
+  p.strokeWidth = 3;
+  p.dashOffset = 4;
+  for (const char* bad : {"20 px", "20px;", "20e", "wide", "20px 2"}) {
+    const Style s = style_of(std::string(R"(<path stroke-width=")") + bad + R"(" stroke-dashoffset=")" + bad + R"("/>)", p);
+    EXPECT_EQ(s.strokeWidth, 3) << bad;
+    EXPECT_EQ(s.dashOffset, 4) << bad;
+  }
+  for (const char* good : {"20", " 20px ", "2e1", "+20", "15pt"}) {
+    const Style s = style_of(std::string(R"(<path stroke-width=")") + good + R"(" stroke-dashoffset=")" + good + R"("/>)", p);
+    EXPECT_EQ(s.strokeWidth, 20) << good;
+    EXPECT_EQ(s.dashOffset, 20) << good;
+  }
+}
+
 TEST(StyleResolution, KerningSpacingAndMiterLimit) {
   Style noKern;
   noKern.kerning = false;
