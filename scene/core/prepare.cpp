@@ -82,6 +82,22 @@ bool iconv_reads(const std::string& name) {
   return true;
 }
 
+// True when the C library writes "<?xml" in the named encoding as the same
+// five bytes (or writes nothing in it, and so cannot tell).
+bool writes_ascii_as_ascii(const std::string& name) {
+  iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return true;
+  char in[] = "<?xml";
+  char out[32];
+  char* from = in;
+  char* to = out;
+  size_t inLeft = 5, outLeft = sizeof out;
+  const bool converted = iconv(cd, &from, &inLeft, &to, &outLeft) != size_t(-1) &&
+                         iconv(cd, nullptr, nullptr, &to, &outLeft) != size_t(-1);
+  iconv_close(cd);
+  return converted && inLeft == 0 && to - out == 5 && std::memcmp(out, "<?xml", 5) == 0;
+}
+
 // The encoding a byte order mark, the first bytes of "<?xml" in UTF-16, or
 // the XML declaration's "encoding" names; UTF-8 without a declaration. A
 // declared name the C library does not convert from is Unsupported.
@@ -104,7 +120,10 @@ Encoding text_encoding(std::string_view t, size_t& skip) {
     return Encoding::Utf8;
   // ASCII is UTF-8's, read as it stands.
   if (name == "us-ascii" || name == "ascii" || name == "iso-646.irv:1991") return Encoding::Ascii;
-  return iconv_reads(name) ? Encoding::Other : Encoding::Unsupported;
+  if (!iconv_reads(name)) return Encoding::Unsupported;
+  // So are they in no encoding, of any other name, that writes "<?xml"
+  // otherwise (wider units, a byte order mark, EBCDIC).
+  return writes_ascii_as_ascii(name) ? Encoding::Other : Encoding::Utf8;
 }
 
 // Bytes in a declared encoding read into UTF-8 by the C library; a byte it
@@ -669,7 +688,7 @@ void scan_elements(std::string_view t, std::vector<ElementRecord>& elements,
 // One compound selector: a type (empty or "*": any), an id, classes,
 // attribute tests, the structural pseudo-classes (":first-child",
 // ":last-child", ":only-child", ":nth-child()", ":nth-last-child()", their
-// "-of-type" forms and ":root") and ":not()".
+// "-of-type" forms and ":root") and ":not()" of a list of complex selectors.
 struct AttrTest {
   std::string name;
   char op = 0;  // 0 present, '=' equal, '~' one of the words, '^' prefix, '$' suffix, '*' part, '|' dash
@@ -687,6 +706,8 @@ struct PlaceTest {
   bool ofType = false;
 };
 
+struct Selector;
+
 struct Compound {
   std::string type;
   std::string id;
@@ -699,7 +720,7 @@ struct Compound {
   bool link = false;   // ":link", ":any-link"
   std::vector<std::string> langs;  // ":lang()", each of them
   std::vector<PlaceTest> places;
-  std::vector<Compound> negations;  // ":not(...)": none of them may match
+  std::vector<Selector> negations;  // ":not(...)": none of them may match
   bool never = false;  // of a namespace other than SVG's: matches no element
 };
 
@@ -828,8 +849,12 @@ bool read_nth(std::string_view arg, PlaceTest& t) {
 bool read_compound(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types,
                    const SheetNamespaces& ns);
 
+bool read_selector(std::string_view part, Selector& sel, const SheetNamespaces& ns);
+
+constexpr int kMaxNegationNesting = 16;
+
 // A pseudo-class at s[p] (":"): the structural ones and ":not()" of a
-// compound selector; false for any other.
+// list of complex selectors; false for any other.
 bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& others, int& types,
                  const SheetNamespaces& ns) {
   size_t e = p + 1;
@@ -840,8 +865,11 @@ bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& othe
   std::string_view arg;
   bool hasArg = false;
   if (e < s.size() && s[e] == '(') {
-    const size_t close = s.find(')', e);
-    if (close == std::string_view::npos) return false;
+    size_t close = e;
+    for (int depth = 0; close < s.size(); ++close)
+      if (s[close] == '(') ++depth;
+      else if (s[close] == ')' && --depth == 0) break;
+    if (close >= s.size()) return false;
     arg = trim_xml_space(s.substr(e + 1, close - e - 1));
     hasArg = true;
     e = close + 1;
@@ -881,25 +909,32 @@ bool read_pseudo(std::string_view s, size_t& p, Compound& c, int& ids, int& othe
     c.places.push_back(t);
     ++others;
   } else if (hasArg && name == "not") {
-    // A list of compound selectors inside, none of which may match; it
-    // counts as the most specific of them does.
-    int bestIds = 0, bestOthers = 0, bestTypes = 0;
+    // A list of complex selectors inside, none of which may match the
+    // element; it counts as the most specific of them does. Negations
+    // nest a few deep at most: the reading recurses.
+    static thread_local int nesting = 0;
+    if (nesting >= kMaxNegationNesting) return false;
+    struct Nest {
+      Nest() { ++nesting; }
+      ~Nest() { --nesting; }
+    } nest;
+    int best = 0;
     size_t from = 0;
     while (from <= arg.size()) {
-      size_t comma = arg.find(',', from);
-      if (comma == std::string_view::npos) comma = arg.size();
+      // The list's commas, not those inside parentheses.
+      size_t comma = from;
+      for (int depth = 0; comma < arg.size() && (depth > 0 || arg[comma] != ','); ++comma)
+        depth += arg[comma] == '(' ? 1 : arg[comma] == ')' ? -1 : 0;
       const std::string_view one = trim_xml_space(arg.substr(from, comma - from));
       from = comma + 1;
-      Compound inner;
-      size_t q = 0;
-      int i = 0, o = 0, t = 0;
-      if (!read_compound(one, q, inner, i, o, t, ns) || q != one.size()) return false;
-      if (std::tie(i, o, t) > std::tie(bestIds, bestOthers, bestTypes)) std::tie(bestIds, bestOthers, bestTypes) = std::tie(i, o, t);
+      Selector inner;
+      if (one.empty() || !read_selector(one, inner, ns)) return false;
+      best = std::max(best, inner.specificity);
       c.negations.push_back(std::move(inner));
     }
-    ids += bestIds;
-    others += bestOthers;
-    types += bestTypes;
+    ids += best / 10000;
+    others += best / 100 % 100;
+    types += best % 100;
   } else {
     return false;
   }
@@ -1583,7 +1618,13 @@ bool has_word(std::string_view list, std::string_view word) {
   return false;
 }
 
-bool compound_matches(const std::vector<ElementRecord>& all, const ElementRecord& el, const Compound& c) {
+bool selector_matches_from(const std::vector<ElementRecord>& elements, int i, const Selector& sel, size_t k,
+                           int& budget);
+
+// Whether element el of all matches the compound; the tries of the
+// selectors in its ":not()" spend the budget of the selector it is part of.
+bool compound_matches(const std::vector<ElementRecord>& all, const ElementRecord& el, const Compound& c,
+                      int& budget) {
   if (c.never) return false;
   if (!c.type.empty() && c.type != local_name(el.name)) return false;
   if (!c.id.empty()) {
@@ -1637,8 +1678,9 @@ bool compound_matches(const std::vector<ElementRecord>& all, const ElementRecord
     const int d = place - t.b;
     if (t.a == 0 ? d != 0 : (d % t.a != 0 || d / t.a < 0)) return false;
   }
-  for (const Compound& neg : c.negations)
-    if (compound_matches(all, el, neg)) return false;
+  const int at = static_cast<int>(&el - all.data());
+  for (const Selector& neg : c.negations)
+    if (selector_matches_from(all, at, neg, neg.compounds.size() - 1, budget)) return false;
   return true;
 }
 
@@ -1651,7 +1693,7 @@ constexpr int kMatchBudget = 100000;
 
 bool selector_matches_from(const std::vector<ElementRecord>& elements, int i, const Selector& sel, size_t k,
                            int& budget) {
-  if (--budget < 0 || !compound_matches(elements, elements[size_t(i)], sel.compounds[k])) return false;
+  if (--budget < 0 || !compound_matches(elements, elements[size_t(i)], sel.compounds[k], budget)) return false;
   if (k == 0) return true;
   const char comb = sel.combinators[k - 1];
   if (comb == '+' || comb == '~') {

@@ -173,8 +173,8 @@ bool BoundsWalk::element(const Node& el, const Style& parent, bool withFilter, b
     const Style s = resolve_style(parent, el, length_basis(ctx));
     const LengthBasis b = length_basis(ctx, s.fontSize);
     const double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
-    const double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
-    const double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
+    const double w = attr_length(el, "width", LengthAxis::X, b, ctx.viewportWidth);
+    const double h = attr_length(el, "height", LengthAxis::Y, b, ctx.viewportHeight);
     const std::string ov = overflow_of(ctx, el);
     // A filter of its own draws past the viewport's clip, which cuts only
     // the content it filters.

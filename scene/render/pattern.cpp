@@ -90,6 +90,9 @@ gfx::ShaderRef make_pattern_shader(Ctx& ctx, const Node& pattern, const Rect& bb
   // 5. The pattern transform.
   Mat3 pt = transform_about_origin(read_transform_list(chain_attr(attrs, "patternTransform")),
                                    style_property(pattern, "transform-origin"), length_basis(ctx));
+  // A pattern transform with no inverse lays out no tile: the paint falls
+  // back.
+  if (Mat3 inverse; !pt.invert(inverse)) return nullptr;
   // 6. The content matrix. The content's coordinate system starts at the
   // tile's origin (x, y), whatever the units: a tile moved by "x" shows its
   // content moved with it.

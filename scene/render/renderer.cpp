@@ -717,8 +717,9 @@ void draw_node(Ctx& ctx, const Node& el, const Style& parent, const Mat3& P, int
         // and percentages inside it refer to it.
         LengthBasis b = length_basis(ctx, s.fontSize);
         double x = attr_length(el, "x", LengthAxis::X, b, 0), y = attr_length(el, "y", LengthAxis::Y, b, 0);
-        double w = attr_length(el, "width", LengthAxis::X, b, el.has_attr("width") ? 0 : ctx.viewportWidth);
-        double h = attr_length(el, "height", LengthAxis::Y, b, el.has_attr("height") ? 0 : ctx.viewportHeight);
+        // A size it cannot read ("auto" among them) is as if not written.
+        double w = attr_length(el, "width", LengthAxis::X, b, ctx.viewportWidth);
+        double h = attr_length(el, "height", LengthAxis::Y, b, ctx.viewportHeight);
         // A nested viewport of no width or no height (written so: 0 or
         // less) shows nothing of its content.
         auto none = [&](const char* name, LengthAxis axis) {

@@ -1034,6 +1034,9 @@ gfx::ShaderRef gradient_shader(Ctx& ctx, const Node& first, const Rect& bbox, do
   if (!userSpace) originBasis.viewportWidth = originBasis.viewportHeight = 1;
   Mat3 gt = transform_about_origin(read_transform_list(gradient_attr(inh, "gradientTransform", "")),
                                    style_property(first, "transform-origin"), originBasis);
+  // A gradient transform with no inverse lays out no gradient, one stop's
+  // included: the shape takes its fallback colour, or nothing.
+  if (Mat3 inverse; !gt.invert(inverse)) return nullptr;
   double w = bbox.empty() ? 0 : bbox.width(), h = bbox.empty() ? 0 : bbox.height();
   const bool oneStop = stops.size() == 1;
   // Bounding-box units on a box without width or height (a horizontal or

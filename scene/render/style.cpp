@@ -224,6 +224,25 @@ bool sets_by_font_shorthand(std::string_view name) {
   return std::find(std::begin(kFontShorthandParts), std::end(kFontShorthandParts), name) !=
          std::end(kFontShorthandParts);
 }
+
+// Gives the element the parent's value of one of the font shorthand's
+// properties.
+void take_parent_font_part(std::string_view name, const Style& parent, Style& s) {
+  if (name == "font-size") s.fontSize = parent.fontSize;
+  else if (name == "font-family") s.fontFamily = parent.fontFamily;
+  else if (name == "font-weight") s.fontWeight = parent.fontWeight;
+  else if (name == "font-style") s.fontStyle = parent.fontStyle;
+  else if (name == "font-variation-settings") s.fontVariations = parent.fontVariations;
+  else if (name == "font-kerning") s.kerning = parent.kerning;
+  else if (name == "font-stretch") {
+    s.fontStretch = parent.fontStretch;
+    s.fontStretchPercent = parent.fontStretchPercent;
+  } else if (name == "font-variant" || name == "font-variant-caps") {
+    s.smallCaps = parent.smallCaps;
+    s.allSmallCaps = parent.allSmallCaps;
+    if (name == "font-variant") s.fontFeatures = parent.fontFeatures;
+  }
+}
 }  // namespace
 
 StyleDecls parse_style_declarations(std::string_view input) {
@@ -383,8 +402,11 @@ bool parse_color_function(const std::string& l, uint32_t& out) {
       if (c == std::string_view::npos) break;
       p = c + 1;
     }
+    // A comma stands before each channel after the first and the alpha
+    // only: one with nothing after it voids the colour.
     if (parts.size() == 4) alphaText = parts[3];
     else if (parts.size() != 3) return false;
+    if (parts.size() == 4 && trim(alphaText).empty()) return false;
   } else {
     size_t slash = inner.find('/');
     std::string_view main = inner.substr(0, slash);
@@ -469,7 +491,13 @@ bool parse_color(std::string_view value, uint32_t& out) {
       default: return false;
     }
   }
-  if (l.find('(') != std::string::npos) return parse_color_function(l, out);
+  if (l.find('(') != std::string::npos) {
+    // The value's end closes the function left open, as the end of any CSS
+    // text does ("rgb(0, 128, 0" in an attribute).
+    const auto opened = std::count(l.begin(), l.end(), '('), closed = std::count(l.begin(), l.end(), ')');
+    if (opened > closed) l.append(size_t(opened - closed), ')');
+    return parse_color_function(l, out);
+  }
   // The CSS colour keywords, from the one shared table.
   const auto& names = named_colors();
   auto it = names.find(l);
@@ -504,8 +532,32 @@ PaintSpec parse_paint(std::string_view value) {
   std::string ref = trim(std::string_view(t).substr(4, close == std::string::npos ? std::string::npos : close - 4));
   if (ref.size() >= 2 && (ref[0] == '"' || ref[0] == '\'')) {
     ref = ref.substr(1, ref.size() - 2);
-  } else if (ref.find_first_of(" \t\n\r\f") != std::string::npos) {
-    return PaintSpec{};  // an unquoted URL holds no blank: no paint
+    if (ref.find('\\') != std::string::npos) ref = css_value_unescaped(ref);
+    // The URL inside the quotes, as URLs are read, without the spaces and
+    // control characters around it.
+    const auto outside = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!ref.empty() && outside(ref.back())) ref.pop_back();
+    size_t lead = 0;
+    while (lead < ref.size() && outside(ref[lead])) ++lead;
+    ref.erase(0, lead);
+  } else {
+    // An unquoted URL holds no blank but the one that may end an escape's
+    // hexadecimal digits: otherwise no paint. CSS escapes stand for the
+    // characters they name ("url(\#g)"), as in a style declaration.
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+    for (size_t i = 0; i < ref.size(); ++i) {
+      if (ref[i] == '\\' && i + 1 < ref.size()) {
+        size_t e = i + 1;
+        while (e < ref.size() && e < i + 7 && hex(ref[e])) ++e;
+        if (e == i + 1) e = i + 2;
+        else if (e < ref.size() && blank(ref[e])) ++e;
+        i = e - 1;
+      } else if (blank(ref[i])) {
+        return PaintSpec{};
+      }
+    }
+    if (ref.find('\\') != std::string::npos) ref = css_value_unescaped(ref);
   }
   if (!ref.empty() && ref[0] == '#') {
     ref.erase(0, 1);
@@ -855,8 +907,18 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     fontShorthand = lower_ascii(trim(it->second)) == "inherit" ||
                     apply_font_shorthand(it->second, parent.fontSize, parent.fontWeight, s, viewport);
   auto fontProp = [&](std::string_view name) -> std::optional<std::string> {
-    if (fontShorthand && sets_by_font_shorthand(name) && decls.find(std::string(name)) == decls.end())
-      return std::nullopt;
+    if (fontShorthand && sets_by_font_shorthand(name)) {
+      const auto it = decls.find(std::string(name));
+      if (it == decls.end()) return std::nullopt;
+      // Declared after the shorthand, "inherit" (or "unset": every font
+      // property is inherited) takes back the parent's value the shorthand
+      // replaced.
+      const std::string k = lower_ascii(trim(it->second));
+      if (k == "inherit" || k == "unset") {
+        take_parent_font_part(name, parent, s);
+        return std::nullopt;
+      }
+    }
     return prop(name);
   };
   if (auto v = fontProp("font-size")) read_font_size(*v, parent.fontSize, s.fontSize, viewport);
@@ -915,8 +977,7 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   if (auto v = prop("stroke-opacity"))
     s.strokeOpacity = parse_opacity(*v, s.strokeOpacity);
   // Stroke lengths: units converted (em of the element's own font size),
-  // percentages of the viewport's normalised diagonal; other text reads as
-  // its leading number.
+  // percentages of the viewport's normalised diagonal.
   LengthBasis basis = viewport;
   basis.fontSize = s.fontSize;
   // Percentages inherited stay percentages: of this element's viewport.
@@ -936,15 +997,13 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
     if (!read_double(v.substr(0, v.size() - 1), n)) return std::nullopt;
     return n;
   };
+  // A value that is no length ("20 px", "20px;", "20e") leaves the
+  // inherited one.
   auto strokeLength = [&](const std::string& v, double current, std::optional<double>& percent) {
     double n;
-    if (read_length(v, LengthAxis::Diagonal, basis, n)) {
-      percent = percentOf(v);
-      return n;
-    }
-    const double out = parse_number_or(v, current);
-    if (out != current) percent.reset();
-    return out;
+    if (!read_length(v, LengthAxis::Diagonal, basis, n)) return current;
+    percent = percentOf(v);
+    return n;
   };
   if (auto v = prop("stroke-width")) s.strokeWidth = strokeLength(*v, s.strokeWidth, s.strokeWidthPercent);
   // A word that is no cap or join leaves the inherited one.
@@ -1147,11 +1206,12 @@ Style resolve_style(const Style& parent, const Node& el, const LengthBasis& view
   }
   // "font-kerning" is a CSS property with no attribute of its name: only a
   // style declaration sets it.
-  if (auto it = decls.find("font-kerning"); it != decls.end() && lower_ascii(trim(it->second)) != "inherit") {
-    std::string k = kw(it->second);
-    if (k == "none") s.kerning = false;
-    else if (k == "normal" || k == "auto") s.kerning = true;
-  }
+  if (decls.count("font-kerning"))
+    if (auto v = fontProp("font-kerning")) {
+      std::string k = kw(*v);
+      if (k == "none") s.kerning = false;
+      else if (k == "normal" || k == "auto") s.kerning = true;
+    }
   if (auto v = prop("data-vxm-kerning")) {
     std::string k = kw(*v);
     if (k == "off" || k == "none" || k == "0") s.kerning = false;

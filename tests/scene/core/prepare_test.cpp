@@ -281,8 +281,9 @@ TEST(Prepare, EncodingsOfTheCLibraryAreReadAndOthersRefused) {
   EXPECT_EQ(prepare_svg("<?xml version='1.0' encoding='EUC-KR'?><svg a='\xFF\xC7\xD1'/>").text,
             "<?xml version='1.0' encoding='UTF-8'?><svg a='\xEF\xBF\xBD\xED\x95\x9C'/>");
   // Names of UTF-8 itself or of wider units, on bytes one to a character,
-  // leave the text as it stands.
-  for (const char* said : {"utf-8", "UTF-16", "utf-32"}) {
+  // leave the text as it stands; so do the names of any other encoding that
+  // writes "<?xml" otherwise (the C library's aliases of wider units, EBCDIC).
+  for (const char* said : {"utf-8", "UTF-16", "utf-32", "UTF16", "UCS2", "unicode", "UCS-4LE", "IBM037"}) {
     const std::string in = std::string("<?xml version='1.0' encoding='") + said + "'?><svg a='\xC3\xA9'/>";
     EXPECT_EQ(prepare_svg(in).text, in) << said;
   }
@@ -527,6 +528,10 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        "<svg><style>rect:not(#b, .d){fill:green} rect.x.y{fill:red}</style>"
        "<rect class=\"x y\"/><rect id=\"b\"/><rect class=\"d\"/></svg>",
        "<svg><rect fill=\"green\"/><rect id=\"b\"/><rect/></svg>"},
+      {"complex selectors inside :not(), parentheses and commas of their own inside",
+       "<svg><style>rect:not(g > rect){fill:green} rect:not(rect + rect, :nth-child(3)){stroke:blue}"
+       " g rect:not(svg > g > rect){fill:red}</style><rect/><rect/><g><rect/><rect/><rect/></g></svg>",
+       "<svg><rect fill=\"green\" stroke=\"blue\"/><rect fill=\"green\"/><g><rect stroke=\"blue\"/><rect/><rect/></g></svg>"},
       {"a value the property cannot take leaves the one before it, or the attribute",
        "<svg><style>rect{fill:green; fill:qwerty} circle{fill:#12} path{display:nonee;stroke:blue}</style>"
        "<rect fill=\"red\"/><circle fill=\"red\"/><path/></svg>",
@@ -588,6 +593,17 @@ TEST(Prepare, NamespacesSupportsEscapesAndMalformedRules) {
        "<svg><rect stroke=\"blue\" fill=\"green\"/></svg>"},
   };
   for (const Case& c : cases) EXPECT_EQ(prepare_svg(c.in).text, c.out) << c.name;
+  // Negations nest a few deep (their reading recurses): deeper, the rule is
+  // void and the others stand.
+  auto nested = [](int depth) {
+    std::string sel = "rect";
+    for (int i = 0; i < depth; ++i) sel += ":not(";
+    sel += ".a";
+    sel += std::string(size_t(depth), ')');
+    return "<svg><style>" + sel + "{fill:green} circle{fill:green}</style><rect/><circle/></svg>";
+  };
+  EXPECT_EQ(prepare_svg(nested(15)).text, "<svg><rect fill=\"green\"/><circle fill=\"green\"/></svg>");
+  EXPECT_EQ(prepare_svg(nested(100000)).text, "<svg><rect/><circle fill=\"green\"/></svg>");
 }
 
 // Outside sheets through a reader of the caller's: the hrefs it is asked

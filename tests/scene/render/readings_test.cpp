@@ -374,9 +374,20 @@ TEST(Viewports, InstancedSymbolsAndNestedSvgs) {
         100, 100);
     EXPECT_EQ(empty.at(5, 5), 0u);
   }
-  auto unread = rtest::render_svg(doc(R"svg(<svg width="auto"><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
-                                  100, 100);
-  EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
+  for (const char* size : {R"(width="auto")", R"(width="auto" height=" AUTO ")", R"(width="wide" height="")"}) {
+    SCOPED_TRACE(size);
+    auto unread = rtest::render_svg(
+        doc(std::string("<svg ") + size + R"svg(><rect width="100" height="100" fill="blue"/></svg>)svg", 100, 100),
+        100, 100);
+    EXPECT_EQ(unread.at(95, 95), 0xFF0000FFu);
+    // With a viewBox, fitted to the whole viewport.
+    auto fitted = rtest::render_svg(doc(std::string(R"(<svg x="20" y="20" viewBox="0 0 1 1" preserveAspectRatio="none" )") +
+                                            size + R"svg(><rect width="1" height="1" fill="blue"/></svg>)svg",
+                                        100, 100),
+                                    100, 100);
+    EXPECT_EQ(fitted.at(95, 95), 0xFF0000FFu);
+    EXPECT_EQ(fitted.at(15, 50), 0u);
+  }
   // So does an instance the use gives no width or no height; a use's size
   // in em is of its own font size.
   for (const char* use : {R"(href="#s" width="0" height="50")", R"(href="#v" height="-5")", R"(href="#s" width="0")"}) {
@@ -1066,6 +1077,46 @@ TEST(BoundingBoxUnits, ABoxWithoutWidthOrHeightLaysOutNoServerMaskOrClip) {
   }
 }
 
+// A gradient or pattern transform without an inverse lays out no server:
+// the shape takes its fallback colour, or nothing when none is written.
+TEST(PaintServers, ATransformWithoutAnInverseLaysOutNoServer) {
+  const std::string defs = R"svg(<linearGradient id="lg" gradientTransform="scale(0)"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>
+      <linearGradient id="one" gradientTransform="matrix(1 2 2 4 0 0)"><stop offset="0" stop-color="red"/></linearGradient>
+      <radialGradient id="rg" gradientTransform="scale(0 1)"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></radialGradient>
+      <radialGradient id="byHref" xlink:href="#rg"/>
+      <linearGradient id="turned" gradientTransform="rotate(90)"><stop offset="0" stop-color="blue"/><stop offset="1" stop-color="blue"/></linearGradient>
+      <pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse" patternTransform="scale(0)"><rect width="10" height="10" fill="red"/></pattern>
+      <pattern id="skewed" width="10" height="10" patternUnits="userSpaceOnUse" patternTransform="skewX(30)"><rect width="10" height="10" fill="blue"/></pattern>)svg";
+  struct Case {
+    const char* paint;
+    uint32_t want;
+  } cases[] = {
+      {"url(#lg) green", 0xFF008000u},     {"url(#lg)", 0u},
+      {"url(#one) green", 0xFF008000u},    {"url(#byHref) green", 0xFF008000u},
+      {"url(#p) green", 0xFF008000u},      {"url(#p)", 0u},
+      {"url(#turned) green", 0xFF0000FFu}, {"url(#skewed) green", 0xFF0000FFu},
+  };
+  for (const Case& c : cases) {
+    for (const char* prop : {"fill", "stroke"}) {
+      const std::string shape = std::string(R"(<rect x="40" y="20" width="120" height="60" )") +
+                                (prop[0] == 'f' ? "" : R"(fill="none" stroke-width="20" )") + prop + "=\"" +
+                                c.paint + "\"/>";
+      SCOPED_TRACE(shape);
+      const std::string svg = doc(defs + shape);
+      const uint32_t got =
+          rtest::render_svg(svg.substr(0, 4) + R"( xmlns:xlink="http://www.w3.org/1999/xlink")" + svg.substr(4), 200,
+                            100)
+              .at(prop[0] == 'f' ? 100 : 40, 50);
+      if (c.want == 0) {
+        EXPECT_EQ(got >> 24, 0u);
+      } else {
+        EXPECT_EQ(got >> 24, 0xFFu);
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(int((got >> shift) & 0xFF), int((c.want >> shift) & 0xFF), 3);
+      }
+    }
+  }
+}
+
 // "overflow: inherit" on a nested svg takes its parent's value (a nested
 // svg that declares none is hidden, anything else visible); on an instanced
 // symbol, the use element's.
@@ -1398,6 +1449,8 @@ TEST(CssDeclarations, AColourOfNoFormLeavesThePresentationAttributeInForce) {
       {R"svg(<rect width="10" height="10" fill="blue" style="fill: rgb(255, 0, 0))"/>)svg", 0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="blue" style="fill: red\; stroke: red"/>)svg", 0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="red" style="fill: rgb(0, 0, 255"/>)svg", 0xFF0000FFu},
+      {R"svg(<rect width="10" height="10" fill="rgb(0, 0, 255"/>)svg", 0xFF0000FFu},
+      {R"svg(<g fill="blue"><rect width="10" height="10" fill="rgb(255, 0, 0,)"/></g>)svg", 0xFF0000FFu},
       {R"svg(<rect width="10" height="10" fill="red" style="fill: rgb(0 0 255 / 100%)"/>)svg", 0xFF0000FFu},
       {R"svg(<style>rect { fill: rgb(255, 0) }</style><rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},
       {R"svg(<style>rect { fill: 12px }</style><rect width="10" height="10" fill="blue"/>)svg", 0xFF0000FFu},

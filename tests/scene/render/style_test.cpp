@@ -324,6 +324,10 @@ TEST(StyleResolution, Colours) {
       // hue given as a percentage, a missing channel.
       {"rgba(0, 50%, 0, 0.5)", false, 0},    {"hsl(10%, 100%, 50%)", false, 0},
       {"rgb(1, 2)", false, 0},               {"rgb(1 2 3 4)", false, 0},
+      // A comma with no channel after it voids the colour; the value's end
+      // closes a function left open.
+      {"rgb(0, 128, 0,)", false, 0},         {"rgba(0, 128, 0, )", false, 0},
+      {"rgb(0, 128, 0", true, 0xFF008000u},  {"hsl(120 100% 25% / 50%", true, 0x80008000u},
   };
   for (const auto& c : cases) {
     uint32_t out = 0x12345678u;
@@ -335,6 +339,14 @@ TEST(StyleResolution, Colours) {
 TEST(StyleResolution, PaintReferences) {
   EXPECT_EQ(parse_paint(R"(url("#grad"))").ref, "grad");
   EXPECT_EQ(parse_paint("url(#grad)").ref, "grad");
+  // Inside the quotes, the URL without the spaces and controls around it
+  // (paints, filters, masks and clip paths all read their references so).
+  for (const char* quoted : {R"(url(" #grad"))", "url('#grad\t ')", "url( ' \n#grad\r' )"})
+    EXPECT_EQ(parse_paint(quoted).ref, "grad") << quoted;
+  EXPECT_EQ(parse_paint(R"(url("#gr ad"))").ref, "gr ad");
+  // CSS escapes in the URL, quoted or not, as an attribute gives it.
+  for (const char* escaped : {R"(url(\#grad))", R"(url(#\67 rad))", R"(url("\#gr\61 d"))"})
+    EXPECT_EQ(parse_paint(escaped).ref, "grad") << escaped;
   PaintSpec p = parse_paint("url(#g) red");
   EXPECT_EQ(p.ref, "g");
   EXPECT_TRUE(p.hasColor);
@@ -618,12 +630,41 @@ TEST(StyleResolution, TheFontShorthandStandsAboveAttributesAndEarlierLonghands) 
       {"font-weight: 900 !important; font: bold 20px serif", 900, 20},
       {"font-weight: 300; font: 20px", 300, 10},
       {"font-weight: 300; font: inherit", 700, 10},
+      // "inherit" or "unset" after the shorthand takes back the parent's value.
+      {"font: 300 20px serif; font-weight: inherit", 700, 20},
+      {"font: 300 20px serif; font-size: inherit", 300, 10},
+      {"font: 300 20px serif; font-size: unset", 300, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
     const Style s = style_of(std::string(R"(<text font-weight="100" style=")") + c.style + R"("/>)", p);
     EXPECT_EQ(s.fontWeight, c.weight);
     EXPECT_EQ(s.fontSize, c.size);
+  }
+  Style amiri;
+  amiri.fontFamily = "Amiri";
+  amiri.smallCaps = true;
+  const Style inherited =
+      style_of(R"(<text style="font: 20px serif; font-family: inherit; font-variant-caps: inherit"/>)", amiri);
+  EXPECT_EQ(inherited.fontFamily, "Amiri");
+  EXPECT_TRUE(inherited.smallCaps);
+}
+
+// A stroke width or dash offset that is no length leaves the inherited one;
+// a length in any of its forms replaces it.
+TEST(StyleResolution, StrokeLengthsThatAreNoLengthLeaveTheInheritedOnes) {
+  Style p;
+  p.strokeWidth = 3;
+  p.dashOffset = 4;
+  for (const char* bad : {"20 px", "20px;", "20e", "wide", "20px 2"}) {
+    const Style s = style_of(std::string(R"(<path stroke-width=")") + bad + R"(" stroke-dashoffset=")" + bad + R"("/>)", p);
+    EXPECT_EQ(s.strokeWidth, 3) << bad;
+    EXPECT_EQ(s.dashOffset, 4) << bad;
+  }
+  for (const char* good : {"20", " 20px ", "2e1", "+20", "15pt"}) {
+    const Style s = style_of(std::string(R"(<path stroke-width=")") + good + R"(" stroke-dashoffset=")" + good + R"("/>)", p);
+    EXPECT_EQ(s.strokeWidth, 20) << good;
+    EXPECT_EQ(s.dashOffset, 20) << good;
   }
 }
 
