@@ -413,8 +413,9 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
         const bool unstated_box = !added && !(read_box(inherited_value(base, "/MediaBox"), stated) &&
                                               stated.width() > 0 && stated.height() > 0);
         const bool new_content = row.content && (row.content_edited || added);
+        const bool beside = row.content && !new_content && (row.beside_head > 0 || row.beside_tail > 0);
         const bool annots = !row.hidden_annots.empty() || !row.session_annots.empty();
-        const bool write = added || reparent || new_content || annots || !row.session_resources.empty() ||
+        const bool write = added || reparent || new_content || beside || annots || !row.session_resources.empty() ||
                            row.box_edits != 0 || row.rotate_edits != 0 || unstated_box ||
                            parsed_overrides.count(row.objgen());
         if (!write) continue;
@@ -454,6 +455,43 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
             d.set("/Contents", ref_text(c.og));
             plan.put(std::move(c));
             if (row.content_edited) ++plan.report.pages_content;
+        }
+        if (beside) {
+            // The stored streams stay as they are, the session's operators
+            // around them in streams of their own: the underlays, the q, the
+            // stored streams, the Q, the overlays.
+            const std::vector<pdfc::Op>& ops = row.content->ops;
+            const size_t n = ops.size();
+            const size_t head = std::min(static_cast<size_t>(row.beside_head), n);
+            const size_t tail = std::min(static_cast<size_t>(row.beside_tail), n - head);
+            std::string list = "[";
+            auto add_stream = [&](size_t from, size_t to) {
+                if (from >= to) return;
+                PlannedObject c;
+                c.kind = PlannedObject::NewStream;
+                c.og = QPDFObjGen(plan.new_number(), 0);
+                c.text = "<< >>";
+                pdfc::append_spans(ops, from, to, c.data);
+                list += (list.size() > 1 ? " " : "") + ref_text(c.og);
+                plan.put(std::move(c));
+            };
+            if (head > 0) {
+                add_stream(0, head - 1);
+                add_stream(head - 1, head);
+            }
+            QPDFObjectHandle stored = base.getKey("/Contents");
+            if (stored.isArray()) {
+                for (QPDFObjectHandle part : stored.getArrayAsVector())
+                    list += (list.size() > 1 ? " " : "") + object_text(part, false);
+            } else if (!stored.isNull()) {
+                list += (list.size() > 1 ? " " : "") + object_text(stored, false);
+            }
+            if (tail > 0) {
+                add_stream(n - tail, n - tail + 1);
+                add_stream(n - tail + 1, n);
+            }
+            d.set("/Contents", list + "]");
+            ++plan.report.pages_content;
         }
         if (!row.session_resources.empty()) {
             d.set("/Resources", session_resources_text(doc, base, row.session_resources));
