@@ -1,5 +1,5 @@
-// Marks (Bates numbers, headers and footers, watermarks) on a page whose
-// stored content stream does not decode whole: the stream is kept byte for
+// Marks (Bates numbers, headers and footers, watermarks, the recognised-text
+// layer) on a page whose stored content stream does not decode whole: the stream is kept byte for
 // byte beside the mark, held apart by a q and a Q of its own, in both saves,
 // and undo gives the file back.
 
@@ -20,6 +20,7 @@
 #include "pdf/save/save.h"
 #include "pdf/stamp/bates.h"
 #include "pdf/stamp/header_footer.h"
+#include "pdf/stamp/text_layer.h"
 #include "pdf/stamp/watermark.h"
 
 namespace {
@@ -297,6 +298,29 @@ TEST(MarksBesideDamagedContent, UnderlayAndOverlayShareOneHold)
     EXPECT_EQ(saved_parts(one.bytes).size(), 4u);
     ASSERT_TRUE(h.undo(*doc));
     EXPECT_EQ(pdfm::Doc::assemble_default(*doc, 0).report.tier, 1);
+}
+
+TEST(MarksBesideDamagedContent, TextLayerGoesBesideToo)
+{
+    for (const Fixture& f : damaged_fixtures()) {
+        SCOPED_TRACE(f.name);
+        const std::string file = page_file(f.raw);
+        auto doc = edittest::open(file);
+        const pdfm::TextLayerResult r = pdfm::write_text_layer(*doc, 0, {{"Recognised words", 300, 300, 500, 320}});
+        ASSERT_TRUE(r.ok) << r.error;
+        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 2);
+        ASSERT_TRUE(saved.ok) << saved.message;
+        const std::vector<Part> parts = saved_parts(saved.bytes);
+        ASSERT_EQ(parts.size(), 4u);
+        EXPECT_EQ(trimmed(parts[0].decoded), "q");
+        EXPECT_EQ(parts[1].raw, f.raw);
+        EXPECT_EQ(trimmed(parts[2].decoded), "Q");
+        EXPECT_NE(parts[3].decoded.find("(Recognised words) Tj"), std::string::npos) << parts[3].decoded;
+        if (pdftest::have_tool("pdftotext"))
+            EXPECT_NE(pdftest::pdftotext(saved.bytes).find("Recognised words"), std::string::npos);
+        ASSERT_TRUE(pdfm::Doc::history(*doc).undo(*doc));
+        EXPECT_EQ(pdfm::Doc::assemble_default(*doc, 0).bytes, file);
+    }
 }
 
 TEST(MarksBesideDamagedContent, WholeContentIsWrittenAnewAsBefore)
