@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include <qpdf/Pipeline.hh>
+
 #include "pdf/core/doc.h"
 #include "pdf/core/filters.h"
 #include "pdf/edit/toolkit.h"
@@ -452,6 +454,18 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
 }
 
 
+namespace {
+
+// A pipeline end that drops what reaches it.
+class DiscardSink final : public Pipeline {
+public:
+    DiscardSink() : Pipeline("content decoding probe", nullptr) {}
+    void write(unsigned char const*, size_t) override {}
+    void finish() override {}
+};
+
+}  // namespace
+
 bool stored_content_partial(pdfm::Doc& doc, int32_t row)
 {
     if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
@@ -467,11 +481,26 @@ bool stored_content_partial(pdfm::Doc& doc, int32_t row)
             streams.push_back(contents);
         else if (contents.isArray())
             streams = contents.getArrayAsVector();
+        const bool aes = doc.qpdf && pdfm::aes_encrypted(*doc.qpdf);
         for (QPDFObjectHandle stream : streams) {
             if (!stream.isStream())
                 continue;
             const pdfm::DecodedStream own = pdfm::decode_stream_data(stream, doc.limits.max_decoded_stream);
             if (own.damaged || own.ended_early)
+                return true;
+            // The page's parse takes qpdf's filters' word where they fail
+            // and ours do not (an LZW code out of range); under AES ours
+            // stand alone (see pdfm::aes_encrypted).
+            if (aes)
+                continue;
+            DiscardSink sink;
+            bool attempted = false;
+            bool whole = false;
+            try {
+                whole = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true, true);
+            } catch (const std::exception&) {
+            }
+            if (!whole)
                 return true;
         }
     } catch (const std::exception&) {

@@ -45,24 +45,52 @@ std::string deflate_unfinished(const std::string& text)
     return out;
 }
 
+// LZW codes of 9 bits, first bit first: a clear code, each byte as its own
+// code, then a code beyond the table qpdf's decoder refuses, then the end.
+std::string lzw_with_bad_code(const std::string& text)
+{
+    std::vector<int> codes{256};
+    for (unsigned char c : text)
+        codes.push_back(c);
+    codes.push_back(500);
+    codes.push_back(257);
+    std::string out;
+    uint32_t bits = 0;
+    int held = 0;
+    for (int code : codes) {
+        bits = (bits << 9) | static_cast<uint32_t>(code);
+        held += 9;
+        while (held >= 8) {
+            out += static_cast<char>((bits >> (held - 8)) & 0xFF);
+            held -= 8;
+        }
+    }
+    if (held > 0)
+        out += static_cast<char>((bits << (8 - held)) & 0xFF);
+    return out;
+}
+
 struct Fixture {
     const char* name;
-    std::string raw;  // the content stream's stored bytes, under /FlateDecode
+    std::string filter;
+    std::string raw;  // the content stream's stored bytes
 };
 
 std::vector<Fixture> damaged_fixtures()
 {
-    return {{"plain text under /FlateDecode", kSquare}, {"truncated Flate data", deflate_unfinished(kSquare)}};
+    return {{"plain text under /FlateDecode", "/FlateDecode", kSquare},
+            {"truncated Flate data", "/FlateDecode", deflate_unfinished(kSquare)},
+            {"LZW data with a code beyond its table", "/LZWDecode", lzw_with_bad_code(kSquare)}};
 }
 
-// One page whose content is object 5, stored as `raw` under /FlateDecode.
-std::string page_file(const std::string& raw)
+// One page whose content is object 5, stored as `raw` under the filter.
+std::string page_file(const std::string& raw, const std::string& filter = "/FlateDecode")
 {
     return pdftest::raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << "
                              "/Font << /F1 3 0 R >> >> >>",
-                             pdftest::stream_obj("/Filter /FlateDecode", raw)});
+                             pdftest::stream_obj("/Filter " + filter, raw)});
 }
 
 struct Mark {
@@ -214,7 +242,7 @@ TEST(MarksBesideDamagedContent, KeepTheStoredStreamInBothSaves)
 {
     const bool qpdf = pdftest::have_tool("qpdf"), poppler = pdftest::have_tool("pdftoppm");
     for (const Fixture& f : damaged_fixtures()) {
-        const std::string file = page_file(f.raw);
+        const std::string file = page_file(f.raw, f.filter);
         const int complaints = qpdf ? check_complaints(file) : 0;
         const auto ours_before = our_ink(file);
         const auto poppler_before = poppler ? poppler_ink(file) : std::pair<int, int>{};
@@ -304,7 +332,7 @@ TEST(MarksBesideDamagedContent, TextLayerGoesBesideToo)
 {
     for (const Fixture& f : damaged_fixtures()) {
         SCOPED_TRACE(f.name);
-        const std::string file = page_file(f.raw);
+        const std::string file = page_file(f.raw, f.filter);
         auto doc = edittest::open(file);
         const pdfm::TextLayerResult r = pdfm::write_text_layer(*doc, 0, {{"Recognised words", 300, 300, 500, 320}});
         ASSERT_TRUE(r.ok) << r.error;
