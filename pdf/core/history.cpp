@@ -148,7 +148,9 @@ void put_beside(Doc& doc, PageRow& row, int32_t row_index, const Change& c, bool
     const bool fits = forward ? !(fresh && (head > 0 || tail > 0)) && head + tail <= count
                               : head >= need_head && tail >= need_tail && head + tail <= count &&
                                     !(fresh && (head != need_head || tail != need_tail));
-    if (!fits)
+    const bool trailing_fits = !fresh || (forward ? row.content->trailing == c.beside_trailing
+                                                  : row.content->trailing.empty());
+    if (!fits || !trailing_fits)
         throw std::out_of_range("pdfm history: content_beside does not match page row " +
                                 std::to_string(row_index) + "'s operators");
     auto list = std::make_shared<pdfc::ContentList>(*row.content);
@@ -157,6 +159,8 @@ void put_beside(Doc& doc, PageRow& row, int32_t row_index, const Change& c, bool
     if (forward) {
         ops.insert(ops.begin(), c.beside_open.begin(), c.beside_open.end());
         ops.insert(ops.end(), c.beside_close.begin(), c.beside_close.end());
+        if (fresh)
+            list->trailing.clear();
         if (c.beside_under)
             ops.insert(ops.begin(), c.content_added.begin(), c.content_added.end());
         else
@@ -171,6 +175,8 @@ void put_beside(Doc& doc, PageRow& row, int32_t row_index, const Change& c, bool
             ops.erase(ops.end() - static_cast<std::ptrdiff_t>(added), ops.end());
         ops.erase(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(open));
         ops.erase(ops.end() - static_cast<std::ptrdiff_t>(close), ops.end());
+        if (fresh)
+            list->trailing = c.beside_trailing;
         shift = -static_cast<int32_t>(need_head);
         row.beside_head -= static_cast<int32_t>(need_head);
         row.beside_tail -= static_cast<int32_t>(need_tail);

@@ -125,8 +125,10 @@ enum ChangeKind : int32_t {
     // 17: operators added beside the stored content streams of page row
     //    `content_page`, which are kept as stored: `beside_open` goes first
     //    and `beside_close` last when the page has no such operators yet
-    //    (the q and Q that hold the stored content's graphics state apart),
-    //    then `content_added` goes at the head of the content (`beside_under`)
+    //    (the q and Q that hold the stored content's graphics state apart;
+    //    the Q's span starts with the content's trailing bytes,
+    //    `beside_trailing`, which the list then no longer holds apart), then
+    //    `content_added` goes at the head of the content (`beside_under`)
     //    or at its end. Saving writes the row's head and tail operators as
     //    streams of their own around the stored ones (PageRow::beside_head,
     //    beside_tail). Revert takes them out again in reverse.
@@ -159,6 +161,7 @@ struct Change {
     bool beside_under = false;
     std::vector<pdfc::Op> beside_open;
     std::vector<pdfc::Op> beside_close;
+    std::string beside_trailing;
 
     // kinds 5, 14: minted row switched on / off
     int32_t minted_index = -1;

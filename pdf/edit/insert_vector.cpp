@@ -448,8 +448,7 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
     pdfc::Matrix A{};
     const pdfm::PageRow& target = doc.rows[static_cast<size_t>(row)];
     const bool beside = spec.keep_stored_streams && spec.after_oid.empty() && !page.content_edited &&
-                        !target.content_edited && !page.content->error &&
-                        (target.beside_head > 0 || target.beside_tail > 0 || stored_content_partial(doc, row));
+                        target.content == page.content && marks_go_beside(doc, row);
     if (beside) {
         // The mark goes first, or after the Q that closes the stored content
         // (and any marks over it): where the matrix is the one the page's

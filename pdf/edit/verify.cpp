@@ -510,6 +510,25 @@ bool stored_content_partial(pdfm::Doc& doc, int32_t row)
     return false;
 }
 
+bool beside_hold(const pdfc::ContentList& content, std::vector<pdfc::Op>& open, std::vector<pdfc::Op>& close)
+{
+    return parse_ops("q\n", open) && open.size() == 1 && parse_ops(content.trailing + "\nQ\n", close) &&
+           close.size() == 1 && close.front().code == pdfc::op::Q;
+}
+
+bool marks_go_beside(pdfm::Doc& doc, int32_t row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        return false;
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
+    if (!r.content || r.content_edited || r.content->error)
+        return false;
+    if (r.beside_head > 0 || r.beside_tail > 0)
+        return true;
+    std::vector<pdfc::Op> open, close;
+    return beside_hold(*r.content, open, close) && stored_content_partial(doc, row);
+}
+
 WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& page, bool under,
                                   std::vector<pdfc::Op> mark, const std::string& label, const Verifier& verifier,
                                   const std::vector<pdfm::Change>& changes)
@@ -523,10 +542,10 @@ WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& p
     ResourcePreview preview(doc, changes);
 
     // The q and Q that hold the stored content apart, when the page has none
-    // yet; each on lines of its own, so that neither can join a token (or a
-    // comment) of the stored content.
+    // yet.
     std::vector<pdfc::Op> open, close;
-    if (r.beside_head == 0 && r.beside_tail == 0 && (!parse_ops("\nq\n", open) || !parse_ops("\nQ\n", close)))
+    const bool fresh = r.beside_head == 0 && r.beside_tail == 0;
+    if (fresh && !beside_hold(*page.content, open, close))
         return refusal(WbKind::verify_failed, "authored q/Q ops did not parse");
     const std::vector<pdfc::Op>& old_ops = page.content->ops;
     const int32_t n = static_cast<int32_t>(old_ops.size());
@@ -541,7 +560,9 @@ WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& p
     pdfc::append_spans(close, 0, close.size(), *buffer);
     if (!under)
         pdfc::append_spans(mark, 0, mark.size(), *buffer);
-    *buffer += page.content->trailing;
+    // (A fresh Q holds the trailing bytes.)
+    if (!fresh)
+        *buffer += page.content->trailing;
     const std::string& candidate = *buffer;
 
     pdfc::ContentList cand = pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer));
@@ -594,6 +615,8 @@ WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& p
     content.beside_under = under;
     content.beside_open = std::move(open);
     content.beside_close = std::move(close);
+    if (fresh)
+        content.beside_trailing = page.content->trailing;
     return record_and_probe(doc, row, page, candidate, label, changes, std::move(content));
 }
 

@@ -57,6 +57,17 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
 // lose the stored bytes a lenient reader draws.
 bool stored_content_partial(pdfm::Doc& doc, int32_t row);
 
+// The q and Q that hold a page's stored content apart from marks added
+// beside it: "q\n", and the content's trailing bytes (what a reader of the
+// stored streams and then the Q's stream gives the Q) followed by "\nQ\n".
+// False when they do not parse as one operator each.
+bool beside_hold(const pdfc::ContentList& content, std::vector<pdfc::Op>& open, std::vector<pdfc::Op>& close);
+
+// A mark added to parsed page row `row` goes beside its stored streams: the
+// content was not replaced and reads to its end, and it holds marks added so
+// already, or its hold parses and its stored content is partial.
+bool marks_go_beside(pdfm::Doc& doc, int32_t row);
+
 // Adds `mark` beside the page's stored content streams, which keep every
 // byte (change kind 17): under the page's content (`under`) or over it,
 // with the stored content held between a q and a Q of its own. Saving writes

@@ -360,26 +360,7 @@ ExpectedContent expected_content(Doc& doc, const PageRow& row) {
     } else {
         QPDFObjectHandle page = effective_object(doc, row.page);
         e.parts = content_parts(page.getKey("/Contents"), page.isSameObjectAs(row.page) ? nullptr : doc.qpdf.get());
-        if (row.content && (row.beside_head > 0 || row.beside_tail > 0)) {
-            // As the plan writes them: underlays, q, ..., Q, overlays.
-            const std::vector<pdfc::Op>& ops = row.content->ops;
-            const size_t n = ops.size();
-            const size_t head = std::min(static_cast<size_t>(row.beside_head), n);
-            const size_t tail = std::min(static_cast<size_t>(row.beside_tail), n - head);
-            auto spans = [&](std::vector<std::string>& into, size_t from, size_t to) {
-                if (from >= to) return;
-                into.emplace_back();
-                pdfc::append_spans(ops, from, to, into.back());
-            };
-            if (head > 0) {
-                spans(e.before, 0, head - 1);
-                spans(e.before, head - 1, head);
-            }
-            if (tail > 0) {
-                spans(e.after, n - tail, n - tail + 1);
-                spans(e.after, n - tail + 1, n);
-            }
-        }
+        if (row.content && (row.beside_head > 0 || row.beside_tail > 0)) beside_stream_data(row, e.before, e.after);
     }
     return e;
 }

@@ -206,11 +206,10 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
         // holds marks added beside it already) the layer goes beside the
         // stored streams, which keep every byte, after the Q that closes
         // them (see pdfw::verify_and_commit_beside).
-        const bool beside = !page.content_edited && !content->error &&
-                            (page.beside_head > 0 || page.beside_tail > 0 || pdfw::stored_content_partial(doc, row));
+        const bool beside = pdfw::marks_go_beside(doc, row);
+        const bool fresh = page.beside_head == 0 && page.beside_tail == 0;
         std::vector<pdfc::Op> open, close;
-        if (beside && page.beside_head == 0 && page.beside_tail == 0 &&
-            (!pdfw::parse_ops("\nq\n", open) || !pdfw::parse_ops("\nQ\n", close)))
+        if (beside && fresh && !pdfw::beside_hold(*content, open, close))
             return text_layer_refusal("recognize text: the authored q/Q did not parse");
 
         // The matrix in force after the page's last operator (and the Q
@@ -359,7 +358,8 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
             pdfc::append_spans(ops, 0, ops.size(), candidate);
             pdfc::append_spans(close, 0, close.size(), candidate);
             pdfc::append_spans(parsed_layer.ops, 0, parsed_layer.ops.size(), candidate);
-            candidate += content->trailing;
+            if (!fresh)
+                candidate += content->trailing;
             pdfc::ContentList again = pdfc::parse_bytes(std::make_shared<const std::string>(candidate));
             if (pdfc::join_spans(again) != candidate || again.bad_tokens > content->bad_tokens)
                 return text_layer_refusal("recognize text: the candidate content does not round-trip");
@@ -374,6 +374,8 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
             add.content_added = parsed_layer.ops;
             add.beside_open = std::move(open);
             add.beside_close = std::move(close);
+            if (fresh)
+                add.beside_trailing = content->trailing;
             changes.push_back(std::move(add));
             Doc::history(doc).commit(doc, Step{"Recognize Text", std::move(changes)});
             result.ok = true;

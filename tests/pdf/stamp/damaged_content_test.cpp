@@ -80,6 +80,8 @@ std::vector<Fixture> damaged_fixtures()
 {
     return {{"plain text under /FlateDecode", "/FlateDecode", kSquare},
             {"truncated Flate data", "/FlateDecode", deflate_unfinished(kSquare)},
+            // (What follows the last operator reads as the hold's Q's.)
+            {"truncated Flate data ending in operands", "/FlateDecode", deflate_unfinished(kSquare + "1 0 0 rg 7")},
             {"LZW data with a code beyond its table", "/LZWDecode", lzw_with_bad_code(kSquare)}};
 }
 
@@ -177,18 +179,6 @@ std::string trimmed(const std::string& s)
 {
     const size_t a = s.find_first_not_of(" \r\n\t"), b = s.find_last_not_of(" \r\n\t");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// Runs of white space as one space.
-std::string squeezed(const std::string& s)
-{
-    std::string out;
-    for (char c : trimmed(s)) {
-        const bool space = c == ' ' || c == '\r' || c == '\n' || c == '\t';
-        if (!space || out.empty() || out.back() != ' ')
-            out += space ? ' ' : c;
-    }
-    return out;
 }
 
 // `qpdf --check`'s complaints: the warnings and errors it names.
@@ -296,36 +286,40 @@ TEST(MarksBesideDamagedContent, KeepTheStoredStreamInBothSaves)
 
 TEST(MarksBesideDamagedContent, UnderlayAndOverlayShareOneHold)
 {
-    const std::string raw = deflate_unfinished(kSquare);
-    auto doc = edittest::open(page_file(raw));
-    const std::vector<Mark> all = marks();
-    ASSERT_TRUE(all[0].apply(*doc).ok);  // Bates, over
-    ASSERT_TRUE(all[3].apply(*doc).ok);  // watermark, under
-    pdfm::History& h = pdfm::Doc::history(*doc);
-    for (int round = 0; round < 2; ++round) {
-        const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 2);
-        ASSERT_TRUE(saved.ok) << saved.message;
-        const std::vector<Part> parts = saved_parts(saved.bytes);
-        ASSERT_EQ(parts.size(), 5u) << round;
-        EXPECT_NE(parts[0].decoded.find(" Do"), std::string::npos);
-        EXPECT_EQ(trimmed(parts[1].decoded), "q");
-        EXPECT_EQ(parts[2].raw, raw);
-        EXPECT_EQ(trimmed(parts[3].decoded), "Q");
-        EXPECT_NE(parts[4].decoded.find(" Do"), std::string::npos);
-        // The session's operators are those of the saved file read again.
-        auto reread = edittest::open(saved.bytes);
-        EXPECT_EQ(squeezed(edittest::page_bytes(*reread, 0)), squeezed(edittest::page_bytes(*doc, 0))) << round;
+    for (const Fixture& f : damaged_fixtures()) {
+        SCOPED_TRACE(f.name);
+        const std::string file = page_file(f.raw, f.filter);
+        auto doc = edittest::open(file);
+        const std::vector<Mark> all = marks();
+        ASSERT_TRUE(all[0].apply(*doc).ok);  // Bates, over
+        ASSERT_TRUE(all[3].apply(*doc).ok);  // watermark, under
+        pdfm::History& h = pdfm::Doc::history(*doc);
+        for (int round = 0; round < 2; ++round) {
+            const pdfm::SaveResult saved = pdfm::Doc::assemble_default(*doc, 2);
+            ASSERT_TRUE(saved.ok) << saved.message;
+            const std::vector<Part> parts = saved_parts(saved.bytes);
+            ASSERT_EQ(parts.size(), 5u) << round;
+            EXPECT_NE(parts[0].decoded.find(" Do"), std::string::npos);
+            EXPECT_EQ(parts[1].decoded, "q");
+            EXPECT_EQ(parts[2].raw, f.raw);
+            EXPECT_EQ(parts[3].decoded, "Q");
+            EXPECT_NE(parts[4].decoded.find(" Do"), std::string::npos);
+            // The saved file reads back as the session's page, byte for byte.
+            auto reread = edittest::open(saved.bytes);
+            EXPECT_EQ(edittest::page_bytes(*reread, 0), edittest::page_bytes(*doc, 0)) << round;
+            ASSERT_TRUE(h.undo(*doc));
+            ASSERT_TRUE(h.undo(*doc));
+            ASSERT_TRUE(h.redo(*doc));
+            ASSERT_TRUE(h.redo(*doc));
+        }
         ASSERT_TRUE(h.undo(*doc));
+        const pdfm::SaveResult one = pdfm::Doc::assemble_default(*doc, 0);
+        ASSERT_TRUE(one.ok) << one.message;
+        EXPECT_EQ(saved_parts(one.bytes).size(), 4u);
+        EXPECT_EQ(edittest::page_bytes(*edittest::open(one.bytes), 0), edittest::page_bytes(*doc, 0));
         ASSERT_TRUE(h.undo(*doc));
-        ASSERT_TRUE(h.redo(*doc));
-        ASSERT_TRUE(h.redo(*doc));
+        EXPECT_EQ(pdfm::Doc::assemble_default(*doc, 0).bytes, file);
     }
-    ASSERT_TRUE(h.undo(*doc));
-    const pdfm::SaveResult one = pdfm::Doc::assemble_default(*doc, 0);
-    ASSERT_TRUE(one.ok) << one.message;
-    EXPECT_EQ(saved_parts(one.bytes).size(), 4u);
-    ASSERT_TRUE(h.undo(*doc));
-    EXPECT_EQ(pdfm::Doc::assemble_default(*doc, 0).report.tier, 1);
 }
 
 TEST(MarksBesideDamagedContent, TextLayerGoesBesideToo)
