@@ -312,7 +312,7 @@ std::vector<int32_t> VXMPdfModel::vxm_contentPagesOfStep(int64_t index) {
   const pdfm::History& h = pdfm::Doc::read_history(*_doc);
   if (index < 0 || index >= h.step_count()) return pages;
   for (const pdfm::Change& c : h.steps[size_t(index)].changes) {
-    if (c.kind == pdfm::content_replace) {
+    if (c.kind == pdfm::content_replace || c.kind == pdfm::content_beside) {
       pages.push_back(c.content_page);
     } else if (c.kind == pdfm::page_resource) {
       pages.push_back(c.res_page);

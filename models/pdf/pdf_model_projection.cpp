@@ -54,7 +54,7 @@ uint64_t drop_unprojected_parsed_pages(pdfm::Doc& doc, const std::vector<int32_t
   uint64_t freed = 0;
   for (size_t k = static_cast<size_t>(kept); k < parsed.size(); ++k) {
     pdfm::PageRow& row = doc.rows[parsed[k]];
-    if (row.pinned || row.content_edited || row.added_in_session) continue;
+    if (row.pinned || row.content_authored() || row.added_in_session) continue;
     if (std::binary_search(resident.begin(), resident.end(), static_cast<int32_t>(parsed[k]))) continue;
     freed += pdfc::estimate_size(*row.content);
     row.content.reset();

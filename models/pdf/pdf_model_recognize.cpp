@@ -43,7 +43,9 @@ bool steps_still_on_top(const pdfm::History& h, const std::vector<RecognizeStep>
     if (steps[i].position != steps.back().position - int32_t(steps.size() - 1 - i)) return false;
     const pdfm::Step& s = h.steps[size_t(steps[i].position)];
     bool page = false;
-    for (const pdfm::Change& c : s.changes) page = page || (c.kind == pdfm::content_replace && c.content_page == steps[i].row);
+    for (const pdfm::Change& c : s.changes)
+      page = page || ((c.kind == pdfm::content_replace || c.kind == pdfm::content_beside) &&
+                      c.content_page == steps[i].row);
     if (s.label != "Recognize Text" || !page) return false;
   }
   return true;

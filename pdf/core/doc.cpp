@@ -484,7 +484,7 @@ uint64_t row_content_bytes(const PageRow& row)
 // next needed): not pinned, not edited, not added this session.
 bool row_droppable(const PageRow& row)
 {
-    return row.content && !row.pinned && !row.content_edited && !row.added_in_session;
+    return row.content && !row.pinned && !row.content_authored() && !row.added_in_session;
 }
 
 } // namespace
@@ -1133,7 +1133,7 @@ TrimStats Doc::trim_parsed_pages(Doc& doc, uint64_t budget, int32_t min_pages)
         PageRow& row = doc.rows[parsed[k]];
         uint64_t size = pdfc::estimate_size(*row.content);
         bool must_stay = static_cast<int64_t>(k) < min_pages || row.pinned ||
-                         row.content_edited || row.added_in_session;
+                         row.content_authored() || row.added_in_session;
         if (!must_stay && !over && held + size > budget)
             over = true;
         if (must_stay || !over) {

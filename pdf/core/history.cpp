@@ -128,6 +128,66 @@ void replace_ops(Doc& doc, PageRow& row, int32_t row_index, int32_t first,
     row.content = std::move(list);
 }
 
+// Operators added beside the stored streams (kind 17), or taken out again.
+// The damaged ranges of the stored streams' operators move with them.
+void put_beside(Doc& doc, PageRow& row, int32_t row_index, const Change& c, bool forward)
+{
+    if (!row.content) {
+        std::string err;
+        if (!parse_page(doc, row_index, &err))
+            throw std::out_of_range("pdfm history: page row " + std::to_string(row_index) +
+                                    " has no content in content_beside: " + err);
+    }
+    const size_t count = row.content->ops.size();
+    const size_t open = c.beside_open.size(), close = c.beside_close.size(), added = c.content_added.size();
+    const size_t head = static_cast<size_t>(std::max(row.beside_head, 0));
+    const size_t tail = static_cast<size_t>(std::max(row.beside_tail, 0));
+    const bool fresh = open > 0 || close > 0;
+    const size_t need_head = open + (c.beside_under ? added : 0);
+    const size_t need_tail = close + (c.beside_under ? 0 : added);
+    const bool fits = forward ? !(fresh && (head > 0 || tail > 0)) && head + tail <= count
+                              : head >= need_head && tail >= need_tail && head + tail <= count &&
+                                    !(fresh && (head != need_head || tail != need_tail));
+    const bool trailing_fits = !fresh || (forward ? row.content->trailing == c.beside_trailing
+                                                  : row.content->trailing.empty());
+    if (!fits || !trailing_fits)
+        throw std::out_of_range("pdfm history: content_beside does not match page row " +
+                                std::to_string(row_index) + "'s operators");
+    auto list = std::make_shared<pdfc::ContentList>(*row.content);
+    auto& ops = list->ops;
+    int32_t shift = 0;
+    if (forward) {
+        ops.insert(ops.begin(), c.beside_open.begin(), c.beside_open.end());
+        ops.insert(ops.end(), c.beside_close.begin(), c.beside_close.end());
+        if (fresh)
+            list->trailing.clear();
+        if (c.beside_under)
+            ops.insert(ops.begin(), c.content_added.begin(), c.content_added.end());
+        else
+            ops.insert(ops.end(), c.content_added.begin(), c.content_added.end());
+        shift = static_cast<int32_t>(need_head);
+        row.beside_head += static_cast<int32_t>(need_head);
+        row.beside_tail += static_cast<int32_t>(need_tail);
+    } else {
+        if (c.beside_under)
+            ops.erase(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(added));
+        else
+            ops.erase(ops.end() - static_cast<std::ptrdiff_t>(added), ops.end());
+        ops.erase(ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(open));
+        ops.erase(ops.end() - static_cast<std::ptrdiff_t>(close), ops.end());
+        if (fresh)
+            list->trailing = c.beside_trailing;
+        shift = -static_cast<int32_t>(need_head);
+        row.beside_head -= static_cast<int32_t>(need_head);
+        row.beside_tail -= static_cast<int32_t>(need_tail);
+    }
+    for (pdfc::DamagedRange& r : list->damaged) {
+        r.first += shift;
+        r.end += shift;
+    }
+    row.content = std::move(list);
+}
+
 // A page whose content is back as opened is saved with its streams as stored,
 // so it draws as they read: the list is read again from them, which brings
 // back the ranges of a damaged stream that the edit's list dropped (written
@@ -265,6 +325,9 @@ void run(Doc& doc, const Change& c, bool forward)
         }
         break;
     }
+    case content_beside:
+        put_beside(doc, row_of(doc, c.content_page, "content_beside"), c.content_page, c, forward);
+        break;
     case show_minted:
     case hide_minted: {
         MintedObject& m = minted_of(doc, c.minted_index, "show/hide_minted");

@@ -122,6 +122,17 @@ enum ChangeKind : int32_t {
     // 16: minted row `stream_index` text and bytes become the new ones;
     //    revert: the old ones.
     minted_stream = 16,
+    // 17: operators added beside the stored content streams of page row
+    //    `content_page`, which are kept as stored: `beside_open` goes first
+    //    and `beside_close` last when the page has no such operators yet
+    //    (the q and Q that hold the stored content's graphics state apart;
+    //    the Q's span starts with the content's trailing bytes,
+    //    `beside_trailing`, which the list then no longer holds apart), then
+    //    `content_added` goes at the head of the content (`beside_under`)
+    //    or at its end. Saving writes the row's head and tail operators as
+    //    streams of their own around the stored ones (PageRow::beside_head,
+    //    beside_tail). Revert takes them out again in reverse.
+    content_beside = 17,
 };
 
 // One reversible change of a step. `kind` selects which fields are
@@ -144,6 +155,13 @@ struct Change {
     std::vector<pdfc::Op> content_removed;
     std::vector<pdfc::Op> content_added;
     bool content_edited_before = false;
+
+    // kind 17: operators beside the stored streams (content_page and
+    // content_added as for kind 4)
+    bool beside_under = false;
+    std::vector<pdfc::Op> beside_open;
+    std::vector<pdfc::Op> beside_close;
+    std::string beside_trailing;
 
     // kinds 5, 14: minted row switched on / off
     int32_t minted_index = -1;

@@ -161,6 +161,12 @@ struct PageRow {
     // applying such a change, restored by its revert. Saving writes the
     // parsed content as the page's new content stream.
     bool content_edited = false;
+    // Operators at the head and at the end of `content` that change kind 17
+    // added beside the page's stored content streams: saving keeps those
+    // streams as stored and writes these in streams of their own before and
+    // after them (unless the content was replaced, which writes it whole).
+    int32_t beside_head = 0;
+    int32_t beside_tail = 0;
     // (The damaged operator ranges of a page live in content->damaged.)
     // Stamp of the last parse_page that returned this row's content
     // (least-recently-used order for trim_parsed_pages).
@@ -185,6 +191,9 @@ struct PageRow {
 
     // The page's parsed content is present.
     bool parsed() const { return content != nullptr; }
+    // The parsed content holds operators the file does not (so it must not
+    // be dropped and read again from the file).
+    bool content_authored() const { return content_edited || beside_head > 0 || beside_tail > 0; }
     QPDFObjGen objgen() const { return QPDFObjGen(obj_num, obj_gen); }
 };
 

@@ -11,6 +11,7 @@
 #include "pdf/core/unparse.h"
 #include "pdf/edit/page.h"
 #include "pdf/edit/resources.h"
+#include "pdf/edit/toolkit.h"
 #include "pdf/edit/verify.h"
 
 namespace pdfw {
@@ -248,6 +249,40 @@ QPDFObjectHandle copy_dictionary(QPDF& dst, QPDF& src, QPDFObjectHandle dict)
     return dst.copyForeignObject(dict);
 }
 
+
+// The matrix in force after `ops` (with `wrapped`, after a q before them
+// and a Q after them), q and Q taken as readers take them: a Q with nothing
+// saved changes nothing.
+pdfc::Matrix matrix_after(const std::vector<pdfc::Op>& ops, bool wrapped)
+{
+    pdfc::Matrix m = pdfc::kIdentity;
+    std::vector<pdfc::Matrix> stack;
+    if (wrapped)
+        stack.push_back(m);
+    for (const pdfc::Op& op : ops) {
+        if (op.code == pdfc::op::q) {
+            stack.push_back(m);
+        } else if (op.code == pdfc::op::Q) {
+            if (!stack.empty()) {
+                m = stack.back();
+                stack.pop_back();
+            }
+        } else if (op.code == pdfc::op::cm && op.operands.size() == 6) {
+            pdfc::Matrix c{};
+            bool good = true;
+            for (size_t i = 0; i < 6; ++i) {
+                good = good && op.operands[i].is_number() && std::isfinite(op.operands[i].number);
+                c[i] = op.operands[i].number;
+            }
+            if (good)
+                m = pdfc::multiply(c, m);
+        }
+    }
+    if (wrapped && !stack.empty())
+        m = stack.back();
+    return m;
+}
+
 }  // namespace
 
 bool holds_indirect(const QPDFObjectHandle& object)
@@ -411,8 +446,23 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
 
     int32_t index = 0;
     pdfc::Matrix A{};
-    if (!insertion_point(page, spec.after_oid, spec.at_start, index, A, result))
+    const pdfm::PageRow& target = doc.rows[static_cast<size_t>(row)];
+    const bool beside = spec.keep_stored_streams && spec.after_oid.empty() && !page.content_edited &&
+                        target.content == page.content && marks_go_beside(doc, row);
+    if (beside) {
+        // The mark goes first, or after the Q that closes the stored content
+        // (and any marks over it): where the matrix is the one the page's
+        // own content leaves after that Q.
+        const bool fresh = target.beside_head == 0 && target.beside_tail == 0;
+        index = spec.at_start ? 0 : static_cast<int32_t>(page.ops().size()) + (fresh ? 2 : 0);
+        pdfc::Matrix ambient = pdfc::kIdentity;
+        if (!spec.at_start)
+            ambient = matrix_after(page.ops(), fresh);
+        if (!invert_affine(ambient, A))
+            return refusal(WbKind::singular_matrix, "ambient CTM at the insertion point is not invertible");
+    } else if (!insertion_point(page, spec.after_oid, spec.at_start, index, A, result)) {
         return result;
+    }
     const double sx = spec.w / (urx - llx), sy = spec.h / (ury - lly);
     const double tx = spec.x - llx * sx, ty = spec.y - lly * sy;
     pdfc::Matrix m{sx * A[0], sx * A[1], sy * A[2], sy * A[3], tx * A[0] + ty * A[2] + A[4],
@@ -421,7 +471,9 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
         v += 0.0;  // no negative zeros in the written matrix
 
     std::vector<pdfc::Op> ops;
-    if (!place_xobject_ops(page.ops(), index, m, name, ops))
+    // (Beside the stored content the ops go after a Q on a line of its own,
+    // or first.)
+    if (!place_xobject_ops(page.ops(), beside ? 0 : index, m, name, ops))
         return refusal(WbKind::verify_failed, "authored place ops did not parse");
     const int32_t placed_ops = static_cast<int32_t>(ops.size());
     int32_t census = 0;
@@ -453,7 +505,12 @@ WbResult insert_vector_object(pdfm::Doc& doc, int32_t row, const InsertVectorSpe
         found_key = found->key;
         return true;
     };
-    result = verify_and_commit(doc, row, page, index, index, std::move(ops), "Place Graphic", verify, -1, changes);
+    if (beside)
+        result = verify_and_commit_beside(doc, row, page, spec.at_start, std::move(ops), "Place Graphic", verify,
+                                          changes);
+    else
+        result = verify_and_commit(doc, row, page, index, index, std::move(ops), "Place Graphic", verify, -1,
+                                   changes);
     if (result.ok)
         result.new_key = found_key;
     return result;

@@ -34,6 +34,12 @@ struct InsertVectorSpec {
     std::string after_oid;
     // Under all existing content instead of at the end.
     bool at_start = false;
+    // The graphic only adds a mark over (or, with at_start, under) the page:
+    // on a page whose stored content does not decode whole, or that already
+    // holds marks added so, the stored streams are kept byte for byte and the
+    // graphic goes in a stream of its own beside them
+    // (verify_and_commit_beside).
+    bool keep_stored_streams = false;
 };
 
 // One object to mint: its text (a stream's dictionary) and a stream's bytes.

@@ -6,7 +6,10 @@
 #include <memory>
 #include <utility>
 
+#include <qpdf/Pipeline.hh>
+
 #include "pdf/core/doc.h"
+#include "pdf/core/filters.h"
 #include "pdf/edit/toolkit.h"
 
 namespace pdfw {
@@ -258,6 +261,85 @@ void set_commit_fault_hook(CommitFaultHook hook) { fault_hook() = std::move(hook
 
 }  // namespace detail
 
+namespace {
+
+// Records the edit's changes and then `content` as one step with the label,
+// and probes it: the page serialises to the candidate, undo gives the page's
+// bytes and marks back, redo lands on the candidate again. A failed probe
+// takes the step out and puts everything back.
+WbResult record_and_probe(pdfm::Doc& doc, int32_t row, const Prepared& page, const std::string& candidate,
+                          const std::string& label, const std::vector<pdfm::Change>& changes,
+                          pdfm::Change content)
+{
+    // Record, with the user's redo steps set aside.
+    pdfm::Step step;
+    step.label = label;
+    step.changes = changes;
+    step.changes.push_back(std::move(content));
+    const int32_t head_before = doc.rows[static_cast<size_t>(row)].beside_head;
+    const int32_t tail_before = doc.rows[static_cast<size_t>(row)].beside_tail;
+
+    pdfm::History& history = pdfm::Doc::history(doc);
+    RedoTail tail = detach_redo_tail(history);
+    const int32_t base = history.cursor;
+    pdfm::PageRow* r = &doc.rows[static_cast<size_t>(row)];
+    auto page_bytes = [&] {
+        r = &doc.rows[static_cast<size_t>(row)];
+        return r->content ? pdfc::join_spans(*r->content) : std::string();
+    };
+    // Takes the step out again and puts the page and the history back as
+    // they were.
+    auto refuse = [&](const std::string& detail) {
+        remove_steps_after(doc, history, base);
+        pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
+        pr.content = page.content;
+        pr.content_edited = page.content_edited;
+        pr.beside_head = head_before;
+        pr.beside_tail = tail_before;
+        restore_redo_tail(history, std::move(tail));
+        return refusal(WbKind::verify_failed, detail);
+    };
+    try {
+        history.commit(doc, std::move(step));
+    } catch (const std::exception& e) {
+        restore_redo_tail(history, std::move(tail));
+        return refusal(WbKind::verify_failed, std::string("could not record the step: ") + e.what());
+    }
+
+    call_hook(doc, row, detail::CommitStage::applied);
+    if (page_bytes() != candidate)
+        return refuse("applied model does not serialize to the candidate bytes");
+
+    bool undone = false;
+    try {
+        undone = history.undo(doc);
+    } catch (const std::exception&) {
+    }
+    if (!undone)
+        return refuse("undo probe: nothing to undo");
+    call_hook(doc, row, detail::CommitStage::undone);
+    if (page_bytes() != page.pristine || r->content_edited != page.content_edited || r->beside_head != head_before ||
+        r->beside_tail != tail_before)
+        return refuse("undo probe did not restore byte-identical content");
+
+    bool redone = false;
+    try {
+        redone = history.redo(doc);
+    } catch (const std::exception&) {
+    }
+    call_hook(doc, row, detail::CommitStage::redone);
+    if (!redone || page_bytes() != candidate)
+        return refuse("redo did not land on the candidate bytes");
+
+    WbResult ok;
+    ok.ok = true;
+    ok.label = label;
+    ok.minted = !changes.empty();
+    return ok;
+}
+
+}  // namespace
+
 WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, int32_t first,
                            int32_t end, std::vector<pdfc::Op> replacement, const std::string& label,
                            const Verifier& verifier, int32_t allowed,
@@ -361,10 +443,6 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
     }
     preview.undo();
 
-    // Record, with the user's redo steps set aside.
-    pdfm::Step step;
-    step.label = label;
-    step.changes = changes;
     pdfm::Change content;
     content.kind = pdfm::content_replace;
     content.content_page = row;
@@ -372,62 +450,174 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
     content.content_removed.assign(old_ops.begin() + first, old_ops.begin() + end);
     content.content_added = std::move(replacement);
     content.content_edited_before = page.content_edited;
-    step.changes.push_back(std::move(content));
+    return record_and_probe(doc, row, page, candidate, label, changes, std::move(content));
+}
 
-    pdfm::History& history = pdfm::Doc::history(doc);
-    RedoTail tail = detach_redo_tail(history);
-    const int32_t base = history.cursor;
-    pdfm::PageRow* r = &doc.rows[static_cast<size_t>(row)];
-    auto page_bytes = [&] {
-        r = &doc.rows[static_cast<size_t>(row)];
-        return r->content ? pdfc::join_spans(*r->content) : std::string();
-    };
-    // Takes the step out again and puts the page and the history back as
-    // they were.
-    auto refuse = [&](const std::string& detail) {
-        remove_steps_after(doc, history, base);
-        pdfm::PageRow& pr = doc.rows[static_cast<size_t>(row)];
-        pr.content = page.content;
-        pr.content_edited = page.content_edited;
-        restore_redo_tail(history, std::move(tail));
-        return refusal(WbKind::verify_failed, detail);
-    };
+
+namespace {
+
+// A pipeline end that drops what reaches it.
+class DiscardSink final : public Pipeline {
+public:
+    DiscardSink() : Pipeline("content decoding probe", nullptr) {}
+    void write(unsigned char const*, size_t) override {}
+    void finish() override {}
+};
+
+}  // namespace
+
+bool stored_content_partial(pdfm::Doc& doc, int32_t row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        return false;
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
+    QPDFObjectHandle page = r.page;
+    if (r.added_in_session || r.obj_num <= 0 || !page.isDictionary())
+        return false;
     try {
-        history.commit(doc, std::move(step));
-    } catch (const std::exception& e) {
-        restore_redo_tail(history, std::move(tail));
-        return refusal(WbKind::verify_failed, std::string("could not record the step: ") + e.what());
-    }
-
-    call_hook(doc, row, detail::CommitStage::applied);
-    if (page_bytes() != candidate)
-        return refuse("applied model does not serialize to the candidate bytes");
-
-    bool undone = false;
-    try {
-        undone = history.undo(doc);
+        QPDFObjectHandle contents = page.getKey("/Contents");
+        std::vector<QPDFObjectHandle> streams;
+        if (contents.isStream())
+            streams.push_back(contents);
+        else if (contents.isArray())
+            streams = contents.getArrayAsVector();
+        const bool aes = doc.qpdf && pdfm::aes_encrypted(*doc.qpdf);
+        for (QPDFObjectHandle stream : streams) {
+            if (!stream.isStream())
+                continue;
+            const pdfm::DecodedStream own = pdfm::decode_stream_data(stream, doc.limits.max_decoded_stream);
+            if (own.damaged || own.ended_early)
+                return true;
+            // The page's parse takes qpdf's filters' word where they fail
+            // and ours do not (an LZW code out of range); under AES ours
+            // stand alone (see pdfm::aes_encrypted).
+            if (aes)
+                continue;
+            DiscardSink sink;
+            bool attempted = false;
+            bool whole = false;
+            try {
+                whole = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true, true);
+            } catch (const std::exception&) {
+            }
+            if (!whole)
+                return true;
+        }
     } catch (const std::exception&) {
+        // (Content that cannot be read at all is refused by the page's own
+        // parse.)
     }
-    if (!undone)
-        return refuse("undo probe: nothing to undo");
-    call_hook(doc, row, detail::CommitStage::undone);
-    if (page_bytes() != page.pristine || r->content_edited != page.content_edited)
-        return refuse("undo probe did not restore byte-identical content");
+    return false;
+}
 
-    bool redone = false;
-    try {
-        redone = history.redo(doc);
-    } catch (const std::exception&) {
+bool beside_hold(const pdfc::ContentList& content, std::vector<pdfc::Op>& open, std::vector<pdfc::Op>& close)
+{
+    return parse_ops("q\n", open) && open.size() == 1 && parse_ops(content.trailing + "\nQ\n", close) &&
+           close.size() == 1 && close.front().code == pdfc::op::Q;
+}
+
+bool marks_go_beside(pdfm::Doc& doc, int32_t row)
+{
+    if (row < 0 || static_cast<size_t>(row) >= doc.rows.size())
+        return false;
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
+    if (!r.content || r.content_edited || r.content->error)
+        return false;
+    if (r.beside_head > 0 || r.beside_tail > 0)
+        return true;
+    std::vector<pdfc::Op> open, close;
+    return beside_hold(*r.content, open, close) && stored_content_partial(doc, row);
+}
+
+WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& page, bool under,
+                                  std::vector<pdfc::Op> mark, const std::string& label, const Verifier& verifier,
+                                  const std::vector<pdfm::Change>& changes)
+{
+    if (!page.content || row != page.row || row < 0 || static_cast<size_t>(row) >= doc.rows.size() ||
+        mark.empty())
+        return refusal(WbKind::verify_failed, "internal: bad op window");
+    const pdfm::PageRow& r = doc.rows[static_cast<size_t>(row)];
+    if (r.content_edited || r.content != page.content)
+        return refusal(WbKind::verify_failed, "internal: the page's content is not the one prepared");
+    ResourcePreview preview(doc, changes);
+
+    // The q and Q that hold the stored content apart, when the page has none
+    // yet.
+    std::vector<pdfc::Op> open, close;
+    const bool fresh = r.beside_head == 0 && r.beside_tail == 0;
+    if (fresh && !beside_hold(*page.content, open, close))
+        return refusal(WbKind::verify_failed, "authored q/Q ops did not parse");
+    const std::vector<pdfc::Op>& old_ops = page.content->ops;
+    const int32_t n = static_cast<int32_t>(old_ops.size());
+    const int32_t shift = static_cast<int32_t>(open.size() + (under ? mark.size() : 0));
+
+    auto buffer = std::make_shared<std::string>();
+    buffer->reserve(page.pristine.size() + 256);
+    if (under)
+        pdfc::append_spans(mark, 0, mark.size(), *buffer);
+    pdfc::append_spans(open, 0, open.size(), *buffer);
+    pdfc::append_spans(old_ops, 0, old_ops.size(), *buffer);
+    pdfc::append_spans(close, 0, close.size(), *buffer);
+    if (!under)
+        pdfc::append_spans(mark, 0, mark.size(), *buffer);
+    // (A fresh Q holds the trailing bytes.)
+    if (!fresh)
+        *buffer += page.content->trailing;
+    const std::string& candidate = *buffer;
+
+    pdfc::ContentList cand = pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer));
+    if (pdfc::join_spans(cand) != candidate)
+        return refusal(WbKind::verify_failed, "candidate does not round-trip");
+    if (cand.bad_tokens > page.content->bad_tokens)
+        return refusal(WbKind::verify_failed, "candidate introduced bad tokens");
+    if (cand.ops.size() != old_ops.size() + open.size() + close.size() + mark.size())
+        return refusal(WbKind::verify_failed, "the added ops did not tokenize apart from the page's own");
+    for (int32_t i = 0; i < n; ++i)
+        if (cand.ops[static_cast<size_t>(i + shift)].code != old_ops[static_cast<size_t>(i)].code)
+            return refusal(WbKind::verify_failed, "adding re-read one of the page's own operators");
+
+    // Every selectable object of the page keeps its operators, bytes and
+    // graphics state, moved by the operators put before it.
+    const pdfc::Segmentation seg = pdfc::segment(cand, page.context);
+    std::map<std::pair<int32_t, int32_t>, int32_t> at;
+    for (size_t j = 0; j < seg.objects.size(); ++j)
+        at[{seg.objects[j].first, seg.objects[j].end}] = static_cast<int32_t>(j);
+    ChainMemo memo;
+    const auto& olds = page.segmentation.objects;
+    for (size_t i = 0; i < olds.size(); ++i) {
+        const pdfc::CObj& o = olds[i];
+        if (!pdfc::is_selectable(o.kind))
+            continue;
+        auto it = at.find({o.first + shift, o.end + shift});
+        if (it == at.end() || seg.objects[static_cast<size_t>(it->second)].kind != o.kind ||
+            !same_range_bytes(old_ops, o.first, o.end, cand.ops, o.first + shift, o.end + shift))
+            return refusal(WbKind::verify_failed, "untouched CObj '" + o.key + "' would change bytes");
+        if (!same_state_memo(old_ops, page.segmentation, o.state, cand.ops, seg,
+                             seg.objects[static_cast<size_t>(it->second)].state, &memo))
+            return refusal(WbKind::gstate_mismatch, "state drift at untouched '" + o.key + "'");
     }
-    call_hook(doc, row, detail::CommitStage::redone);
-    if (!redone || page_bytes() != candidate)
-        return refuse("redo did not land on the candidate bytes");
 
-    WbResult ok;
-    ok.ok = true;
-    ok.label = label;
-    ok.minted = !changes.empty();
-    return ok;
+    if (verifier) {
+        WbResult own;
+        if (!verifier(cand, seg, &own)) {
+            if (own.kind == WbKind::none)
+                return refusal(WbKind::verify_failed, "family-specific check failed");
+            own.ok = false;
+            return own;
+        }
+    }
+    preview.undo();
+
+    pdfm::Change content;
+    content.kind = pdfm::content_beside;
+    content.content_page = row;
+    content.content_added = std::move(mark);
+    content.beside_under = under;
+    content.beside_open = std::move(open);
+    content.beside_close = std::move(close);
+    if (fresh)
+        content.beside_trailing = page.content->trailing;
+    return record_and_probe(doc, row, page, candidate, label, changes, std::move(content));
 }
 
 }  // namespace pdfw

@@ -51,6 +51,34 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
                            const Verifier& verifier, int32_t allowed,
                            const std::vector<pdfm::Change>& changes = {});
 
+// One of the stored content streams of page row `row` does not decode
+// whole (damaged, or Flate data that ends before its end): the parsed
+// content holds only what decoded, and writing the page anew from it would
+// lose the stored bytes a lenient reader draws.
+bool stored_content_partial(pdfm::Doc& doc, int32_t row);
+
+// The q and Q that hold a page's stored content apart from marks added
+// beside it: "q\n", and the content's trailing bytes (what a reader of the
+// stored streams and then the Q's stream gives the Q) followed by "\nQ\n".
+// False when they do not parse as one operator each.
+bool beside_hold(const pdfc::ContentList& content, std::vector<pdfc::Op>& open, std::vector<pdfc::Op>& close);
+
+// A mark added to parsed page row `row` goes beside its stored streams: the
+// content was not replaced and reads to its end, and it holds marks added so
+// already, or its hold parses and its stored content is partial.
+bool marks_go_beside(pdfm::Doc& doc, int32_t row);
+
+// Adds `mark` beside the page's stored content streams, which keep every
+// byte (change kind 17): under the page's content (`under`) or over it,
+// with the stored content held between a q and a Q of its own. Saving writes
+// the page's /Contents as [underlays, q, the stored streams, Q, overlays].
+// The checks and the probes are verify_and_commit's; on top, every
+// selectable object of the page must keep its operators, bytes and state.
+// The prepared page's content must be the row's, not replaced by an edit.
+WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& page, bool under,
+                                  std::vector<pdfc::Op> mark, const std::string& label, const Verifier& verifier,
+                                  const std::vector<pdfm::Change>& changes = {});
+
 // Graphics-state comparison of two objects (old page, new page), in order:
 // CTM, fill and stroke colour, alphas, blend mode, ExtGState name, line
 // width, cap, join, miter limit, dash, font name and size, the rest of the

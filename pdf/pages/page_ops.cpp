@@ -108,6 +108,10 @@ PageRow duplicate_row(const Doc& doc, int32_t src) {
     dup.obj_gen = 0;
     dup.box_edits = 0;
     dup.rotate_edits = 0;
+    // (Its operators are all its own: it has no stored streams to write
+    // them beside.)
+    dup.beside_head = 0;
+    dup.beside_tail = 0;
     dup.deleted = true;
     dup.added_in_session = true;
     dup.source_row = src;

@@ -276,6 +276,37 @@ bool page_renumbered(const Doc& doc, const PageRow& row) {
     return !row.added_in_session && row.obj_num > 0 && page_written_anew(doc, row);
 }
 
+void beside_stream_data(const PageRow& row, std::vector<std::string>& before, std::vector<std::string>& after) {
+    before.clear();
+    after.clear();
+    if (!row.content) return;
+    const std::vector<pdfc::Op>& ops = row.content->ops;
+    const size_t n = ops.size();
+    const size_t head = std::min(static_cast<size_t>(std::max(row.beside_head, 0)), n);
+    const size_t tail = std::min(static_cast<size_t>(std::max(row.beside_tail, 0)), n - head);
+    auto spans = [&](size_t from, size_t to) {
+        std::string data;
+        pdfc::append_spans(ops, from, to, data);
+        return data;
+    };
+    auto followed = [](std::string data) {
+        if (!data.empty() && data.back() == '\n') data.pop_back();
+        return data;
+    };
+    if (head > 1) before.push_back(followed(spans(0, head - 1)));
+    if (head > 0) before.push_back(followed(spans(head - 1, head)));
+    if (tail > 0) {
+        // The Q's span starts with what the stored content left after its
+        // last operator and a line feed, which the stored streams and the
+        // readers' line feed give.
+        std::string close = spans(n - tail, n - tail + 1);
+        const size_t q = close.rfind("\nQ");
+        if (q != std::string::npos) close.erase(0, q + 1);
+        after.push_back(tail > 1 ? followed(std::move(close)) : std::move(close));
+    }
+    if (tail > 1) after.push_back(spans(n - tail + 1, n));
+}
+
 Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
     Plan plan;
     plan.force_flatten = force_flatten || doc.pages_written_flat();
@@ -413,8 +444,9 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
         const bool unstated_box = !added && !(read_box(inherited_value(base, "/MediaBox"), stated) &&
                                               stated.width() > 0 && stated.height() > 0);
         const bool new_content = row.content && (row.content_edited || added);
+        const bool beside = row.content && !new_content && (row.beside_head > 0 || row.beside_tail > 0);
         const bool annots = !row.hidden_annots.empty() || !row.session_annots.empty();
-        const bool write = added || reparent || new_content || annots || !row.session_resources.empty() ||
+        const bool write = added || reparent || new_content || beside || annots || !row.session_resources.empty() ||
                            row.box_edits != 0 || row.rotate_edits != 0 || unstated_box ||
                            parsed_overrides.count(row.objgen());
         if (!write) continue;
@@ -454,6 +486,34 @@ Plan build_plan(Doc& doc, bool force_flatten, const Plan* same_state) {
             d.set("/Contents", ref_text(c.og));
             plan.put(std::move(c));
             if (row.content_edited) ++plan.report.pages_content;
+        }
+        if (beside) {
+            // The stored streams stay as they are, the session's operators
+            // around them in streams of their own: the underlays, the q, the
+            // stored streams, the Q, the overlays.
+            std::vector<std::string> before, after;
+            beside_stream_data(row, before, after);
+            std::string list = "[";
+            auto add = [&](const std::string& item) { list += (list.size() > 1 ? " " : "") + item; };
+            auto add_stream = [&](std::string data) {
+                PlannedObject c;
+                c.kind = PlannedObject::NewStream;
+                c.og = QPDFObjGen(plan.new_number(), 0);
+                c.text = "<< >>";
+                c.data = std::move(data);
+                add(ref_text(c.og));
+                plan.put(std::move(c));
+            };
+            for (std::string& data : before) add_stream(std::move(data));
+            QPDFObjectHandle stored = base.getKey("/Contents");
+            if (stored.isArray()) {
+                for (QPDFObjectHandle part : stored.getArrayAsVector()) add(object_text(part, false));
+            } else if (!stored.isNull()) {
+                add(object_text(stored, false));
+            }
+            for (std::string& data : after) add_stream(std::move(data));
+            d.set("/Contents", list + "]");
+            ++plan.report.pages_content;
         }
         if (!row.session_resources.empty()) {
             d.set("/Resources", session_resources_text(doc, base, row.session_resources));

@@ -105,6 +105,14 @@ bool page_written_anew(const Doc& doc, const PageRow& row);
 // page, and a save makes it name the new number.
 bool page_renumbered(const Doc& doc, const PageRow& row);
 
+// The data of the streams a save writes before and after a page's stored
+// content streams when operators were added beside them (change kind 17):
+// the underlays and the q before, the Q and the overlays after. Each stream
+// that another follows leaves out the line feed its operators end in, which
+// readers put back between two streams: the page reads back as the row's
+// operators, byte for byte.
+void beside_stream_data(const PageRow& row, std::vector<std::string>& before, std::vector<std::string>& after);
+
 // Builds the plan for the document's current state. Throws PrewriteError for
 // a failed pre-write check; other exceptions are qpdf's. `same_state`, a plan
 // built for the same state (with the tree written otherwise), lends its

@@ -337,11 +337,15 @@ std::vector<QPDFObjectHandle> output_parts(QPDFObjectHandle contents, const Outp
 }
 
 // The content a page row shows, as saving writes it: the parsed content
-// when the page gets a new content stream, else its content streams.
+// when the page gets a new content stream, else its content streams, with
+// the session's streams written before and after them when operators were
+// added beside them.
 struct ExpectedContent {
     bool has_bytes = false;
     std::string bytes;
+    std::vector<std::string> before;
     std::vector<QPDFObjectHandle> parts;
+    std::vector<std::string> after;
 };
 
 ExpectedContent expected_content(Doc& doc, const PageRow& row) {
@@ -356,6 +360,7 @@ ExpectedContent expected_content(Doc& doc, const PageRow& row) {
     } else {
         QPDFObjectHandle page = effective_object(doc, row.page);
         e.parts = content_parts(page.getKey("/Contents"), page.isSameObjectAs(row.page) ? nullptr : doc.qpdf.get());
+        if (row.content && (row.beside_head > 0 || row.beside_tail > 0)) beside_stream_data(row, e.before, e.after);
     }
     return e;
 }
@@ -372,10 +377,20 @@ bool digest_joined(const std::vector<QPDFObjectHandle>& parts, Digest& d, uint64
 
 Match compare_content(const ExpectedContent& want, std::vector<QPDFObjectHandle> got, uint64_t limit,
                       std::string& scratch, const OutputObjects& objs) {
-    if (!want.has_bytes && want.parts.size() == got.size()) {
+    const size_t nb = want.before.size(), np = want.parts.size();
+    if (!want.has_bytes && nb + np + want.after.size() == got.size()) {
         for (size_t i = 0; i < got.size(); ++i) {
-            Match m = compare_streams(want.parts[i], got[i], limit, scratch, objs);
-            if (m != Match::same) return m;
+            if (i >= nb && i < nb + np) {
+                Match m = compare_streams(want.parts[i - nb], got[i], limit, scratch, objs);
+                if (m != Match::same) return m;
+                continue;
+            }
+            QPDFObjectHandle part = got[i];
+            if (objs.stand_in(part) && reads_written(objs, part)) part = objs.own(part);
+            Digest w, g;
+            w.add(i < nb ? want.before[i] : want.after[i - nb - np]);
+            if (!digest_decoded(part, g, limit)) return Match::undecodable;
+            if (!(w == g)) return Match::differs;
         }
         return Match::same;
     }
@@ -385,7 +400,21 @@ Match compare_content(const ExpectedContent& want, std::vector<QPDFObjectHandle>
     if (want.has_bytes)
         w.add(want.bytes);
     if (!digest_joined(got, g, limit)) return Match::undecodable;
-    if (!want.has_bytes && !digest_joined(want.parts, w, limit)) return Match::differs;
+    if (!want.has_bytes) {
+        // (A stored part that does not decode makes the joined reading
+        // differ.)
+        bool first = true;
+        auto gap = [&] {
+            if (!first) w.add(reinterpret_cast<const unsigned char*>("\n"), 1);
+            first = false;
+        };
+        for (const std::string& b : want.before) gap(), w.add(b);
+        for (const QPDFObjectHandle& part : want.parts) {
+            gap();
+            if (!digest_decoded(part, w, limit)) return Match::differs;
+        }
+        for (const std::string& a : want.after) gap(), w.add(a);
+    }
     return w == g ? Match::same : Match::differs;
 }
 

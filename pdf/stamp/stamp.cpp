@@ -296,6 +296,8 @@ BatchResult place_stamp_elements(Doc& doc, const std::vector<int32_t>& positions
             spec.bytes = stamp_element_pdf(e);
             spec.x = e.x, spec.y = e.y, spec.w = e.width, spec.h = e.height;
             spec.at_start = e.at_start;
+            // A mark only adds to the page: the page's stored streams stay.
+            spec.keep_stored_streams = true;
             const pdfw::WbResult r = pdfw::insert_vector_object(doc, row, spec);
             if (!r.ok)
                 return roll_back(tag + ": page " + std::to_string(position + 1) + ": " +

@@ -3,7 +3,9 @@
 // embedded), built as a self-contained element, anchored on a page in its
 // displayed orientation and placed through the content editor as a one-page
 // PDF. A batch of placements is one undo step or a refusal with the document
-// and its history as they were.
+// and its history as they were. On a page whose stored content does not
+// decode whole the stored streams are kept as they are and the marks go in
+// streams of their own beside them (pdfw::InsertVectorSpec::keep_stored_streams).
 
 #include <cstdint>
 #include <string>

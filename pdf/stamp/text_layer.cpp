@@ -9,6 +9,8 @@
 #include "pdf/core/history.h"
 #include "pdf/edit/resources.h"
 #include "pdf/edit/segment.h"
+#include "pdf/edit/toolkit.h"
+#include "pdf/edit/verify.h"
 #include "pdf/fonts/std14_widths.h"
 #include "pdf/text/page_runs.h"
 #include "platform/tolvendi/code_point.h"
@@ -200,9 +202,22 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
         const std::shared_ptr<pdfc::ContentList> content = page.content;
         const std::vector<pdfc::Op>& ops = content->ops;
 
-        // The matrix in force after the page's last operator.
+        // On a page whose stored content does not decode whole (or that
+        // holds marks added beside it already) the layer goes beside the
+        // stored streams, which keep every byte, after the Q that closes
+        // them (see pdfw::verify_and_commit_beside).
+        const bool beside = pdfw::marks_go_beside(doc, row);
+        const bool fresh = page.beside_head == 0 && page.beside_tail == 0;
+        std::vector<pdfc::Op> open, close;
+        if (beside && fresh && !pdfw::beside_hold(*content, open, close))
+            return text_layer_refusal("recognize text: the authored q/Q did not parse");
+
+        // The matrix in force after the page's last operator (and the Q
+        // that closes the stored content).
         pdfc::Matrix m = pdfc::kIdentity;
         std::vector<pdfc::Matrix> stack;
+        if (!open.empty())
+            stack.push_back(m);
         for (const pdfc::Op& op : ops) {
             if (op.code == pdfc::op::q) {
                 stack.push_back(m);
@@ -222,6 +237,8 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
                     m = pdfc::multiply(c, m);
             }
         }
+        if (!close.empty() && !stack.empty())
+            m = stack.back();
         const double det = m[0] * m[3] - m[2] * m[1];
         if (!std::isfinite(det) || std::fabs(det) < 1e-12)
             return text_layer_refusal(
@@ -324,7 +341,9 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
 
         std::string layer = "q\nBT\n3 Tr\n" + pdfc::format_name(result.font) + " 1 Tf\n0 Tc 0 Tw 100 Tz 0 TL 0 Ts\n" +
                             body + "ET\nQ\n";
-        if (!ops.empty()) {
+        if (beside) {
+            layer.insert(layer.begin(), '\n');
+        } else if (!ops.empty()) {
             const std::string_view last = ops.back().span();
             if (!last.empty() && regular_char(last.back()))
                 layer.insert(layer.begin(), '\n');
@@ -332,6 +351,37 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
         const pdfc::ContentList parsed_layer = pdfc::parse_bytes(layer.data(), layer.size());
         if (parsed_layer.error || !parsed_layer.error_message.empty() || parsed_layer.ops.empty())
             return text_layer_refusal("recognize text: the authored text layer did not parse");
+
+        if (beside) {
+            std::string candidate;
+            pdfc::append_spans(open, 0, open.size(), candidate);
+            pdfc::append_spans(ops, 0, ops.size(), candidate);
+            pdfc::append_spans(close, 0, close.size(), candidate);
+            pdfc::append_spans(parsed_layer.ops, 0, parsed_layer.ops.size(), candidate);
+            if (!fresh)
+                candidate += content->trailing;
+            pdfc::ContentList again = pdfc::parse_bytes(std::make_shared<const std::string>(candidate));
+            if (pdfc::join_spans(again) != candidate || again.bad_tokens > content->bad_tokens)
+                return text_layer_refusal("recognize text: the candidate content does not round-trip");
+            if (again.ops.size() != open.size() + ops.size() + close.size() + parsed_layer.ops.size())
+                return text_layer_refusal("recognize text: the added ops did not tokenize apart from the page's own");
+            for (size_t i = 0; i < ops.size(); ++i)
+                if (again.ops[i + open.size()].code != ops[i].code)
+                    return text_layer_refusal("recognize text: adding re-read one of the page's own operators");
+            Change add;
+            add.kind = content_beside;
+            add.content_page = row;
+            add.content_added = parsed_layer.ops;
+            add.beside_open = std::move(open);
+            add.beside_close = std::move(close);
+            if (fresh)
+                add.beside_trailing = content->trailing;
+            changes.push_back(std::move(add));
+            Doc::history(doc).commit(doc, Step{"Recognize Text", std::move(changes)});
+            result.ok = true;
+            result.label = "Recognize Text";
+            return result;
+        }
 
         std::string own;
         pdfc::append_spans(ops, 0, ops.size(), own);

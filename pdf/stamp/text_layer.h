@@ -2,7 +2,9 @@
 // The recognised-text layer: lines found on a scanned page appended to its
 // content as invisible text (rendering mode 3) in a standard font, each line
 // stretched over the box where it was seen. The page's own content keeps
-// every byte; the step is labelled "Recognize Text".
+// every byte (on a page whose stored content does not decode whole, the
+// layer goes in a stream of its own beside the stored streams, as stamps
+// do); the step is labelled "Recognize Text".
 
 #include <cstdint>
 #include <string>

@@ -21,6 +21,10 @@ TEST(PdfModelHistory, PagesOfAStepAreItsContentAndResourcePages)
         resource.kind = pdfm::page_resource;
         resource.res_page = 4;
         content.changes.push_back(resource);
+        pdfm::Change beside;
+        beside.kind = pdfm::content_beside;
+        beside.content_page = 3;
+        content.changes.push_back(beside);
         pdfm::Change shown;
         shown.kind = pdfm::show_minted;
         content.changes.push_back(shown);
@@ -37,7 +41,7 @@ TEST(PdfModelHistory, PagesOfAStepAreItsContentAndResourcePages)
         second = model->vxm_contentPagesOfStep(1);
         outside = model->vxm_contentPagesOfStep(2);
     });
-    EXPECT_EQ(first, (std::vector<int32_t>{2, 4, 5}));
+    EXPECT_EQ(first, (std::vector<int32_t>{2, 3, 4, 5}));
     EXPECT_TRUE(second.empty());
     EXPECT_TRUE(outside.empty());
 }
