@@ -528,6 +528,22 @@ Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i, const
   return drawn_node_transform(n, chain_viewport(chain, i), chain_root(chain), document);
 }
 
+Mat3 drawn_node_transform_below(const Node& document, const Node& node) {
+  if (!may_declare_origin(node)) return node_transform(node);
+  std::vector<const Node*> chain;
+  if (node.nid == 0 || !node_chain(document, node.nid, chain) || chain.back() != &node)
+    return drawn_node_transform(node, nullptr, nullptr, &document);
+  return chain_node_transform(chain, chain.size() - 1, &document);
+}
+
+Mat3 drawn_node_transform_below(const Scene& scene, const Node& node) {
+  if (!may_declare_origin(node)) return node_transform(node);
+  std::vector<const Node*> chain;
+  if (node.nid == 0 || !scene.node_chain(node.nid, chain) || chain.empty() || chain.back() != &node)
+    return drawn_node_transform(node, nullptr, nullptr, &scene.root());
+  return chain_node_transform(chain, chain.size() - 1, &scene.root());
+}
+
 const Node* child_viewport(const Node& parent, const Node* viewport) {
   return parent.is_element() && parent.tag == kTagSvg ? &parent : viewport;
 }
