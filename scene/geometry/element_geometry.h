@@ -76,8 +76,9 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
 // (set_text_bbox_hook), a use's target's box under the target's transform
 // (before the use's x and y), a group's of the elements it holds under
 // theirs; for stroke-box (and border-box) the same with each stroke the
-// element or what it holds paints, inherited or its own, pushing the
-// sides out by half its width. root (the document's root, or any node
+// element or what it holds paints, inherited or its own: a shape's box
+// takes the area its stroke covers (caps, joins and the miter limit as
+// drawn), a text's sides are pushed out by half the width. root (the document's root, or any node
 // above the element) finds a use's target and the stroke inherited from
 // above; without it a use has no box and no stroke is inherited. Nothing
 // for view-box (the initial value: the viewport's) and for an element
