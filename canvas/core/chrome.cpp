@@ -107,7 +107,8 @@ std::unordered_map<uint64_t, ChromeLocated> chrome_locate(const svgscene::Node& 
     const auto it = f.node->nid != 0 ? out.find(f.node->nid) : out.end();
     const bool listed = it != out.end() && !it->second.node;
     if (!listed && f.node->children.empty()) continue;
-    const svgscene::Mat3 world = f.top ? svgscene::node_transform(*f.node) : f.parent * svgscene::node_transform(*f.node);
+    const svgscene::Mat3 own = svgscene::drawn_node_transform_below(root, *f.node);
+    const svgscene::Mat3 world = f.top ? own : f.parent * own;
     uint32_t colour = f.colour;
     if (f.node->tag == svgscene::kTagG) {
       const std::string& c = f.node->attr("data-vxm-color");
@@ -141,8 +142,9 @@ bool chrome_locate_by_chains(const svgscene::Node& root, const std::vector<uint6
     // As the walk multiplies them, from the root down.
     svgscene::Mat3 world = svgscene::node_transform(root);
     uint32_t colour = kVXMChromeAccent;
-    for (const svgscene::Node* n : up) {
-      world = world * svgscene::node_transform(*n);
+    for (size_t i = 0; i < up.size(); ++i) {
+      const svgscene::Node* n = up[i];
+      world = world * svgscene::chain_node_transform(up, i, &root);
       if (n->tag == svgscene::kTagG) {
         const std::string& c = n->attr("data-vxm-color");
         if (!c.empty()) colour = vxm_chrome_colour(c);
@@ -285,7 +287,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
         quad(out, w, b);
       }
       for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
-        if (c->is_element()) stack.push_back({&*c, w * svgscene::node_transform(*c)});
+        if (c->is_element()) stack.push_back({&*c, w * svgscene::drawn_node_transform_below(root, *c)});
     }
   };
   for (uint64_t nid : nodes) {
@@ -310,7 +312,7 @@ std::vector<std::pair<uint32_t, std::vector<VXMPolyline>>> vxm_selection_edges(
       std::string_view ref = tp->href();
       if (!ref.empty() && ref.front() == '#') ref.remove_prefix(1);
       if (const svgscene::Node* target = ref.empty() ? nullptr : svgscene::find_element_by_id(root, ref))
-        addSubtree(*target, svgscene::world_transform(root, target->nid), out, at->second.colour);
+        addSubtree(*target, svgscene::drawn_world_transform(root, target->nid), out, at->second.colour);
     }
   }
   return {std::make_move_iterator(byColour.begin()), std::make_move_iterator(byColour.end())};

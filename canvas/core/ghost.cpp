@@ -42,7 +42,7 @@ std::unordered_map<uint64_t, std::pair<const svgscene::Node*, svgscene::Mat3>> g
     const auto w = want.find(c->nid);
     const bool wanted = w != want.end() && !w->second;
     if (!wanted && c->children.empty()) continue;
-    const svgscene::Mat3 world = f.world * svgscene::node_transform(*c);
+    const svgscene::Mat3 world = f.world * svgscene::drawn_node_transform_below(root, *c);
     if (wanted) {
       w->second = true;
       found.emplace(c->nid, std::make_pair(c, world));
@@ -108,7 +108,7 @@ std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const st
     const svgscene::Node* n = it != worlds.end() ? it->second.first : root.nid == nid ? &root : nullptr;
     if (!n) continue;
     std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> stack{
-        {n, it != worlds.end() ? it->second.second : svgscene::world_transform(root, nid)}};
+        {n, it != worlds.end() ? it->second.second : svgscene::drawn_world_transform(root, nid)}};
     while (!stack.empty()) {
       auto [e, w] = stack.back();
       stack.pop_back();
@@ -123,7 +123,7 @@ std::vector<VXMGhostShape> vxm_ghost_shapes(const svgscene::Node& root, const st
           out.push_back({w, {{{b.xmin, b.ymin}, {b.xmax, b.ymin}, {b.xmax, b.ymax}, {b.xmin, b.ymax}, {b.xmin, b.ymin}}}});
       }
       for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
-        if (c->is_element()) stack.push_back({&*c, w * svgscene::node_transform(*c)});
+        if (c->is_element()) stack.push_back({&*c, w * svgscene::drawn_node_transform_below(root, *c)});
     }
   }
   return out;

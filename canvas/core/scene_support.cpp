@@ -154,14 +154,15 @@ int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t
 }
 
 void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, const std::unordered_set<uint64_t>& ids,
-                         svgscene::Rect& box) {
+                         svgscene::Rect& box, const svgscene::Node* document) {
   // (node, matrix of its parent, inside a listed node)
   std::vector<std::tuple<const svgscene::Node*, svgscene::Mat3, bool>> stack{{&node, m, false}};
   while (!stack.empty()) {
     auto [n, parent, inside] = stack.back();
     stack.pop_back();
     if (svgscene::is_guides_layer_node(*n)) continue;
-    const svgscene::Mat3 mm = parent * svgscene::node_transform(*n);
+    const svgscene::Mat3 mm =
+        parent * (document ? svgscene::drawn_node_transform_below(*document, *n) : svgscene::node_transform(*n));
     inside = inside || ids.count(n->nid) != 0;
     if (inside && n->is_element()) {
       const svgscene::PathData path = svgscene::node_path(*n);

@@ -44,9 +44,10 @@ char vxm_cmd_move_end(svgscene::PathSeg& cmd, double dx, double dy);
 int64_t vxm_closing_anchor_of(const std::vector<svgscene::PathSeg>& cmds, size_t i);
 // Adds to box the world corners of the geometry boxes of every element at or
 // below the nodes in ids (searched from node, whose parent maps by m); guides
-// layers are skipped.
+// layers are skipped. With the document node node stands below, each element
+// is drawn about its transform-origin (svgscene::drawn_node_transform_below).
 void vxm_nodes_world_box(const svgscene::Node& node, const svgscene::Mat3& m, const std::unordered_set<uint64_t>& ids,
-                         svgscene::Rect& box);
+                         svgscene::Rect& box, const svgscene::Node* document = nullptr);
 
 // The bands of a live move: the paint intervals (first, last) of the moving
 // nodes, sorted and merged where they touch or overlap; more than eight

@@ -201,7 +201,7 @@ void vxm_sp_collect(const svgscene::Node& root, const std::vector<uint64_t>& sel
       if (!c->is_element()) continue;
       const bool excluded = it.excluded || snapping_excluded_tag(svgscene::local_name(c->name));
       const bool sel = it.sel || std::binary_search(chosen.begin(), chosen.end(), c->nid);
-      stack.push_back({&*c, it.world * svgscene::node_transform(*c), excluded, sel});
+      stack.push_back({&*c, it.world * svgscene::drawn_node_transform_below(root, *c), excluded, sel});
     }
   }
 }
@@ -287,10 +287,11 @@ bool vxm_sp_apply_indexed(const std::vector<svgscene::Point>& movingPts, const s
 
 namespace {
 
-// Walks the subtree in document order with world matrices, skipping
-// definitions; guides and "vxm_" ids give no vertices when checkOwn is set.
-void snapping_walk_vertices(const svgscene::Node& top, const svgscene::Mat3& world, bool checkOwn,
-                            std::vector<svgscene::Point>& out) {
+// Walks the subtree in document order with world matrices (each element
+// drawn about its transform-origin in the document), skipping definitions;
+// guides and "vxm_" ids give no vertices when checkOwn is set.
+void snapping_walk_vertices(const svgscene::Node& document, const svgscene::Node& top, const svgscene::Mat3& world,
+                            bool checkOwn, std::vector<svgscene::Point>& out) {
   struct Item {
     const svgscene::Node* node;
     svgscene::Mat3 world;
@@ -305,7 +306,7 @@ void snapping_walk_vertices(const svgscene::Node& top, const svgscene::Mat3& wor
         !(checkOwn && (!n.attr("data-vxm-guide").empty() || n.attr("id").rfind("vxm_", 0) == 0)))
       for (const svgscene::Point& p : vxm_sp_anchor_points(n)) out.push_back(it.world.apply(p));
     for (auto c = n.children.rbegin(); c != n.children.rend(); ++c)
-      if (c->is_element()) stack.push_back({&*c, it.world * svgscene::node_transform(*c)});
+      if (c->is_element()) stack.push_back({&*c, it.world * svgscene::drawn_node_transform_below(document, *c)});
   }
 }
 
@@ -313,7 +314,7 @@ void snapping_walk_vertices(const svgscene::Node& top, const svgscene::Mat3& wor
 
 std::vector<svgscene::Point> vxm_measure_vertices(const svgscene::Node& root) {
   std::vector<svgscene::Point> out;
-  snapping_walk_vertices(root, svgscene::node_transform(root), true, out);
+  snapping_walk_vertices(root, root, svgscene::drawn_node_transform_below(root, root), true, out);
   return out;
 }
 
@@ -321,7 +322,7 @@ std::vector<svgscene::Point> vxm_pivot_vertices(const svgscene::Node& root, cons
   std::vector<svgscene::Point> out;
   for (uint64_t nid : nodes)
     if (const svgscene::Node* n = root.find(nid))
-      snapping_walk_vertices(*n, svgscene::world_transform(root, nid), false, out);
+      snapping_walk_vertices(root, *n, svgscene::drawn_world_transform(root, nid), false, out);
   return out;
 }
 

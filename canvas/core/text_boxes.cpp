@@ -47,7 +47,7 @@ void text_boxes_walk(const Node& root, const std::function<bool(const TextBoxesW
     const bool rootLevel = w.node->tag == svgscene::kTagSvg;
     for (const Node& c : w.node->children) {
       if (!c.is_element()) continue;
-      TextBoxesWalk k{&c, w.world * svgscene::node_transform(c), w.hidden || svgscene::is_hidden(c), w.locked,
+      TextBoxesWalk k{&c, w.world * svgscene::drawn_node_transform_below(root, c), w.hidden || svgscene::is_hidden(c), w.locked,
                       w.defs || svgscene::structure::is_definition_tag(c.tag)};
       // A layer counts as locked only by the layer flags, as picking reads it.
       k.locked = w.locked || (rootLevel && c.tag == svgscene::kTagG
@@ -242,7 +242,7 @@ void vxm_install_text_measurer() { svgscene::set_text_bbox_hook(&vxm_text_object
 bool vxm_text_world_box(const Node& root, const Node& text, svgscene::TextEngine* engine, Rect* box) {
   Rect local;
   if (!vxm_text_local_box(root, text, engine, &local)) return false;
-  if (box) *box = text_boxes_mapped(svgscene::world_transform(root, text.nid), local);
+  if (box) *box = text_boxes_mapped(svgscene::drawn_world_transform(root, text.nid), local);
   return true;
 }
 
@@ -328,7 +328,7 @@ void vxm_append_boxes_in_rect(const std::vector<std::pair<uint64_t, Rect>>& boxe
 
 void vxm_add_text_world_boxes(const Node& root, uint64_t nid, svgscene::TextEngine* engine, Rect& box) {
   const Node* n = root.find(nid);
-  if (n) vxm_add_text_world_boxes_at(root, *n, svgscene::world_transform(root, nid), engine, box);
+  if (n) vxm_add_text_world_boxes_at(root, *n, svgscene::drawn_world_transform(root, nid), engine, box);
 }
 
 void vxm_add_text_world_boxes_at(const Node& root, const Node& n, const Mat3& world, svgscene::TextEngine* engine,
@@ -342,14 +342,14 @@ void vxm_add_text_world_boxes_at(const Node& root, const Node& n, const Mat3& wo
     if (e->tag == svgscene::kTagText && vxm_text_local_box(root, *e, engine, &local))
       box.add_rect(text_boxes_mapped(m, local));
     for (auto c = e->children.rbegin(); c != e->children.rend(); ++c)
-      if (c->is_element()) stack.push_back({&*c, m * svgscene::node_transform(*c)});
+      if (c->is_element()) stack.push_back({&*c, m * svgscene::drawn_node_transform_below(root, *c)});
   }
 }
 
 Rect vxm_selection_ink_box(const Node& root, const std::vector<uint64_t>& selection, Rect box) {
   std::vector<std::pair<const Node*, Mat3>> located;
   for (uint64_t nid : selection)
-    if (const Node* n = root.find(nid)) located.emplace_back(n, svgscene::world_transform(root, nid));
+    if (const Node* n = root.find(nid)) located.emplace_back(n, svgscene::drawn_world_transform(root, nid));
   return vxm_selection_ink_box_at(located, box);
 }
 

@@ -6,9 +6,14 @@
 #include <cstdlib>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "models/vector/model_moves.h"
 #include "scene/core/node.h"
+#include "scene/core/scene.h"
+#include "scene/geometry/element_geometry.h"
+#include "scene/geometry/presentation.h"
 #include "scene/structure/symbols.h"
 
 std::string vxm_fmt_num4(double v) {
@@ -24,6 +29,18 @@ std::string vxm_fmt_num4(double v) {
 
 std::string vxmPrependTransform(const std::string& op, const std::string& prev) {
   return prev.empty() ? op : op + " " + prev;
+}
+
+void vxmCommitPrependedTransform(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid,
+                                 const std::string& op, const std::string& start) {
+  const svgscene::Node* el = std::as_const(scene).find(nid);
+  if (!el) return;
+  if (svgscene::transform_origin_point(std::as_const(scene), nid) ||
+      !svgscene::inline_style_property(*el, "transform").empty()) {
+    vxm_prepend_transform(scene, tx, {nid}, op);
+    return;
+  }
+  tx.set_attr(nid, "transform", vxmPrependTransform(op, start));
 }
 
 svgscene::Point vxmLocalDelta(const svgscene::Mat3& m, double dx, double dy) {

@@ -13,6 +13,8 @@
 
 namespace svgscene {
 struct Node;
+class Scene;
+class Transaction;
 }
 
 // "%.4f" with trailing zeros, then a trailing point, removed: 12.5 -> "12.5",
@@ -22,6 +24,16 @@ std::string vxm_fmt_num4(double v);
 // The new operation applied after the previous transform: op, then one space
 // and prev when prev is not empty.
 std::string vxmPrependTransform(const std::string& op, const std::string& prev);
+
+// Writes op, a transform of the world, before the element's transform
+// start (what it was when the gesture began) in tx: the attribute
+// vxmPrependTransform(op, start); but an element turning about a
+// transform-origin, or whose style declares its transform, takes op as the
+// Transform commands write it (vxm_prepend_transform: outside the origin,
+// in the declaration that is drawn), so it is drawn as the same edit made
+// by hand.
+void vxmCommitPrependedTransform(svgscene::Scene& scene, svgscene::Transaction& tx, uint64_t nid,
+                                 const std::string& op, const std::string& start);
 
 // A world delta in the coordinates under a parent transform (the inverse of
 // its linear part); unchanged when that part is singular (|det| < 1e-12).

@@ -1531,7 +1531,6 @@ class VXMSkiaView : public QWidget,
   // Rotations by a ring (skia_view_rotate.cpp): a drag step sets curAngle
   // about the base box's centre (rotCx, rotCy); the commit writes it.
   void updateRotateToWorld(double x, double y, bool shift);
-  std::string rotateTransformFor(const std::string& transform, double cx, double cy) const;
   void commitRotate(bool copy);
   void finishRotate();
   VXMResizeScale currentResizeScale() const;

@@ -99,7 +99,8 @@ void VXMSkiaView::commitResize(bool copy) {
     if (std::find(scaled.begin(), scaled.end(), nid) == scaled.end()) continue;
     const svgscene::MoveResult r = svgscene::bake_scale(scene_->root(), tx, nid, s.sx, s.sy, s.ax, s.ay);
     rewritten.insert(rewritten.end(), r.moved.begin(), r.moved.end());
-    if (r.moved.empty() && !r.fallback.empty()) tx.set_attr(nid, "transform", scaleMatrixPrepended(startTransform));
+    if (r.moved.empty() && !r.fallback.empty())
+      vxmCommitPrependedTransform(*scene_, tx, nid, vxmMatrixText(vxmScaleMatrix(s)), startTransform);
     // The parts of a group left alone (a stroke or an image the scale
     // would misdraw rewritten, a transformed member) take the scale whole.
     vxm_transform_fallback_parts(*scene_, tx, r, vxmScaleMatrix(s));

@@ -26,10 +26,6 @@ void VXMSkiaView::updateRotateToWorld(double x, double y, bool shift) {
   renderNow();
 }
 
-std::string VXMSkiaView::rotateTransformFor(const std::string& transform, double cx, double cy) const {
-  return vxmPrependTransform(vxmRotateText(curAngle, cx, cy), transform);
-}
-
 void VXMSkiaView::commitRotate(bool copy) {
   gestureGhost = false;
   rollbackPreview();
@@ -52,7 +48,7 @@ void VXMSkiaView::commitRotate(bool copy) {
       transformTargets(tx, svgscene::parse_transform(vxmRotateText(curAngle, cx, cy)));
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
     if (scene_->find(nid) && std::find(turned.begin(), turned.end(), nid) != turned.end())
-      tx.set_attr(nid, "transform", rotateTransformFor(t, cx, cy));
+      vxmCommitPrependedTransform(*scene_, tx, nid, vxmRotateText(curAngle, cx, cy), t);
   tx.set_selection_after(selection_);
   scene_->commit(tx);
   documentEdited();

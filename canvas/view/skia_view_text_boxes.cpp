@@ -56,16 +56,16 @@ svgscene::Rect VXMSkiaView::geometryWorldBox(uint64_t nid) const {
   svgscene::Mat3 parent;
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
     if (svgscene::is_guides_layer_node(*chain[i])) return box;
-    parent = parent * svgscene::node_transform(*chain[i]);
+    parent = parent * svgscene::chain_node_transform(chain, i, &scene_->root());
   }
-  vxm_nodes_world_box(*chain.back(), parent, {nid}, box);
+  vxm_nodes_world_box(*chain.back(), parent, {nid}, box, &scene_->root());
   return box;
 }
 
 svgscene::Rect VXMSkiaView::worldBBoxForNode(uint64_t nid) const {
   svgscene::Rect box = geometryWorldBox(nid);
   if (const svgscene::Node* n = scene_ ? scene_->find(nid) : nullptr) {
-    const svgscene::Mat3 world = svgscene::world_transform(*scene_, nid);
+    const svgscene::Mat3 world = svgscene::drawn_world_transform(*scene_, nid);
     vxm_add_text_world_boxes_at(scene_->root(), *n, world, textMeasureEngine(), box);
     vxm_add_image_world_boxes_at(*n, world, box);
   }
@@ -93,9 +93,10 @@ svgscene::Rect VXMSkiaView::worldBBoxOf(const std::vector<uint64_t>& nids) const
   if (!scene_ || !renderer_) return box;
   svgscene::TextEngine* engine = textMeasureEngine();
   for (uint64_t nid : nids) {
-    box.add_rect(renderer_->subtree_world_bbox(nid));
     if (const svgscene::Node* n = scene_->find(nid)) {
-      const svgscene::Mat3 world = svgscene::world_transform(*scene_, nid);
+      // Where the element is drawn: about its transform-origin.
+      const svgscene::Mat3 world = svgscene::drawn_world_transform(*scene_, nid);
+      svgscene::subtree_shape_bounds(*n, world, box);
       vxm_add_text_world_boxes_at(scene_->root(), *n, world, engine, box);
       vxm_add_image_world_boxes_at(*n, world, box);
     }
@@ -107,7 +108,7 @@ svgscene::Rect VXMSkiaView::worldInkBBoxOf(const std::vector<uint64_t>& nids) co
   if (!scene_) return {};
   std::vector<std::pair<const svgscene::Node*, svgscene::Mat3>> located;
   for (uint64_t nid : nids)
-    if (const svgscene::Node* n = scene_->find(nid)) located.emplace_back(n, svgscene::world_transform(*scene_, nid));
+    if (const svgscene::Node* n = scene_->find(nid)) located.emplace_back(n, svgscene::drawn_world_transform(*scene_, nid));
   return vxm_selection_ink_box_at(located, worldBBoxOf(nids));
 }
 
@@ -146,7 +147,7 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
   // An element not measured yet is measured as worldInkBBoxOf({nid})
   // measures it, with its world matrix worked out once instead of once for
   // each box: its parent's (kept for its siblings) times its own, multiplied
-  // in the order world_transform multiplies them. The outline, drawn just
+  // in the order drawn_world_transform multiplies them. The outline, drawn just
   // before, keeps the matrix it found for each listed node in its walk from
   // the root (the same product, in the same order): that one is taken when
   // it was kept for this scene and the same node.
@@ -186,9 +187,10 @@ svgscene::Rect VXMSkiaView::selectionCageBoxWorld() const {
     if (chain.size() < 2 || chain[chain.size() - 2] != parent || !parent) {
       parent = chain.size() < 2 ? nullptr : chain[chain.size() - 2];
       parentWorld = svgscene::Mat3();
-      for (size_t i = 0; i + 1 < chain.size(); ++i) parentWorld = parentWorld * svgscene::node_transform(*chain[i]);
+      for (size_t i = 0; i + 1 < chain.size(); ++i)
+        parentWorld = parentWorld * svgscene::chain_node_transform(chain, i, &scene_->root());
     }
-    *world = parentWorld * svgscene::node_transform(*n);
+    *world = parentWorld * svgscene::chain_node_transform(chain, chain.size() - 1, &scene_->root());
     return true;
   };
   auto subtreeBox = [&](const svgscene::Node* n, const svgscene::Mat3& world, VXMShapeBoundsMemo* shapeMemo) {

@@ -237,7 +237,7 @@ void VXMSkiaView::commitPivotTransform(const svgscene::Mat3& m, bool copy, const
   const std::vector<uint64_t> targets = transformTargets(tx, m);
   for (const auto& [nid, t] : areaExpandedOrigTransforms())
     if (scene_->find(nid) && std::find(targets.begin(), targets.end(), nid) != targets.end())
-      tx.set_attr(nid, "transform", vxmPrependTransform(text, t));
+      vxmCommitPrependedTransform(*scene_, tx, nid, text, t);
   tx.set_selection_after(selection_);
   scene_->commit(tx);
   documentEdited();

@@ -7,6 +7,7 @@
 
 #include "scene/core/scene.h"
 #include "scene/geometry/attr_util.h"
+#include "scene/geometry/path_boolean.h"
 #include "scene/geometry/path_measure.h"
 #include "scene/geometry/presentation.h"
 #include "scene/geometry/shape_geometry.h"
@@ -310,6 +311,8 @@ bool is_group_like(const Node& n) { return n.tag == kTagG || (n.tag == kTagOther
 struct BoxStroke {
   bool painted = false;
   double width = 1;
+  std::string cap = "butt", join = "miter";
+  double miter = 4;
 };
 
 BoxStroke stroke_of(const Node& n, const LengthBasis& basis, BoxStroke inherited) {
@@ -321,6 +324,14 @@ BoxStroke stroke_of(const Node& n, const LengthBasis& basis, BoxStroke inherited
   if (std::optional<DeclaredProperty> d = declared_property(n, "stroke-width")) {
     double w = 0;
     if (read_length(d->value, LengthAxis::Diagonal, basis, w) && w >= 0) inherited.width = w;
+  }
+  if (std::optional<DeclaredProperty> d = declared_property(n, "stroke-linecap"))
+    if (const std::string v = trim_lower(d->value); v == "butt" || v == "round" || v == "square") inherited.cap = v;
+  if (std::optional<DeclaredProperty> d = declared_property(n, "stroke-linejoin"))
+    if (const std::string v = trim_lower(d->value); v == "miter" || v == "round" || v == "bevel") inherited.join = v;
+  if (std::optional<DeclaredProperty> d = declared_property(n, "stroke-miterlimit")) {
+    double m = 0;
+    if (read_length(d->value, LengthAxis::Diagonal, LengthBasis{}, m) && m >= 1) inherited.miter = m;
   }
   return inherited;
 }
@@ -341,6 +352,22 @@ Rect stroked(Rect b, const BoxStroke& s) {
   return b;
 }
 
+// A shape's fill box b with the area its stroke covers, as drawn: its caps
+// (a butt end reaches no further than the end, a square one half the width
+// on), its joins (a miter reaches past the corner, up to its limit) and the
+// ends of slanted segments. Huge geometry, and a stroke that cannot be
+// outlined, take b pushed out by half the width.
+Rect stroked_shape(const Node& n, const LengthBasis& basis, const Rect& b, const BoxStroke& s) {
+  if (!s.painted || s.width <= 0 || b.empty()) return b;
+  if (is_huge_geometry(n)) return stroked(b, s);
+  const PathData outline = stroke_outline(node_path(n, basis), s.cap, s.join, s.width, s.miter);
+  const Rect o = outline.empty() ? Rect{} : path_bounds(outline);
+  if (o.empty()) return stroked(b, s);
+  Rect box = b;
+  box.add_rect(o);
+  return box;
+}
+
 // Adds the boxes of the elements a group holds, placed by m, to box.
 void add_content_boxes(const Node& n, const Mat3& m, const BoxReading& r, BoxStroke s, Rect& box, int depth);
 void add_element_box(const Node& c, const Mat3& at, const BoxReading& r, const BoxStroke& s, Rect& box, int depth);
@@ -354,7 +381,7 @@ bool own_box(const Node& n, const BoxReading& r, const BoxStroke& s, Rect& out, 
   Rect box;
   if (n.tag >= kTagPath && n.tag <= kTagPolygon) {
     const Rect b = geometry_local_bounds(n, r.basis);
-    box = r.stroke ? stroked(b, s) : b;
+    box = r.stroke ? stroked_shape(n, r.basis, b, s) : b;
   } else if (n.tag == kTagImage) {
     const double x = attr_length(n, "x", LengthAxis::X, r.basis, 0), y = attr_length(n, "y", LengthAxis::Y, r.basis, 0);
     const double w = attr_length(n, "width", LengthAxis::X, r.basis, 0);
@@ -526,6 +553,22 @@ Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i, const
   const Node& n = *chain[i];
   if (!may_declare_origin(n)) return node_transform(n);
   return drawn_node_transform(n, chain_viewport(chain, i), chain_root(chain), document);
+}
+
+Mat3 drawn_node_transform_below(const Node& document, const Node& node) {
+  if (!may_declare_origin(node)) return node_transform(node);
+  std::vector<const Node*> chain;
+  if (node.nid == 0 || !node_chain(document, node.nid, chain) || chain.back() != &node)
+    return drawn_node_transform(node, nullptr, nullptr, &document);
+  return chain_node_transform(chain, chain.size() - 1, &document);
+}
+
+Mat3 drawn_node_transform_below(const Scene& scene, const Node& node) {
+  if (!may_declare_origin(node)) return node_transform(node);
+  std::vector<const Node*> chain;
+  if (node.nid == 0 || !scene.node_chain(node.nid, chain) || chain.empty() || chain.back() != &node)
+    return drawn_node_transform(node, nullptr, nullptr, &scene.root());
+  return chain_node_transform(chain, chain.size() - 1, &scene.root());
 }
 
 const Node* child_viewport(const Node& parent, const Node* viewport) {

@@ -76,8 +76,9 @@ Mat3 transform_about_origin(const Mat3& t, const std::optional<std::string>& ori
 // (set_text_bbox_hook), a use's target's box under the target's transform
 // (before the use's x and y), a group's of the elements it holds under
 // theirs; for stroke-box (and border-box) the same with each stroke the
-// element or what it holds paints, inherited or its own, pushing the
-// sides out by half its width. root (the document's root, or any node
+// element or what it holds paints, inherited or its own: a shape's box
+// takes the area its stroke covers (caps, joins and the miter limit as
+// drawn), a text's sides are pushed out by half the width. root (the document's root, or any node
 // above the element) finds a use's target and the stroke inherited from
 // above; without it a use has no box and no stroke is inherited. Nothing
 // for view-box (the initial value: the viewport's) and for an element
@@ -106,6 +107,14 @@ std::optional<Point> transform_origin_point(const std::vector<const Node*>& chai
 Mat3 drawn_node_transform(const Node& node, const Node* viewport, const Node* root = nullptr,
                           const Node* document = nullptr);
 const Node* child_viewport(const Node& parent, const Node* viewport);
+// drawn_node_transform of a node standing below document (or the scene's
+// document node), its viewport and root svg element found above it there:
+// the factor a walk down the tree multiplies for each element, as
+// drawn_world_transform does. Only an element that declares an origin (a
+// cheap look) has its chain looked up; one not found below document turns
+// about the origin read without a viewport.
+Mat3 drawn_node_transform_below(const Node& document, const Node& node);
+Mat3 drawn_node_transform_below(const Scene& scene, const Node& node);
 // The drawn transform of chain[i] (chain as node_chain gives it), the factor
 // drawn_world_transform takes for it (document as for drawn_node_transform).
 Mat3 chain_node_transform(const std::vector<const Node*>& chain, size_t i, const Node* document = nullptr);

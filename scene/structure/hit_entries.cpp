@@ -302,7 +302,7 @@ void collect_entries(const Scene& scene, std::vector<HitEntry>& out, UseContext*
   };
   std::vector<Frame> stack;
   stack.reserve(64);
-  stack.push_back({{root, world_transform(scene, root->nid), is_hidden(*root), false, resolve_paint(Paint(), *root), 0, true}, 0});
+  stack.push_back({{root, drawn_world_transform(scene, root->nid), is_hidden(*root), false, resolve_paint(Paint(), *root), 0, true}, 0});
   while (!stack.empty()) {
     Frame& f = stack.back();
     if (f.next >= f.state.node->children.size()) {
@@ -315,7 +315,7 @@ void collect_entries(const Scene& scene, std::vector<HitEntry>& out, UseContext*
     const std::string_view local = local_name(el.name);
     Walk w;
     w.node = &el;
-    w.world = parent.world * node_transform(el);
+    w.world = parent.world * drawn_node_transform_below(scene, el);
     w.hidden = parent.hidden || is_hidden(el);
     if (parent.root_level && local == "g")
       w.locked = parent.locked || el.attr("data-vxm-locked") == "true" || el.attr("data-locked") == "true";

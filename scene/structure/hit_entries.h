@@ -1,5 +1,6 @@
 // What the hit index can pick and what it keeps for each pickable element:
-// a walk in painting order carries the world matrix, visibility, lock,
+// a walk in painting order carries the world matrix (each element's
+// transform about its transform-origin, as drawn), visibility, lock,
 // selection target and paint down the tree and makes one entry per visible,
 // unlocked shape, image and use. Text gets no entries (the canvas tests text
 // itself); clipping, masks, opacity and markers play no part.

@@ -254,12 +254,19 @@ void HitIndex::refresh() const {
     Mat3 world;
     Paint paint;
     bool hidden = false;
-    for (const Node* n : chain) {
+    // Drawn about each transform-origin; an ancestor turning about an
+    // origin may turn about the box of what it holds, which moves its
+    // other elements too: a fresh build finds them.
+    bool origin_above = false;
+    for (size_t i = 0; i < chain.size(); ++i) {
+      const Node* n = chain[i];
       hidden = hidden || is_hidden(*n) || is_locked(*n);
-      world = world * node_transform(*n);
+      const Mat3 drawn = chain_node_transform(chain, i, &scene_->root());
+      origin_above = origin_above || (i + 1 < chain.size() && !(drawn == node_transform(*n)));
+      world = world * drawn;
       paint = resolve_paint(paint, *n);
     }
-    if (hidden) {
+    if (hidden || origin_above) {
       rebuild = true;
       break;
     }

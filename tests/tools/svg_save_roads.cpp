@@ -8,8 +8,7 @@
 //
 //   svg_save_roads [--roads a,b,...] FILE OUTDIR
 //
-// Without --roads every road but the five transforms, which run only when
-// named there.
+// Without --roads every road.
 // Writes OUTDIR/<road>.svg for each road that saved, and one line per road
 // on standard output: "<road>\tsaved\t<dx>\t<dy>\t<undo>\t<matrix>" (the
 // shift the road gives the picture in user units; <undo> is "undo-same" when
@@ -193,12 +192,6 @@ Road transform_road(const char* kind, double sx, double sy, double angle, const 
     s.matrix = vxm_transform_matrix_text(kind, axis ? axis : "", sx, sy, angle, px, py);
     return s;
   };
-}
-
-// The roads that transform the objects (run only when named).
-const std::set<std::string>& transform_roads() {
-  static const std::set<std::string> names = {"scale", "scale-uneven", "rotate", "skew", "flip"};
-  return names;
 }
 
 const std::vector<std::pair<std::string, Road>>& roads() {
@@ -417,9 +410,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const auto& [name, road] : roads()) {
-    // The transform roads run only when named: they find what is still
-    // open, and are read by hand.
-    if (wanted.empty() ? transform_roads().count(name) != 0 : !wanted.count(name)) continue;
+    if (!wanted.empty() && !wanted.count(name)) continue;
     VXMSkiaModel m;
     m.loadMasterSVG(text);
     Run run{m, nullptr, text};

@@ -13,7 +13,7 @@ a quarter turn and back, twice the size and back, delete then undo, every
 object converted to a path), two that move it by 10 user units each way
 (at once, and by ten nudges of one) and five that transform every object
 about the middle of the drawing (scaled evenly and unevenly, rotated,
-skewed, flipped; only when --roads names them), and writes what the window's Save writes after each.
+skewed, flipped), and writes what the window's Save writes after each.
 A transform's save is read against the source with everything inside its
 root wrapped in a group of the same transform: the edit made by hand. Each save and its source are read by
 xmllint (--noout --nonet), rsvg-convert and headless Chromium (file:// only,
@@ -30,10 +30,7 @@ the fixtures in tests/fixtures/svg/roads/, which stand in for the corpus when
 it is absent); --all runs every drawing of the shared corpus, --files only
 those of the corpus its patterns name (shell patterns of paths inside it,
 comma-separated: "paint-servers/pattern/*href*"); --roads only the roads it
-names (comma-separated), the only way to run the five transform roads,
-which the suite leaves out (they are read by hand: text on a path, uses,
-filter images, transform-origin and uneven scales of strokes still differ
-there). A reader that
+names (comma-separated). A reader that
 is not installed is skipped and named; with none the run skips (77). --table
 prints the roads x readers table. A save is written where the files its
 source names by a relative path are found from it (linked there).
@@ -62,7 +59,8 @@ import zlib
 from road_table import count_verdicts, print_table, save_faults
 
 # Shared drawings the suite samples: gradients, patterns, markers, text, text
-# on a path, masks, clip paths, filters, symbols and use, images, style sheets.
+# on a path, masks, clip paths, filters, symbols and use, images, style sheets,
+# a transform-origin.
 SAMPLE = [
     "paint-servers/linearGradient/attributes-via-xlink-href.svg",
     "paint-servers/radialGradient/attributes-via-xlink-href-complex-order.svg",
@@ -77,6 +75,7 @@ SAMPLE = [
     "structure/use/cSS-rules.svg",
     "structure/image/embedded-jpeg-as-image-jpeg.svg",
     "structure/style/resolve-order.svg",
+    "structure/transform-origin/right-bottom.svg",
 ]
 READERS = ["xmllint", "rsvg-convert", "chromium"]
 # Show All shows every element, the source's own hidden ones too, so its

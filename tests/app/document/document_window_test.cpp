@@ -2178,3 +2178,26 @@ TEST(DocumentCommandsWindow, PastingAPngPlacesOneEmbeddedImageAndUndoGivesTheFil
   w.trigger("saveDocument:");
   EXPECT_EQ(slurp(w.file), kDrawing);
 }
+
+// In the window as on the canvas alone: a click where a rectangle turned
+// about the centre of its own box is drawn selects it, a click where it
+// would stand turned about (0, 0) selects nothing.
+TEST(DocumentCommandsWindow, AClickSelectsAnElementWhereItIsDrawnAboutItsTransformOrigin) {
+  OpenWindow w("turned.svg",
+               R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">)svg"
+               R"svg(<rect x="10" y="10" width="40" height="20" style="transform-origin:center;transform-box:fill-box")svg"
+               R"svg( transform="rotate(45)"/></svg>)svg");
+  ASSERT_TRUE(w.doc);
+  VXMUndoGatedCanvasView* canvas = w.canvas();
+  ASSERT_EQ(canvas->activeTool, "select");
+  auto clickAt = [&](double x, double y) {
+    const gfx::Point d = canvas->cameraMatrix().mapPoint({x, y});
+    const double bs = canvas->backingScale();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(int(std::lround(d.x / bs)), int(std::lround(d.y / bs))));
+    settle();
+  };
+  clickAt(30, 20);  // the centre it turns about
+  EXPECT_EQ(canvas->selection().size(), 1u);
+  clickAt(7, 35);  // the centre turned about (0, 0)
+  EXPECT_TRUE(canvas->selection().empty());
+}

@@ -3,6 +3,7 @@
 // and selecting by a criterion the model interprets. None is an undo step.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -344,3 +345,69 @@ TEST_F(CanvasSelectionTest, OutsideSceneModeNothingIsSelected) {
 }
 
 }  // namespace
+
+// Elements turned or scaled about a transform-origin are picked, caged and
+// met by a marquee where they are drawn: a click where the element would
+// stand about (0, 0) finds nothing. Percentages and keywords read the
+// viewBox; a transform-box reads the element's own box.
+struct OriginProbe {
+  const char* name;
+  const char* body;    // inside <svg viewBox="0 0 200 100">; the picked element has id "p"
+  double drawn[2];     // a point the element is drawn over
+  double undrawn[2];   // where it would be drawn without its origin
+  double cage[4];      // xmin ymin xmax ymax of the drawn element (NAN: not checked)
+  double marquee[4];   // a drag from empty canvas over the drawn element alone
+};
+
+const OriginProbe kOriginProbes[] = {
+    {"fill-box centre",
+     R"svg(<rect id="p" x="10" y="10" width="40" height="20" style="transform-origin:center;transform-box:fill-box" transform="rotate(45)"/>)svg",
+     {30, 20}, {7.07, 35.36}, {8.79, -1.21, 51.21, 41.21}, {45, 45, 38, 30}},
+    {"group percent",
+     R"svg(<g id="p" style="transform-origin:50% 50%" transform="scale(0.5)"><rect x="0" y="0" width="80" height="40"/></g>)svg",
+     {80, 40}, {10, 10}, {50, 25, 90, 45}, {100, 44, 85, 40}},
+    {"group px",
+     R"svg(<g id="p" style="transform-origin:100px 50px" transform="scale(0.5)"><rect x="0" y="0" width="80" height="40"/></g>)svg",
+     {80, 40}, {10, 10}, {50, 25, 90, 45}, {100, 44, 85, 40}},
+    {"group keyword attribute",
+     R"svg(<g id="p" transform-origin="center" transform="scale(0.5)"><rect x="0" y="0" width="80" height="40"/></g>)svg",
+     {80, 40}, {10, 10}, {50, 25, 90, 45}, {100, 44, 85, 40}},
+    {"group fill-box keywords",
+     R"svg(<g id="p" style="transform-box:fill-box;transform-origin:right bottom" transform="scale(0.5)"><rect x="20" y="20" width="40" height="20"/></g>)svg",
+     {50, 35}, {15, 12}, {40, 30, 60, 40}, {65, 45, 55, 38}},
+    {"text",
+     R"svg(<text id="p" x="20" y="40" font-size="12" style="transform-origin:20px 40px" transform="scale(2)">Text</text>)svg",
+     {30, 32}, {85, 74}, {20, NAN, NAN, NAN}, {10, 30, 24, 36}},
+};
+
+TEST_F(CanvasSelectionTest, ElementsDrawnAboutATransformOriginArePickedCagedAndMetWhereTheyAreDrawn) {
+  for (const OriginProbe& p : kOriginProbes) {
+    SCOPED_TRACE(p.name);
+    bindDrawing(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">)") +
+                    R"(<g id="layer1"><title>Layer 1</title>)" + p.body + "</g></svg>",
+                800, 400);
+    install();
+    const uint64_t picked = svgscene::find_element_by_id(view->scene()->root(), "p")->nid;
+    click(at(p.drawn[0], p.drawn[1]));
+    EXPECT_EQ(view->selection(), std::vector<uint64_t>{picked});
+    view->applySelectionNids({nidText("p")});  // the cage is measured even when the click missed
+    const svgscene::Rect cage = view->selectionCageBoxWorld();
+    const double want[4] = {p.cage[0], p.cage[1], p.cage[2], p.cage[3]};
+    const double got[4] = {cage.xmin, cage.ymin, cage.xmax, cage.ymax};
+    for (int i = 0; i < 4; ++i)
+      if (!std::isnan(want[i])) {
+        EXPECT_NEAR(got[i], want[i], 1.0) << "side " << i;
+      }
+    auto inCage = [&](const double* q) {
+      return q[0] >= cage.xmin && q[0] <= cage.xmax && q[1] >= cage.ymin && q[1] <= cage.ymax;
+    };
+    EXPECT_TRUE(inCage(p.drawn));
+    EXPECT_FALSE(inCage(p.undrawn));
+
+    click(at(p.undrawn[0], p.undrawn[1]));
+    EXPECT_TRUE(view->selection().empty());
+
+    drag(at(p.marquee[0], p.marquee[1]), at(p.marquee[2], p.marquee[3]));
+    EXPECT_EQ(view->selection(), std::vector<uint64_t>{picked});
+  }
+}

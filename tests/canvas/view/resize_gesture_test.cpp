@@ -21,6 +21,7 @@
 #include "scene/core/scene.h"
 #include "scene/core/writer.h"
 #include "scene/render/renderer.h"
+#include "scene/geometry/element_geometry.h"
 #include "scene/geometry/transform.h"
 #include "scene/structure/symbols.h"
 #include "tests/support/drawing_difference.h"
@@ -487,4 +488,49 @@ TEST_F(ResizeGestureTest, ATextOnAPathTakesTheHandlesTransformOnceInThePreviewAn
   EXPECT_LT(differingShare(sheared, shearedByHand), 0.002) << sheared << "\n" << shearedByHand;
   EXPECT_GT(differingShare(sheared, head + layer + "</svg>"), 0.01);
   EXPECT_GT(differingShare(turned, head + layer + "</svg>"), 0.01);
+}
+
+// An element turning about a transform-origin (its own box's, a point in px,
+// a style's transform) turns by the ring, and shears by the transform tools,
+// as the same edit made by hand draws it: the world matrix it is drawn with
+// becomes the edit's times the one it had.
+TEST_F(ResizeGestureTest, TheRingAndTheToolsTransformAnElementWithATransformOriginAsDrawn) {
+  const char* bodies[] = {
+      R"x(<rect id="o" x="10" y="10" width="40" height="20" style="transform-origin:center;transform-box:fill-box" transform="rotate(45)"/>)x",
+      R"x(<rect id="o" x="10" y="10" width="40" height="20" transform-origin="30 20" transform="scale(1.5)"/>)x",
+      R"x(<rect id="o" x="10" y="10" width="40" height="20" style="transform:rotate(20deg);transform-origin:50px 0"/>)x",
+  };
+  for (const char* body : bodies) {
+    SCOPED_TRACE(body);
+    bindDrawing(std::string(R"x(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200"><g id="layer1">)x") +
+                    body + "</g></svg>",
+                800, 400);
+    const uint64_t nid = el("o")->nid;
+    const svgscene::Mat3 before = svgscene::drawn_world_transform(*view->scene(), nid);
+    auto drawnAs = [&](const svgscene::Mat3& edit) {
+      const svgscene::Mat3 want = edit * before;
+      const svgscene::Mat3 got = svgscene::drawn_world_transform(*view->scene(), nid);
+      // (matrices are written to four places)
+      for (const svgscene::Point p : {svgscene::Point{10, 10}, svgscene::Point{50, 30}}) {
+        EXPECT_NEAR(got.apply(p).x, want.apply(p).x, 5e-3);
+        EXPECT_NEAR(got.apply(p).y, want.apply(p).y, 5e-3);
+      }
+    };
+    select("o");
+    view->captureOrigTransforms();
+    view->curAngle = 90;
+    view->rotCx = 60;
+    view->rotCy = 40;
+    view->commitRotate(false);
+    ASSERT_EQ(model->undoLabel(), "transform");
+    drawnAs(svgscene::Mat3::rotate_about(90, 60, 40));
+    ASSERT_TRUE(model->undo());
+
+    view->captureOrigTransforms();
+    const svgscene::Mat3 shear = svgscene::Mat3::translate(60, 40) * svgscene::Mat3::skew_x(20) *
+                                 svgscene::Mat3::translate(-60, -40);
+    view->commitPivotTransform(shear, false, "Shear", "Transform", "shear", 20);
+    ASSERT_EQ(model->undoLabel(), "Transform");
+    drawnAs(shear);
+  }
 }

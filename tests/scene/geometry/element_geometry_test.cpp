@@ -159,6 +159,39 @@ TEST(ElementGeometry, TextTransformBoxesComeFromTheHost) {
   EXPECT_NEAR(drawn_world_transform(doc.scene, doc.nid("t")).apply(10, 20).x, 20, 1e-9);
 }
 
+// A shape's stroke-box is the box of the area its stroke covers: a butt
+// end reaches no further than the end of its line, a square or round one
+// half the width on, a sharp miter join past the corner to its limit, and
+// a slanted segment's end by its corners. (Headless Chromium reads these
+// boxes alike.)
+TEST(ElementGeometry, AShapesStrokeBoxIsTheBoxOfWhatItsStrokeCovers) {
+  const struct {
+    const char* shape;
+    Rect box;
+  } cases[] = {
+      {R"(<rect x="100" y="100" width="40" height="20"/>)", {95, 95, 145, 125}},
+      {R"(<path d="M 200 300 L 240 300"/>)", {200, 295, 240, 305}},
+      {R"(<path d="M 100 300 L 140 300" stroke-linecap="square"/>)", {95, 295, 145, 305}},
+      {R"(<path d="M 200 200 L 240 200" stroke-linecap="round"/>)", {195, 195, 245, 205}},
+      {R"(<path d="M 200 100 L 220 140 L 240 100" stroke-miterlimit="10"/>)", {195.53, 97.76, 244.47, 151.18}},
+      {R"(<path d="M 200 100 L 220 140 L 240 100" stroke-linejoin="bevel"/>)", {195.53, 97.76, 244.47, 142.24}},
+      {R"(<path d="M 200 100 L 220 140 L 240 100" stroke="none"/>)", {200, 100, 240, 140}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    std::string shape = c.shape;
+    shape.insert(shape.size() - 2, R"( id="s" style="transform-box:stroke-box")");
+    SceneDoc doc(R"(<svg width="400" height="400"><g stroke="black" stroke-width="10" fill="none">)" + shape +
+                 "</g></svg>");
+    const std::optional<Rect> box = transform_reference_box(doc.el("s"), LengthBasis{}, &doc.scene.root());
+    ASSERT_TRUE(box.has_value());  // (a round cap is outlined by curves)
+    EXPECT_NEAR(box->xmin, c.box.xmin, 0.05);
+    EXPECT_NEAR(box->ymin, c.box.ymin, 0.05);
+    EXPECT_NEAR(box->xmax, c.box.xmax, 0.05);
+    EXPECT_NEAR(box->ymax, c.box.ymax, 0.05);
+  }
+}
+
 TEST(DocumentOrder, SortAndDescendants) {
   SceneDoc doc(R"(<svg><g id="g"><rect id="a"/><rect id="b"/></g><rect id="c"/></svg>)");
   const uint64_t a = doc.nid("a"), b = doc.nid("b"), c = doc.nid("c"), g = doc.nid("g");

@@ -168,6 +168,26 @@ TEST(HitIndex, FollowsEditsInPlaceOrByRebuilding) {
   d.scene.remove_observer(&index);
 }
 
+// An edit of one shape of a group turning about the centre of its own box
+// moves that centre, and so every shape of the group: the index answers as
+// a fresh build, not with the other shape where the old centre put it.
+TEST(HitIndex, AnEditBelowAGroupTurningAboutItsBoxMovesItsOtherShapes) {
+  Doc d("<svg width='200' height='100'><g id='g' style='transform-box:fill-box;transform-origin:center' "
+        "transform='scale(0.5)'><rect id='a' x='0' y='0' width='20' height='20'/>"
+        "<rect id='b' x='80' y='0' width='20' height='20'/></g></svg>");
+  HitIndex index(&d.scene);
+  d.scene.add_observer(&index);
+  // The box 0..100 x 0..20 scaled about (50, 10): a at 25..35 x 5..15.
+  ASSERT_EQ(index.hit_test({30, 10}, query()).nid, d.nid("a"));
+  Transaction tx = d.scene.begin("edit");
+  tx.set_attr(d.nid("b"), "x", "180");  // the box 0..200: centre (100, 10), a at 50..60
+  d.scene.commit(tx);
+  EXPECT_EQ(index.hit_test({30, 10}, query()), HitResult{});
+  EXPECT_EQ(index.hit_test({55, 10}, query()).nid, d.nid("a"));
+  EXPECT_EQ(index.hit_test({145, 10}, query()).nid, d.nid("b"));
+  d.scene.remove_observer(&index);
+}
+
 // Uses of groups that hold several uses of the next group: the bounds of
 // each use are computed once per depth, not once per path (10^20 paths here).
 TEST(HitIndex, NestedUsesBuildQuickly) {
