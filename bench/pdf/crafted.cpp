@@ -20,6 +20,7 @@
 #include "pdf/core/doc.h"
 #include "pdf/pages/page_ops.h"
 #include "pdf/save/save.h"
+#include "tests/pdf/pdf_test_util.h"
 
 namespace {
 
@@ -27,28 +28,13 @@ namespace {
 // open; the table finds every object where it starts.
 std::string crafted_open_objects_file(int n)
 {
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    auto object = [&](int number, const std::string& body) {
-        offsets.push_back(out.size());
-        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
     for (int k = 3; k <= 5; ++k)
-        object(k, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
     for (int k = 6; k < 6 + n; ++k)
-        object(k, "[1 2 3 4 5 6 7 8");
-    const size_t xref = out.size();
-    const size_t size = offsets.size() + 1;
-    out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (size_t at : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        out += line;
-    }
-    return out + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
+        objects.push_back("[1 2 3 4 5 6 7 8");
+    return pdftest::raw_pdf(objects);
 }
 
 // A sound three-page file followed by `bytes` of `unit` repeated.
@@ -59,26 +45,6 @@ std::string crafted_file_with_tail(size_t bytes, const std::string& unit)
     while (out.size() < bytes)
         out += unit;
     return out;
-}
-
-// Objects 1..n written as given, with an exact table; the catalog is 1.
-std::string crafted_objects_file(const std::vector<std::string>& objects)
-{
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t at : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
-        out += line;
-    }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
 }
 
 std::string crafted_ref(size_t number) { return std::to_string(number) + " 0 R"; }
@@ -93,7 +59,7 @@ std::string crafted_wrong_parents_file(int n)
         objects.push_back("<< /Type /Page /Parent 1 0 R /MediaBox [0 0 100 100] >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>";
-    return crafted_objects_file(objects);
+    return pdftest::raw_pdf(objects);
 }
 
 // Three pages (3..5), and an outline (6) of N items (7..) whose last item's
@@ -111,7 +77,7 @@ std::string crafted_looping_outline_file(int n)
         objects.push_back("<< /Title (Item " + std::to_string(i) + ") /Parent 6 0 R /Next " + crafted_ref(next) + " /Prev " +
                           crafted_ref(prev) + " /Dest [" + crafted_ref(3 + size_t(i % 3)) + " /Fit] >>");
     }
-    return crafted_objects_file(objects);
+    return pdftest::raw_pdf(objects);
 }
 
 // Three pages, and a destination name tree (6) of N leaves (7..), each one
@@ -132,7 +98,7 @@ std::string crafted_unsorted_names_file(int n)
         objects.push_back(std::string("<< /Limits [(") + name + ") (" + name + ")] /Names [(" + name + ") [" +
                           crafted_ref(3 + size_t(i % 3)) + " /Fit]] >>");
     }
-    return crafted_objects_file(objects);
+    return pdftest::raw_pdf(objects);
 }
 
 // Three pages (1..5 as above) and N small dictionaries in one object stream,

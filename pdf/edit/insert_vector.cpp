@@ -250,39 +250,6 @@ QPDFObjectHandle copy_dictionary(QPDF& dst, QPDF& src, QPDFObjectHandle dict)
 }
 
 
-// The matrix in force after `ops` (with `wrapped`, after a q before them
-// and a Q after them), q and Q taken as readers take them: a Q with nothing
-// saved changes nothing.
-pdfc::Matrix matrix_after(const std::vector<pdfc::Op>& ops, bool wrapped)
-{
-    pdfc::Matrix m = pdfc::kIdentity;
-    std::vector<pdfc::Matrix> stack;
-    if (wrapped)
-        stack.push_back(m);
-    for (const pdfc::Op& op : ops) {
-        if (op.code == pdfc::op::q) {
-            stack.push_back(m);
-        } else if (op.code == pdfc::op::Q) {
-            if (!stack.empty()) {
-                m = stack.back();
-                stack.pop_back();
-            }
-        } else if (op.code == pdfc::op::cm && op.operands.size() == 6) {
-            pdfc::Matrix c{};
-            bool good = true;
-            for (size_t i = 0; i < 6; ++i) {
-                good = good && op.operands[i].is_number() && std::isfinite(op.operands[i].number);
-                c[i] = op.operands[i].number;
-            }
-            if (good)
-                m = pdfc::multiply(c, m);
-        }
-    }
-    if (wrapped && !stack.empty())
-        m = stack.back();
-    return m;
-}
-
 }  // namespace
 
 bool holds_indirect(const QPDFObjectHandle& object)

@@ -1,9 +1,11 @@
 #include "pdf/edit/verify.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <qpdf/Pipeline.hh>
@@ -263,6 +265,22 @@ void set_commit_fault_hook(CommitFaultHook hook) { fault_hook() = std::move(hook
 
 namespace {
 
+// The edit's own check of the candidate: its refusal, or nothing when it
+// passes (or there is none).
+std::optional<WbResult> family_refusal(const Verifier& verifier, const pdfc::ContentList& cand,
+                                       const pdfc::Segmentation& seg)
+{
+    if (!verifier)
+        return std::nullopt;
+    WbResult own;
+    if (verifier(cand, seg, &own))
+        return std::nullopt;
+    if (own.kind == WbKind::none)
+        return refusal(WbKind::verify_failed, "family-specific check failed");
+    own.ok = false;
+    return own;
+}
+
 // Records the edit's changes and then `content` as one step with the label,
 // and probes it: the page serialises to the candidate, undo gives the page's
 // bytes and marks back, redo lands on the candidate again. A failed probe
@@ -432,15 +450,8 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
                            "state drift at untouched '" + olds[static_cast<size_t>(i)].key + "'");
     }
 
-    if (verifier) {
-        WbResult own;
-        if (!verifier(cand, seg, &own)) {
-            if (own.kind == WbKind::none)
-                return refusal(WbKind::verify_failed, "family-specific check failed");
-            own.ok = false;
-            return own;
-        }
-    }
+    if (auto own = family_refusal(verifier, cand, seg))
+        return *own;
     preview.undo();
 
     pdfm::Change content;
@@ -514,6 +525,36 @@ bool beside_hold(const pdfc::ContentList& content, std::vector<pdfc::Op>& open, 
 {
     return parse_ops("q\n", open) && open.size() == 1 && parse_ops(content.trailing + "\nQ\n", close) &&
            close.size() == 1 && close.front().code == pdfc::op::Q;
+}
+
+pdfc::Matrix matrix_after(const std::vector<pdfc::Op>& ops, bool wrapped)
+{
+    pdfc::Matrix m = pdfc::kIdentity;
+    std::vector<pdfc::Matrix> stack;
+    if (wrapped)
+        stack.push_back(m);
+    for (const pdfc::Op& op : ops) {
+        if (op.code == pdfc::op::q) {
+            stack.push_back(m);
+        } else if (op.code == pdfc::op::Q) {
+            if (!stack.empty()) {
+                m = stack.back();
+                stack.pop_back();
+            }
+        } else if (op.code == pdfc::op::cm && op.operands.size() == 6) {
+            pdfc::Matrix c{};
+            bool good = true;
+            for (size_t i = 0; i < 6; ++i) {
+                good = good && op.operands[i].is_number() && std::isfinite(op.operands[i].number);
+                c[i] = op.operands[i].number;
+            }
+            if (good)
+                m = pdfc::multiply(c, m);
+        }
+    }
+    if (wrapped && !stack.empty())
+        m = stack.back();
+    return m;
 }
 
 bool marks_go_beside(pdfm::Doc& doc, int32_t row)
@@ -597,15 +638,8 @@ WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& p
             return refusal(WbKind::gstate_mismatch, "state drift at untouched '" + o.key + "'");
     }
 
-    if (verifier) {
-        WbResult own;
-        if (!verifier(cand, seg, &own)) {
-            if (own.kind == WbKind::none)
-                return refusal(WbKind::verify_failed, "family-specific check failed");
-            own.ok = false;
-            return own;
-        }
-    }
+    if (auto own = family_refusal(verifier, cand, seg))
+        return *own;
     preview.undo();
 
     pdfm::Change content;

@@ -63,6 +63,11 @@ bool stored_content_partial(pdfm::Doc& doc, int32_t row);
 // False when they do not parse as one operator each.
 bool beside_hold(const pdfc::ContentList& content, std::vector<pdfc::Op>& open, std::vector<pdfc::Op>& close);
 
+// The matrix in force after `ops` (with `wrapped`, after a q before them
+// and a Q after them), q and Q taken as readers take them: a Q with nothing
+// saved changes nothing.
+pdfc::Matrix matrix_after(const std::vector<pdfc::Op>& ops, bool wrapped);
+
 // A mark added to parsed page row `row` goes beside its stored streams: the
 // content was not replaced and reads to its end, and it holds marks added so
 // already, or its hold parses and its stored content is partial.

@@ -214,31 +214,7 @@ TextLayerResult write_text_layer(Doc& doc, int32_t row, const std::vector<Recogn
 
         // The matrix in force after the page's last operator (and the Q
         // that closes the stored content).
-        pdfc::Matrix m = pdfc::kIdentity;
-        std::vector<pdfc::Matrix> stack;
-        if (!open.empty())
-            stack.push_back(m);
-        for (const pdfc::Op& op : ops) {
-            if (op.code == pdfc::op::q) {
-                stack.push_back(m);
-            } else if (op.code == pdfc::op::Q) {
-                if (!stack.empty()) {
-                    m = stack.back();
-                    stack.pop_back();
-                }
-            } else if (op.code == pdfc::op::cm && op.operands.size() == 6) {
-                pdfc::Matrix c{};
-                bool good = true;
-                for (size_t i = 0; i < 6; ++i) {
-                    good = good && op.operands[i].is_number() && std::isfinite(op.operands[i].number);
-                    c[i] = op.operands[i].number;
-                }
-                if (good)
-                    m = pdfc::multiply(c, m);
-            }
-        }
-        if (!close.empty() && !stack.empty())
-            m = stack.back();
+        const pdfc::Matrix m = pdfw::matrix_after(ops, !open.empty());
         const double det = m[0] * m[3] - m[2] * m[1];
         if (!std::isfinite(det) || std::fabs(det) < 1e-12)
             return text_layer_refusal(

@@ -10,12 +10,12 @@
 
 #include <qpdf/QPDF.hh>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/pdf_test_tools.h"
+#include "pdf/pdf_test_util.h"
 #include "pdf/sign/cms.h"
 #include "pdf/sign/id_store.h"
 #include "pdf/sign/reader.h"
@@ -35,21 +35,7 @@ std::string open_end_sign_file(const std::string& last)
         "<< /Length 15 >>\nstream\n0 0 m 10 10 l S\nendstream",
         last,
     };
-    std::string out = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        out += line;
-    }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    return pdftest::raw_pdf(objects);
 }
 
 // Object 5 as qpdf reads the file: its text, and a stream's data as stored.
