@@ -265,6 +265,18 @@ void set_commit_fault_hook(CommitFaultHook hook) { fault_hook() = std::move(hook
 
 namespace {
 
+// The refusal of a candidate whose parsed operators do not give back its
+// bytes or hold more bad tokens than the page did; nothing when it reads.
+std::optional<WbResult> candidate_refusal(const pdfc::ContentList& cand, const std::string& candidate,
+                                          const Prepared& page)
+{
+    if (pdfc::join_spans(cand) != candidate)
+        return refusal(WbKind::verify_failed, "candidate does not round-trip");
+    if (cand.bad_tokens > page.content->bad_tokens)
+        return refusal(WbKind::verify_failed, "candidate introduced bad tokens");
+    return std::nullopt;
+}
+
 // The edit's own check of the candidate: its refusal, or nothing when it
 // passes (or there is none).
 std::optional<WbResult> family_refusal(const Verifier& verifier, const pdfc::ContentList& cand,
@@ -397,10 +409,8 @@ WbResult verify_and_commit(pdfm::Doc& doc, int32_t row, const Prepared& page, in
     const std::string& candidate = *buffer;
 
     pdfc::ContentList cand = pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer));
-    if (pdfc::join_spans(cand) != candidate)
-        return refusal(WbKind::verify_failed, "candidate does not round-trip");
-    if (cand.bad_tokens > page.content->bad_tokens)
-        return refusal(WbKind::verify_failed, "candidate introduced bad tokens");
+    if (auto bad = candidate_refusal(cand, candidate, page))
+        return *bad;
 
     const pdfc::Segmentation seg = pdfc::segment(cand, page.context);
     const pdfc::Segmentation& old_seg = page.segmentation;
@@ -607,10 +617,8 @@ WbResult verify_and_commit_beside(pdfm::Doc& doc, int32_t row, const Prepared& p
     const std::string& candidate = *buffer;
 
     pdfc::ContentList cand = pdfc::parse_bytes(std::shared_ptr<const std::string>(buffer));
-    if (pdfc::join_spans(cand) != candidate)
-        return refusal(WbKind::verify_failed, "candidate does not round-trip");
-    if (cand.bad_tokens > page.content->bad_tokens)
-        return refusal(WbKind::verify_failed, "candidate introduced bad tokens");
+    if (auto bad = candidate_refusal(cand, candidate, page))
+        return *bad;
     if (cand.ops.size() != old_ops.size() + open.size() + close.size() + mark.size())
         return refusal(WbKind::verify_failed, "the added ops did not tokenize apart from the page's own");
     for (int32_t i = 0; i < n; ++i)
